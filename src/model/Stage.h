@@ -1,0 +1,64 @@
+#pragma once
+// The solver's mutable board: blocks, their axes and the free cells, positioned from one 64-bit number.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/StageData.h"
+
+namespace jamgrid {
+
+// The free cells of a box of at most 6 x 6 x 6, as a bit set over cell index x + 6 (y + 6 z).
+class CellSet {
+ public:
+  static constexpr int kSide = 6;
+  static constexpr int kCells = kSide * kSide * kSide;
+  static constexpr int Bit(Int3 c) { return c.x + kSide * (c.y + kSide * c.z); }
+  static constexpr bool InRange(Int3 c) {
+    return c.x >= 0 && c.y >= 0 && c.z >= 0 && c.x < kSide && c.y < kSide && c.z < kSide;
+  }
+  bool contains(Int3 c) const {
+    if (!InRange(c)) return false;
+    int b = Bit(c);
+    return (words_[b >> 6] >> (b & 63)) & 1u;
+  }
+  void insert(Int3 c) {
+    int b = Bit(c);
+    words_[b >> 6] |= uint64_t{1} << (b & 63);
+  }
+  void erase(Int3 c) {
+    if (!InRange(c)) return;
+    int b = Bit(c);
+    words_[b >> 6] &= ~(uint64_t{1} << (b & 63));
+  }
+  void clear() { words_ = {}; }
+  int size() const;
+  const std::array<uint64_t, 4>& words() const { return words_; }
+
+ private:
+  std::array<uint64_t, 4> words_{};
+};
+
+class Stage {
+ public:
+  std::vector<BlockData> blocks;
+  std::vector<Int3> blockMovableDirection;
+  CellSet availablePositions;
+  int32_t targetBlockIndex = -1;
+  Int3 size;
+  int32_t HASH_BASE = 0;
+
+  explicit Stage(const StageData& data);
+
+  bool IsClear() const;
+  uint64_t GetStateHash() const;
+  void SetStateHash(uint64_t number);
+  std::vector<jamgrid::Move> AvailableMoves() const;
+  StageData ToStageData() const;
+  static jamgrid::Move Move(int32_t index, int32_t delta) { return {index, delta}; }
+
+ private:
+  void FillBox();
+};
+
+}  // namespace jamgrid

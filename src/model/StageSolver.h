@@ -1,0 +1,77 @@
+#pragma once
+// Breadth-first solver and the in-game hint search that joins a stage's stored solution.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "model/Stage.h"
+#include "model/StageData.h"
+
+namespace jamgrid {
+
+struct SolveResult {
+  bool isClear = false;
+  int32_t moveCount = 0;
+  std::map<int32_t, int32_t> moveDic;
+  std::vector<Move> solution;
+};
+
+using StageSolveDelegate = std::function<void(const SolveResult&)>;
+
+struct SolveStats {
+  uint64_t expanded = 0;  // boards dequeued and expanded
+  uint64_t seen = 0;      // boards entered in the "from" map
+};
+
+class HintSearch;
+
+namespace StageSolver {
+
+inline constexpr uint64_t nullState = ~uint64_t{0};
+
+int64_t Pow(int64_t a, int b);
+uint64_t HashMove(uint64_t state, const Move& move, int HASH_BASE);
+
+// Plain breadth-first search to the end. A null pointer gives the empty result.
+SolveResult SolveStage(const StageData* data, SolveStats* stats = nullptr);
+inline SolveResult SolveStage(const StageData& data, SolveStats* stats = nullptr) { return SolveStage(&data, stats); }
+
+// The hint search as a resumable object; the game wraps it in a frame task. `data` is the current
+// board, `asset` the stage's record or null. Both are copied.
+std::unique_ptr<HintSearch> SolveStageInGame(const StageData* data, const StageAsset* asset, StageSolveDelegate del,
+                                             std::function<double()> clockSeconds);
+
+// Tidies a joined hint list (merges moves of one block, drops moves the target does not need)
+// against the blocks of `data`. Always ends; the result is still a legal way to the goal.
+std::vector<Move> TidyJoinedList(const StageData& data, std::vector<Move> list);
+
+}  // namespace StageSolver
+
+// A breadth-first search spread over frames: 20 expansions between clock checks, a pause when more
+// than 0.05 s passed since the last pause. Call Step() once per frame until it returns true; the
+// delegate is called exactly once, in the Step() that finishes.
+class HintSearch {
+ public:
+  static constexpr int kExpansionsPerCheck = 20;
+  static constexpr double kFrameBudgetSeconds = 0.05;
+
+  // Returns true when the search has ended (the delegate was called).
+  bool Step();
+  bool Done() const { return done_; }
+  const SolveStats& Stats() const { return stats_; }
+  ~HintSearch();
+
+ private:
+  friend std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData*, const StageAsset*,
+                                                                   StageSolveDelegate, std::function<double()>);
+  HintSearch() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool done_ = false;
+  SolveStats stats_;
+};
+
+}  // namespace jamgrid
