@@ -54,6 +54,18 @@ class Stage {
   uint64_t GetStateHash() const;
   void SetStateHash(uint64_t number);
   std::vector<jamgrid::Move> AvailableMoves() const;
+  // The same moves in the same order, handed to f one by one without building a list.
+  template <class F>
+  void ForEachMove(F&& f) const {
+    for (int32_t i = 0; i < static_cast<int32_t>(blocks.size()); ++i) {
+      const auto& cells = blocks[i].positions;
+      const Int3 dir = blockMovableDirection[i];
+      for (int32_t d = 1; availablePositions.contains(cells.back() + dir * d); ++d) f(jamgrid::Move(i, d));
+      for (int32_t d = -1; availablePositions.contains(cells.front() + dir * d); --d) f(jamgrid::Move(i, d));
+    }
+  }
+  // Slides block `index` by `delta` cells if every cell on the way is free; false (and no change) if not.
+  bool TryApply(const jamgrid::Move& move);
   StageData ToStageData() const;
   static jamgrid::Move Move(int32_t index, int32_t delta) { return {index, delta}; }
 
