@@ -1,0 +1,61 @@
+#pragma once
+// A mesh built at run time: positions, normals, texture coordinates, vertex colours and triangle
+// indices on the CPU, uploaded to the GPU lazily and again whenever a stream is changed (the walls
+// rewrite their colours every frame while ripples run).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+class Mesh {
+ public:
+  Mesh() = default;
+  ~Mesh();
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+
+  std::vector<glm::vec3> vertices;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec2> uv;
+  std::vector<glm::vec4> colors;
+  std::vector<uint32_t> triangles;
+
+  void SetVertices(std::vector<glm::vec3> v) { vertices = std::move(v); MarkChanged(); }
+  void SetNormals(std::vector<glm::vec3> n) { normals = std::move(n); MarkChanged(); }
+  void SetUV(std::vector<glm::vec2> t) { uv = std::move(t); MarkChanged(); }
+  void SetColors(std::vector<glm::vec4> c) { colors = std::move(c); colorsChanged = true; }
+  void SetTriangles(std::vector<uint32_t> t) { triangles = std::move(t); MarkChanged(); }
+  // After writing the public arrays directly.
+  void MarkChanged() { changed = true; }
+  void MarkColorsChanged() { colorsChanged = true; }
+
+  // Counts of GPU uploads, so tests can check that an idle wall uploads nothing.
+  int UploadCount() const { return uploads; }
+  int ColorUploadCount() const { return colorUploads; }
+
+  // Axis-aligned bounds of the vertices.
+  glm::vec3 BoundsMin() const;
+  glm::vec3 BoundsMax() const;
+
+  // Fills normals by averaging face normals at each vertex (smooth shading).
+  void RecalculateNormals();
+
+  // GL side; needs a current context. Missing streams are given defaults (normal up, uv 0, white).
+  void Draw();
+
+ private:
+  void Upload();
+  unsigned int vao = 0;
+  unsigned int vbo[4] = {0, 0, 0, 0};
+  unsigned int ibo = 0;
+  bool changed = true;
+  bool colorsChanged = true;
+  int uploads = 0;
+  int colorUploads = 0;
+  size_t uploadedIndexCount = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#include "engine/render/Shader.h"
+
+#include <vector>
+
+namespace engine {
+
+std::string TakeGLErrors(const char* where) {
+  std::string out;
+  for (int guard = 0; guard < 16; ++guard) {
+    GLenum e = glGetError();
+    if (e == GL_NO_ERROR) break;
+    if (out.empty()) out = std::string(where) + ":";
+    switch (e) {
+      case GL_INVALID_ENUM: out += " GL_INVALID_ENUM"; break;
+      case GL_INVALID_VALUE: out += " GL_INVALID_VALUE"; break;
+      case GL_INVALID_OPERATION: out += " GL_INVALID_OPERATION"; break;
+      case GL_INVALID_FRAMEBUFFER_OPERATION: out += " GL_INVALID_FRAMEBUFFER_OPERATION"; break;
+      case GL_OUT_OF_MEMORY: out += " GL_OUT_OF_MEMORY"; break;
+      default: out += " GL_ERROR_" + std::to_string(e); break;
+    }
+  }
+  return out;
+}
+
+Shader::~Shader() {
+  if (program) glDeleteProgram(program);
+}
+
+std::string Shader::VersionHeader() {
+  // epoxy tells us whether the current context is GLES.
+  if (!epoxy_is_desktop_gl()) return "#version 300 es\nprecision highp float;\nprecision mediump int;\n";
+  return "#version 330 core\n";
+}
+
+static GLuint CompileStage(GLenum type, const std::string& source, std::string* error) {
+  GLuint s = glCreateShader(type);
+  const char* src = source.c_str();
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint len = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1));
+    glGetShaderInfoLog(s, len, nullptr, log.data());
+    if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + log.data();
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool Shader::Build(const std::string& shaderName, const std::string& vertexBody,
+                   const std::string& fragmentBody, std::string* error) {
+  name = shaderName;
+  const std::string header = VersionHeader();
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, header + vertexBody, error);
+  if (!vs) return false;
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, header + fragmentBody, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return false;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  // Fixed attribute slots so one vertex layout serves every program (ES 3.0 has no layout(location)
+  // on inputs of older drivers we care about, so bind them before linking).
+  glBindAttribLocation(p, 0, "aPosition");
+  glBindAttribLocation(p, 1, "aNormal");
+  glBindAttribLocation(p, 2, "aUV");
+  glBindAttribLocation(p, 3, "aColor");
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint len = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1));
+    glGetProgramInfoLog(p, len, nullptr, log.data());
+    if (error) *error = std::string("link: ") + log.data();
+    glDeleteProgram(p);
+    return false;
+  }
+  if (program) glDeleteProgram(program);
+  program = p;
+  uniforms.clear();
+  return true;
+}
+
+void Shader::Use() const { glUseProgram(program); }
+
+GLint Shader::Uniform(const char* uniformName) {
+  auto it = uniforms.find(uniformName);
+  if (it != uniforms.end()) return it->second;
+  GLint loc = glGetUniformLocation(program, uniformName);
+  uniforms.emplace(uniformName, loc);
+  return loc;
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// A 2D texture with an optional copy of its pixels on the CPU. The copy lets game code sample a
+// gradient (the background's colour at a height) without reading back from the GPU, and lets a
+// texture be made before a GL context exists: it is uploaded at first use.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+enum class TextureFormat { RGBA8, R8 };
+
+class Texture {
+ public:
+  Texture() = default;
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Pixels are rows from the bottom up (GL order); `pixels` may be empty for a render target.
+  static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format,
+                                         std::vector<uint8_t> pixels, bool linear = true);
+  // A 1 × height RGBA texture running from `bottom` (row 0) to `top` (last row).
+  static std::shared_ptr<Texture> VerticalGradient(glm::vec4 top, glm::vec4 bottom, int height = 64);
+  static std::shared_ptr<Texture> White();
+
+  int Width() const { return width; }
+  int Height() const { return height; }
+  TextureFormat Format() const { return format; }
+  const std::vector<uint8_t>& Pixels() const { return pixels; }
+  std::string name;
+
+  // Colour of the pixel (x, y) from the CPU copy, rows from the bottom; black when out of range.
+  glm::vec4 Sample(int x, int y) const;
+
+  // Replaces a rectangle of the CPU copy and marks it for upload (glyph atlas growth).
+  void UpdatePixels(std::vector<uint8_t> newPixels, int newWidth, int newHeight);
+  void MarkDirty() { dirty = true; }
+  std::vector<uint8_t>& MutablePixels() { dirty = true; return pixels; }
+
+  // GL side; needs a current context.
+  void Bind(int unit);
+  unsigned int Handle();
+  // Wraps an existing GL texture (render target colour); the texture owns and deletes it.
+  void AdoptHandle(unsigned int glHandle, int w, int h);
+
+ private:
+  void Upload();
+  unsigned int handle = 0;
+  int width = 0;
+  int height = 0;
+  TextureFormat format = TextureFormat::RGBA8;
+  bool linear = true;
+  bool dirty = true;
+  std::vector<uint8_t> pixels;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#include "engine/text/FontSet.h"
+
+#include <map>
+
+namespace engine {
+
+FontSet::FontSet(std::vector<std::string> fams, FontLibrary& library) : families(std::move(fams)) {
+  for (size_t i = 0; i < families.size(); ++i) {
+    FontFace* r = i == 0 ? &library.Load(families[i], false) : library.TryLoad(families[i], false);
+    if (!r) continue;
+    FontFace* b = library.TryLoad(families[i], true);
+    regular.push_back(r);
+    bold.push_back(b ? b : r);
+  }
+}
+
+const std::vector<std::string>& FontSet::LanguageCodes() {
+  static const std::vector<std::string> codes = {"en", "ko", "zhchs", "zhcht", "es", "pt",
+                                                 "ru", "de", "arXA",  "fr",    "ja"};
+  return codes;
+}
+
+FontSet FontSet::ForLanguage(const std::string& code, FontLibrary& library) {
+  // CJK faces carry their own Latin, so a mixed line keeps one look; the other scripts fall back
+  // to the families that cover the rest of the table (a Korean name inside an English line, ...).
+  static const std::map<std::string, std::string> primary = {
+      {"ko", "Noto Sans CJK KR"},   {"zhchs", "Noto Sans CJK SC"}, {"zhcht", "Noto Sans CJK TC"},
+      {"ja", "Noto Sans CJK JP"},   {"arXA", "Noto Sans Arabic"},
+  };
+  std::vector<std::string> chain;
+  auto it = primary.find(code);
+  chain.push_back(it == primary.end() ? "Noto Sans" : it->second);
+  for (const char* f : {"Noto Sans", "Noto Sans Arabic", "Noto Naskh Arabic", "Noto Sans CJK JP",
+                        "Noto Sans CJK KR", "Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans Symbols",
+                        "Noto Sans Symbols2"}) {
+    bool present = false;
+    for (const auto& c : chain) present = present || c == f;
+    if (!present) chain.push_back(f);
+  }
+  return FontSet(std::move(chain), library);
+}
+
+FontFace& FontSet::Primary(bool wantBold) const { return *(wantBold ? bold : regular).front(); }
+
+FontFace& FontSet::FaceFor(char32_t cp, bool wantBold) const {
+  const auto& chain = wantBold ? bold : regular;
+  for (FontFace* f : chain)
+    if (f->Covers(cp)) return *f;
+  return *chain.front();
+}
+
+}  // namespace engine
