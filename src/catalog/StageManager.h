@@ -7,14 +7,19 @@
 // must not change afterwards (call LoadStages() again if they do).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "catalog/GameMode.h"
+#include "catalog/StageInfo.h"
+#include "catalog/StageProgress.h"
 #include "catalog/StageSet.h"
 #include "catalog/StageSetFile.h"
 #include "catalog/StageSkin.h"
+#include "engine/platform/PreferenceStore.h"
 #include "model/StageData.h"
 
 namespace jamgrid {
@@ -98,6 +103,62 @@ class StageManager {
   int IdxForDailyPuzzle(const std::string& dateStr) const;
   const StageAsset* GetDailyPuzzleStage(const std::string& dateStr) const;
   const StageSkin* GetDailyPuzzleSkin(const std::string& dateStr) const;
+
+  // ---- Progress navigation (StageManagerNavigation.cpp) ----
+  // Every stage of every set is playable.
+  enum class StageState { Free = 0 };
+
+  // The player's record and the device's preference store the progress rules read; until they
+  // are attached nothing counts as cleared and nothing is remembered.
+  void SetProgress(const StageProgress* record) { progress = record; }
+  void SetPreferences(engine::PreferenceStore* store) { prefs = store; }
+
+  // Each gives none for no current stage or no such stage.
+  std::optional<StageInfo> LeftStage(const StageInfo* current) const;
+  std::optional<StageInfo> RightStage(const StageInfo* current) const;
+  std::optional<StageInfo> FindNextStage(const StageInfo* current) const;
+  std::optional<StageInfo> RestartStage(const StageInfo* current) const;
+  std::optional<StageInfo> FindLastBasicStage() const;
+  std::optional<StageInfo> FindLastChallengeStage() const;
+  std::optional<StageInfo> FindCurrentStage() const;
+
+  // Remembers the stage just loaded (daily stages are not remembered).
+  void SetLastStage(const StageInfo& info);
+  void SetLastStage(GameMode mode, const std::string& setName, int idx);
+
+  int GetClearCount(const StageSet& stageSet) const;
+  int GetStarCount(const StageSet& stageSet) const;
+  float GetBasicProgress(const StageSet& stageSet) const;
+  float GetChallengeProgress(const StageSet& stageSet) const;
+  StageState GetStageState(const StageInfo&) const { return StageState::Free; }
+  StageState GetStageState(const StageSet&, int) const { return StageState::Free; }
+  // The stars the player already holds for the stage of `info`; 0 for none.
+  int ChallengeStar(const StageInfo* info) const;
+
+  // Reports set achievements after a clear has been recorded.
+  void CheckAchievement(const StageInfo& info) const;
+  // The set's achievement identifiers; "" (and an error log) for a set outside the table.
+  static std::string GetAchievementClearKey(const StageSet& stageSet);
+  static std::string GetAchievementPerfectKey(const StageSet& stageSet);
+
+  int DailyPuzzlePlayCount(const std::string& dateStr) const;
+  void SetDailyPuzzlePlayCount(const std::string& dateStr, int count);
+  std::string DailyPuzzleRemainStage(const std::string& dateStr) const;
+  void SaveDailyPuzzleRemainStage(const std::string& dateStr, const std::string& stage);
+  // The stored half-played board put back into the block order of `start`; none when nothing is
+  // stored or the text cannot be a position of that stage (logged).
+  std::optional<StageData> LoadDailyPuzzleRemainStage(const std::string& dateStr,
+                                                      const StageData& start) const;
+
+ private:
+  const StageProgress& Progress() const;
+  std::string ReadString(const char* key, const std::string& fallback) const;
+  int ReadInt(const char* key, int fallback) const;
+  const StageSet* FollowingSet(const std::string& shownName) const;
+  std::optional<StageInfo> FindLastStageOf(GameMode mode, const char* setKey,
+                                           const char* indexKey) const;
+  const StageProgress* progress = nullptr;
+  engine::PreferenceStore* prefs = nullptr;
 
  private:
   std::unordered_map<std::string, const StageAsset*> stages;

@@ -1,0 +1,89 @@
+#pragma once
+// The game's face towards the outside game-services platform: cloud save, leaderboards and the two
+// local-notification calls. The provider sits behind a backend installed at start-up; without one
+// every call does nothing, as when the player is signed out.
+#include <cstdint>
+#include <string>
+
+namespace jamgrid {
+
+class PlatformDependent {
+ public:
+  class Backend {
+   public:
+    virtual ~Backend() = default;
+    virtual void Init() {}
+    virtual void Login() {}
+    // Writes the record's JSON text to the cloud saved game.
+    virtual void Save(const std::string& data) { (void)data; }
+    virtual void SendLeaderBoard(int64_t score, const std::string& board) {
+      (void)score;
+      (void)board;
+    }
+    virtual void ShowLeaderBoard() {}
+    virtual void ShowAchievement() {}
+    virtual void CancelAllNotification() {}
+    virtual void RegisterLocalNotification(const std::string& title, const std::string& body,
+                                           int64_t delay_sec) {
+      (void)title;
+      (void)body;
+      (void)delay_sec;
+    }
+  };
+
+  // Installs `backend` (not owned); nullptr restores the silent default.
+  static void SetBackend(Backend* backend);
+
+  static void Init();
+  static void Login();
+  static void Save(const std::string& data);
+  static void SendLeaderBoard(int64_t score, const std::string& board);
+  static void ShowLeaderBoard();
+  static void ShowAchievement();
+  static void CancelAllNotification();
+  static void RegisterLocalNotification(const std::string& title, const std::string& body,
+                                        int64_t delay_sec);
+
+  // The provider's identifiers are configuration; until the settings fill them in, each holds its
+  // own constant name, which keeps reports readable in logs and tests.
+  static std::string BASIC_CLEAR_BOARD;
+  static std::string CHALLENGE_STAR_BOARD;
+  static std::string ACHIEVEMENT_TUTORIAL_CLEAR;
+  static std::string ACHIEVEMENT_THE_EARTH_CLEAR;
+  static std::string ACHIEVEMENT_MARS_CLEAR;
+  static std::string ACHIEVEMENT_SATURN_CLEAR;
+  static std::string ACHIEVEMENT_MERCURY_CLEAR;
+  static std::string ACHIEVEMENT_PLUTO_CLEAR;
+  static std::string ACHIEVEMENT_LUNAR_CLEAR;
+  static std::string ACHIEVEMENT_SOLAR_CLEAR;
+  static std::string ACHIEVEMENT_ORION_CLEAR;
+  static std::string ACHIEVEMENT_CASSIOPEIA_CLEAR;
+  static std::string ACHIEVEMENT_NEBULA_CLEAR;
+  static std::string ACHIEVEMENT_ANDROMEDA_CLEAR;
+  static std::string ACHIEVEMENT_BLACK_HOLE_CLEAR;
+  static std::string ACHIEVEMENT_BIG_BANG_CLEAR;
+  static std::string ACHIEVEMENT_SUPERNOVA_CLEAR;
+  static std::string ACHIEVEMENT_THE_EARTH_PERFECT;
+  static std::string ACHIEVEMENT_MARS_PERFECT;
+  static std::string ACHIEVEMENT_SATURN_PERFECT;
+  static std::string ACHIEVEMENT_MERCURY_PERFECT;
+  static std::string ACHIEVEMENT_PLUTO_PERFECT;
+  static std::string ACHIEVEMENT_LUNAR_PERFECT;
+  static std::string ACHIEVEMENT_SOLAR_PERFECT;
+  static std::string ACHIEVEMENT_ORION_PERFECT;
+  static std::string ACHIEVEMENT_CASSIOPEIA_PERFECT;
+  static std::string ACHIEVEMENT_NEBULA_PERFECT;
+  static std::string ACHIEVEMENT_ANDROMEDA_PERFECT;
+  static std::string ACHIEVEMENT_BLACK_HOLE_PERFECT;
+  static std::string ACHIEVEMENT_BIG_BANG_PERFECT;
+  static std::string ACHIEVEMENT_SUPERNOVA_PERFECT;
+  static std::string ACHIEVEMENT_DAILY_CLEAR_FIRST;
+  static std::string ACHIEVEMENT_DAILY_CLAER_5TH;
+  static std::string ACHIEVEMENT_DAILY_CLEAR_10TH;
+  static std::string ACHIEVEMENT_DAILY_SHARE;
+  static std::string ACHIEVEMENT_DAILY_1ST;
+  static std::string ACHIEVEMENT_DAILY_5PERCENT;
+  static std::string ACHIEVEMENT_DAILY_10PERCENT;
+};
+
+}  // namespace jamgrid
