@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "LiteralSolver.h"
+#include "RandomStage.h"
+#include "model/Log.h"
+#include "model/Stage.h"
+#include "model/StageSolver.h"
+
+using namespace jamgrid;
+
+namespace {
+
+StageData Load(const std::string& text) {
+  StageData d;
+  d.Load(text);
+  return d;
+}
+
+bool LegalWay(const StageData& d, const std::vector<Move>& moves) {
+  Stage s(d);
+  for (const Move& m : moves)
+    if (!s.TryApply(m)) return false;
+  return s.IsClear();
+}
+
+StageData Apply(const StageData& d, const std::vector<Move>& moves) {
+  Stage s(d);
+  for (const Move& m : moves) EXPECT_TRUE(s.TryApply(m));
+  return s.ToStageData();
+}
+
+// Runs a hint search to the end with a clock that never moves.
+SolveResult Hint(const StageData& board, const StageAsset* asset, SolveStats* stats = nullptr) {
+  SolveResult out;
+  int calls = 0;
+  auto task = StageSolver::SolveStageInGame(&board, asset, [&](const SolveResult& r) { out = r; ++calls; },
+                                            [] { return 0.0; });
+  while (!task->Step()) {
+  }
+  EXPECT_EQ(calls, 1);
+  if (stats) *stats = task->Stats();
+  return out;
+}
+
+StageAsset AssetFor(const std::string& text) {
+  StageAsset a;
+  a.name = "test";
+  a.stage = text;
+  SolveResult r = StageSolver::SolveStage(Load(text));
+  a.move = r.moveCount;
+  a.solution = r.solution;
+  return a;
+}
+
+// A flat 6 x 6 board whose target needs 20 moves.
+const char* kFlat = "bbh.a. ..hdaj **hdaj .e.d.i gecc.i gff...";
+
+}  // namespace
+
+TEST(Solver, WorkedExample) {
+  SolveStats st;
+  SolveResult r = StageSolver::SolveStage(Load("aa. ... ...\n**b ..b ...\n"), &st);
+  EXPECT_TRUE(r.isClear);
+  EXPECT_EQ(r.moveCount, 2);
+  EXPECT_EQ(r.solution, (std::vector<Move>{{1, 1}, {0, 1}}));
+  EXPECT_EQ(r.moveDic, (std::map<int32_t, int32_t>{{0, 1}, {1, 1}, {2, 0}}));
+  EXPECT_EQ(st.expanded, 3u);  // 0, 2 and 4 are expanded; 3 is dequeued as the finish
+  EXPECT_EQ(st.seen, 5u);
+}
+
+TEST(Solver, EdgeBoards) {
+  SolveResult solved = StageSolver::SolveStage(Load("..** ...."));
+  EXPECT_TRUE(solved.isClear);
+  EXPECT_EQ(solved.moveCount, 0);
+  EXPECT_TRUE(solved.solution.empty());
+  SolveResult stuck = StageSolver::SolveStage(Load("**a. ..a."));
+  EXPECT_FALSE(stuck.isClear);
+  EXPECT_TRUE(stuck.solution.empty());
+  EXPECT_TRUE(stuck.moveDic.empty());
+  SolveResult none = StageSolver::SolveStage(nullptr);
+  EXPECT_FALSE(none.isClear);
+  SetModelLogSink([](LogLevel, const std::string&) {});
+  SolveResult bad = StageSolver::SolveStage(Load("**a .a."));
+  SetModelLogSink({});
+  EXPECT_FALSE(bad.isClear);
+}
+
+TEST(Solver, PowAndHashMove) {
+  EXPECT_EQ(StageSolver::Pow(5, 0), 1);
+  EXPECT_EQ(StageSolver::Pow(5, 27), 7450580596923828125LL);
+  EXPECT_EQ(StageSolver::HashMove(10, {1, -2}, 3), 4u);
+  EXPECT_EQ(StageSolver::HashMove(0, {0, -1}, 5), StageSolver::nullState);  // wraps
+}
+
+TEST(Solver, AgreesMoveForMoveWithAPlainSearch) {
+  std::mt19937 rng(2024);
+  struct Shape { Int3 size; int blocks; };
+  const Shape shapes[] = {{{3, 3, 3}, 10}, {{4, 4, 4}, 14}, {{4, 3, 5}, 12}, {{6, 6, 1}, 12}, {{5, 2, 6}, 10},
+                          {{3, 6, 3}, 11}, {{6, 4, 2}, 13}};
+  int solvedCount = 0, total = 0;
+  for (const Shape& sh : shapes) {
+    for (int n = 0; n < 25; ++n) {
+      StageData d = testutil::RandomStage(rng, sh.size, sh.blocks);
+      literal::Result want = literal::Solve(d);
+      SolveStats st;
+      SolveResult got = StageSolver::SolveStage(d, &st);
+      ASSERT_EQ(got.isClear, want.solved) << d.Save();
+      ASSERT_EQ(got.solution, want.solution) << d.Save();
+      ASSERT_EQ(st.seen, want.solved ? st.seen : want.seen);
+      solvedCount += want.solved;
+      ++total;
+    }
+  }
+  // The sample must exercise both outcomes.
+  EXPECT_GT(solvedCount, total / 4);
+  EXPECT_LT(solvedCount, total);
+}
+
+TEST(Solver, FindsTheTargetOnEveryAxis) {
+  for (const char* text : {"**.", ".\n*\n*", "* * ."}) {
+    SolveResult r = StageSolver::SolveStage(Load(text));
+    EXPECT_TRUE(r.isClear) << text;
+    EXPECT_EQ(r.solution, (std::vector<Move>{{0, 1}})) << text;
+  }
+}
+
+TEST(HintSearch, StartBoardJoinsAtOnce) {
+  StageAsset asset = AssetFor(kFlat);
+  ASSERT_GT(asset.move, 3);
+  SolveStats st;
+  SolveResult r = Hint(Load(asset.stage), &asset, &st);
+  EXPECT_EQ(st.expanded, 0u);
+  EXPECT_TRUE(r.isClear);
+  EXPECT_TRUE(r.moveDic.empty());
+  EXPECT_EQ(r.solution, StageSolver::TidyJoinedList(Load(asset.stage), asset.solution));
+  EXPECT_TRUE(LegalWay(Load(asset.stage), r.solution));
+}
+
+TEST(HintSearch, OffPathBoardsJoinTheStoredSolution) {
+  StageAsset asset = AssetFor(kFlat);
+  const StageData start = Load(asset.stage);
+  Stage s(start);
+  size_t tried = 0;
+  for (const Move& m : s.AvailableMoves()) {
+    if (m == asset.solution[0]) continue;
+    StageData board = Apply(start, {m});
+    SolveStats st;
+    SolveResult r = Hint(board, &asset, &st);
+    ASSERT_TRUE(r.isClear);
+    EXPECT_TRUE(LegalWay(board, r.solution)) << m.index << " " << m.delta;
+    EXPECT_EQ(r.moveCount, static_cast<int>(r.solution.size()));
+    // The start board is one move back, so the search never gets past the first layer.
+    EXPECT_LE(st.expanded, 1 + Stage(board).AvailableMoves().size());
+    ++tried;
+  }
+  EXPECT_GT(tried, 3);
+}
+
+TEST(HintSearch, OtherStatesJoinToo) {
+  StageAsset asset = AssetFor(kFlat);
+  const StageData start = Load(asset.stage);
+  // Put a far-off board into otherStates with its own way; a search from it must join at once.
+  Stage probe(start);
+  std::vector<Move> walk;
+  for (int k = 0; k < 6; ++k) {
+    auto moves = probe.AvailableMoves();
+    walk.push_back(moves[(k * 7) % moves.size()]);
+    probe.TryApply(walk.back());
+  }
+  StageData far = Apply(start, walk);
+  SolveResult way = StageSolver::SolveStage(far);
+  ASSERT_TRUE(way.isClear);
+  asset.otherStates.push_back({Stage(far).GetStateHash(), way.solution});
+  SolveStats st;
+  SolveResult r = Hint(far, &asset, &st);
+  EXPECT_EQ(st.expanded, 0u);
+  EXPECT_TRUE(LegalWay(far, r.solution));
+}
+
+TEST(HintSearch, StoredSolutionOfTheWrongLengthIsIgnored) {
+  StageAsset asset = AssetFor(kFlat);
+  asset.move += 1;
+  SolveStats st;
+  SolveResult r = Hint(Load(asset.stage), &asset, &st);
+  SolveResult plain = StageSolver::SolveStage(Load(asset.stage));
+  EXPECT_GT(st.expanded, 0u);
+  EXPECT_EQ(r.solution, plain.solution);
+  EXPECT_TRUE(r.moveDic.empty());
+}
+
+TEST(HintSearch, NoBoardAndUnsolvableBoards) {
+  int calls = 0;
+  auto task = StageSolver::SolveStageInGame(nullptr, nullptr, [&](const SolveResult& r) {
+    ++calls;
+    EXPECT_FALSE(r.isClear);
+  }, nullptr);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(task->Step());
+  EXPECT_EQ(calls, 1);
+  SolveResult stuck = Hint(Load("**a. ..a."), nullptr);
+  EXPECT_FALSE(stuck.isClear);
+  EXPECT_EQ(stuck.moveCount, 0);
+}
+
+TEST(HintSearch, KeepsTheFrameBudget) {
+  const StageData board = Load(kFlat);
+  SolveStats full;
+  SolveResult plain = StageSolver::SolveStage(board, &full);
+  ASSERT_GT(full.expanded, 400u);
+  double now = 0;
+  const double tick = 1.0 / 64;  // exact in binary: the fourth check passes 0.05 s
+  int calls = 0;
+  SolveResult got;
+  auto task = StageSolver::SolveStageInGame(&board, nullptr, [&](const SolveResult& r) { got = r; ++calls; },
+                                            [&] { double t = now; now += tick; return t; });
+  EXPECT_FALSE(task->Step());
+  EXPECT_EQ(task->Stats().expanded, 80u);
+  EXPECT_FALSE(task->Step());
+  EXPECT_EQ(task->Stats().expanded, 160u);
+  // Time spent between frames counts toward the next budget.
+  now += 0.2;
+  EXPECT_FALSE(task->Step());
+  EXPECT_EQ(task->Stats().expanded, 180u);
+  EXPECT_EQ(calls, 0);
+  while (!task->Step()) {
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got.solution, plain.solution);
+  EXPECT_EQ(task->Stats().expanded, full.expanded);
+}
+
+// Tidying: small fixtures on a flat 6 x 6 box. Block 0 is the target on row 2.
+TEST(Tidy, MergesMovesOfOneBlock) {
+  // "a" is vertical at x=3 on rows 1..3 (the player slid it up one); it must go to rows 3..5.
+  const StageData board = Load("...... ...a.. **.a.. ...a.. ...... ......");
+  EXPECT_EQ(StageSolver::TidyJoinedList(board, {{1, -1}, {1, 3}, {0, 4}}), (std::vector<Move>{{1, 2}, {0, 4}}));
+  // Forward and back by the same distance with nothing between: both disappear.
+  const StageData beside = Load("...... a..... a.**.. ...... ...... ......");
+  EXPECT_EQ(StageSolver::TidyJoinedList(beside, {{0, 1}, {0, -1}, {1, 2}}), (std::vector<Move>{{1, 2}}));
+}
+
+TEST(Tidy, PrunesMovesTheTargetDoesNotNeed) {
+  // "a" stands beside the target's row; sliding it one cell helps nothing and is dropped...
+  const StageData board = Load("a..... a..... ..**.. ...... ...... ......");
+  EXPECT_EQ(StageSolver::TidyJoinedList(board, {{0, 1}, {1, 2}}), (std::vector<Move>{{1, 2}}));
+  // ...but a two-cell slide is never dropped.
+  EXPECT_EQ(StageSolver::TidyJoinedList(board, {{0, 2}, {1, 2}}), (std::vector<Move>{{0, 2}, {1, 2}}));
+}
+
+TEST(Tidy, ShortensASlideToWhatTheTargetNeeds) {
+  // "b" stands on rows 2..3 of the target's row at x=3; one cell up already clears the row.
+  const StageData board = Load("...... ...... **.b.. ...b.. ...... ......");
+  EXPECT_EQ(StageSolver::TidyJoinedList(board, {{1, 2}, {0, 4}}), (std::vector<Move>{{1, 1}, {0, 4}}));
+  // A three-cell block on rows 0..2 needs all three cells: nothing to shorten. (It reads first.)
+  const StageData tall = Load("...b.. ...b.. **.b.. ...... ...... ......");
+  EXPECT_EQ(StageSolver::TidyJoinedList(tall, {{0, 3}, {1, 4}}), (std::vector<Move>{{0, 3}, {1, 4}}));
+}
+
+TEST(Tidy, AlwaysEndsWithALegalWay) {
+  std::mt19937 rng(77);
+  int tidied = 0;
+  for (int n = 0; n < 400; ++n) {
+    StageData d = testutil::RandomStage(rng, {Int3{6, 6, 1 + int(rng() % 3)}}, 9 + int(rng() % 6));
+    if (!StageSolver::SolveStage(d).isClear) continue;
+    // A legal but wasteful list: a random walk, then the shortest way from where it ended.
+    Stage s(d);
+    std::vector<Move> list;
+    for (int k = 0; k < 1 + int(rng() % 8); ++k) {
+      auto moves = s.AvailableMoves();
+      if (moves.empty() || s.IsClear()) break;
+      Move m = moves[rng() % moves.size()];
+      s.TryApply(m);
+      list.push_back(m);
+    }
+    SolveResult rest = StageSolver::SolveStage(s.ToStageData());
+    if (!rest.isClear || rest.solution.empty()) continue;
+    list.insert(list.end(), rest.solution.begin(), rest.solution.end());
+    std::vector<Move> out = StageSolver::TidyJoinedList(d, list);
+    ASSERT_TRUE(LegalWay(d, out)) << d.Save();
+    EXPECT_LE(out.size(), list.size());
+    ++tidied;
+  }
+  EXPECT_GT(tidied, 100);
+}
