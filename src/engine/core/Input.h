@@ -1,0 +1,98 @@
+#pragma once
+// Input seam. A backend (SDL window, headless script) implements InputSource and hands the engine
+// the events of one frame; the engine folds them into the per-frame state game code reads.
+//
+// Plugging in: derive from InputSource, fill `out` in PollEvents with this frame's events in the
+// order they happened, and pass the source to Engine::SetInputSource. Positions are screen pixels
+// with x to the right and y UP from the bottom-left corner (flip the window's y). Mouse events use
+// finger id MOUSE_FINGER; touches use the platform's finger ids (any value >= 0).
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+enum class Key {
+  Unknown,
+  Escape,  // also the phone's back key
+  Left,
+  Right,
+  Up,
+  Down,
+  Enter,
+  Space,
+  Backspace,
+  Tab,
+};
+
+struct InputEvent {
+  enum class Type {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    KeyDown,
+    KeyUp,
+    Quit,
+    AppPause,   // app sent to the background
+    AppResume,  // back in the foreground
+    ScreenResize,
+  };
+  Type EventType = Type::PointerMove;
+  glm::vec2 Position{0.0f};  // PointerDown/Move/Up
+  int FingerId = -1;         // PointerDown/Move/Up
+  Key KeyCode = Key::Unknown;
+  int Width = 0, Height = 0;  // ScreenResize
+};
+
+constexpr int MOUSE_FINGER = -1;
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+};
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+struct Touch {
+  int FingerId = 0;
+  glm::vec2 Position{0.0f};
+  glm::vec2 DeltaPosition{0.0f};
+  TouchPhase Phase = TouchPhase::Began;
+};
+
+// What game code reads: the state after this frame's events.
+class Input {
+ public:
+  // Folds one frame's events in; called by the engine at the start of each frame.
+  void BeginFrame(const std::vector<InputEvent>& events);
+
+  bool GetMouseButton() const { return mouseHeld_; }
+  bool GetMouseButtonDown() const { return mouseDown_; }
+  bool GetMouseButtonUp() const { return mouseUp_; }
+  glm::vec2 MousePosition() const { return mousePosition_; }
+
+  // Fingers on the screen this frame; a finger lifted this frame is still listed (phase Ended).
+  int TouchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch& GetTouch(int index) const { return touches_.at(static_cast<size_t>(index)); }
+
+  bool GetKey(Key k) const;
+  bool GetKeyDown(Key k) const;
+  bool GetKeyUp(Key k) const;
+
+  // Pointer of the most recent pointer event, mouse or touch; for the interface event system.
+  glm::vec2 LastPointerPosition() const { return lastPointer_; }
+
+ private:
+  static constexpr int KEY_COUNT = 16;
+  bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
+  glm::vec2 mousePosition_{0.0f};
+  glm::vec2 lastPointer_{0.0f};
+  std::vector<Touch> touches_;
+  bool keyHeld_[KEY_COUNT] = {};
+  bool keyDown_[KEY_COUNT] = {};
+  bool keyUp_[KEY_COUNT] = {};
+};
+
+}  // namespace engine
