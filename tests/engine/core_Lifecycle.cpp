@@ -31,7 +31,7 @@ Recorder* AddRecorder(SceneObject* o, std::vector<std::string>& journal, std::st
   return o->AddComponent<Recorder>(journal, std::move(label));
 }
 
-struct Fixture : ::testing::Test {
+struct LifecycleTest : ::testing::Test {
   HeadlessBackend h;
   std::vector<std::string> journal;
   Scene& scene = h.GetScene();
@@ -39,7 +39,7 @@ struct Fixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Fixture, HooksRunInEngineOrderOverFrames) {
+TEST_F(LifecycleTest, HooksRunInEngineOrderOverFrames) {
   SceneObject* parent = scene.CreateObject("parent");
   parent->SetActive(false);
   auto* r = AddRecorder(parent, journal, "a");
@@ -70,7 +70,7 @@ TEST_F(Fixture, HooksRunInEngineOrderOverFrames) {
   EXPECT_EQ(scene.RootCount(), 0u);
 }
 
-TEST_F(Fixture, DeactivatingAParentDisablesTheWholeSubtree) {
+TEST_F(LifecycleTest, DeactivatingAParentDisablesTheWholeSubtree) {
   SceneObject* root = scene.CreateObject("root");
   SceneObject* child = scene.CreateObject("child", root);
   SceneObject* hidden = scene.CreateObject("hidden", child);
@@ -95,7 +95,7 @@ TEST_F(Fixture, DeactivatingAParentDisablesTheWholeSubtree) {
   EXPECT_EQ(journal, (std::vector<std::string>{"hidden:Awake", "hidden:OnEnable"}));
 }
 
-TEST_F(Fixture, ComponentAddedDuringUpdateStartsNextFrame) {
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
   struct Spawner : Component {
     std::vector<std::string>* Journal;
     bool done = false;
@@ -115,7 +115,7 @@ TEST_F(Fixture, ComponentAddedDuringUpdateStartsNextFrame) {
   EXPECT_EQ(journal, (std::vector<std::string>{"s:Start", "s:Update", "s:LateUpdate"}));
 }
 
-TEST_F(Fixture, ApplicationPauseReachesActiveComponentsOnly) {
+TEST_F(LifecycleTest, ApplicationPauseReachesActiveComponentsOnly) {
   SceneObject* on = scene.CreateObject("on");
   SceneObject* off = scene.CreateObject("off");
   AddRecorder(on, journal, "on");

@@ -85,10 +85,14 @@ void Mesh::Upload() {
   colorsChanged = false;
 }
 
-void Mesh::Draw() {
-  if (vertices.empty() || triangles.empty()) return;
+void Mesh::Bind() {
   if (changed || colorsChanged || !vao) Upload();
   glBindVertexArray(vao);
+}
+
+void Mesh::Draw() {
+  if (vertices.empty() || triangles.empty()) return;
+  Bind();
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uploadedIndexCount), GL_UNSIGNED_INT, nullptr);
 }
 

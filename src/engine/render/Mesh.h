@@ -45,6 +45,8 @@ class Mesh {
 
   // GL side; needs a current context. Missing streams are given defaults (normal up, uv 0, white).
   void Draw();
+  // Uploads what changed and binds the vertex array, for callers that issue their own draws.
+  void Bind();
 
  private:
   void Upload();

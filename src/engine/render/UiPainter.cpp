@@ -1,0 +1,103 @@
+#include "engine/render/UiPainter.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/GL.h"
+#include "engine/render/ShaderLibrary.h"
+
+namespace engine {
+
+UiPainter::UiPainter() : white(Texture::White()) {}
+
+void UiPainter::Begin(int w, int h) {
+  width = w;
+  height = h;
+  mesh.vertices.clear();
+  mesh.uv.clear();
+  mesh.colors.clear();
+  mesh.normals.clear();
+  mesh.triangles.clear();
+  batches.clear();
+  quads = 0;
+}
+
+void UiPainter::Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top, glm::vec4 bottom,
+                     const std::shared_ptr<Texture>& texture, int mode) {
+  const std::shared_ptr<Texture>& tex = texture ? texture : white;
+  if (batches.empty() || batches.back().texture != tex || batches.back().mode != mode)
+    batches.push_back({tex, mode, mesh.triangles.size(), 0});
+  const uint32_t base = static_cast<uint32_t>(mesh.vertices.size());
+  for (int k = 0; k < 4; ++k) {
+    mesh.vertices.emplace_back(c[k], 0.0f);
+    mesh.uv.push_back(uv[k]);
+    mesh.colors.push_back(k < 2 ? bottom : top);
+  }
+  mesh.triangles.insert(mesh.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  batches.back().indexCount += 6;
+  ++quads;
+}
+
+void UiPainter::Rect(glm::vec4 r, glm::vec4 top, glm::vec4 bottom, std::shared_ptr<Texture> texture, glm::vec2 uv0,
+                     glm::vec2 uv1) {
+  const glm::vec2 c[4] = {{r.x, r.y}, {r.x + r.z, r.y}, {r.x + r.z, r.y + r.w}, {r.x, r.y + r.w}};
+  Quad(c, top, bottom, std::move(texture), uv0, uv1);
+}
+
+void UiPainter::Quad(const glm::vec2 corners[4], glm::vec4 top, glm::vec4 bottom, std::shared_ptr<Texture> texture,
+                     glm::vec2 uv0, glm::vec2 uv1) {
+  const glm::vec2 uv[4] = {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}};
+  Push(corners, uv, top, bottom, texture, 0);
+}
+
+void UiPainter::Text(const TextLayoutResult& layout, glm::vec2 topLeft, float alpha, const SpriteLookup& sprites) {
+  auto atlasTexture = atlas.GetTexture();
+  for (const PlacedGlyph& g : layout.glyphs) {
+    glm::vec4 color = g.color;
+    color.a *= alpha;
+    if (!g.sprite.empty()) {
+      std::shared_ptr<Texture> tex = sprites ? sprites(g.sprite) : nullptr;
+      glm::vec4 r = g.spriteRect;
+      Rect({topLeft.x + r.x, topLeft.y - r.y - r.w, r.z, r.w}, glm::vec4(1, 1, 1, color.a), glm::vec4(1, 1, 1, color.a),
+           tex ? tex : white);
+      continue;
+    }
+    if (!g.face) continue;
+    const AtlasGlyph& ag = atlas.Get(*g.face, g.glyph, g.pixelSize, g.bold);
+    if (ag.empty) continue;
+    // Pen is y-down inside the box; the screen is y-up.
+    float left = topLeft.x + g.pen.x + ag.bearing.x;
+    float top = topLeft.y - g.pen.y + ag.bearing.y;
+    const glm::vec2 c[4] = {{left, top - ag.size.y}, {left + ag.size.x, top - ag.size.y}, {left + ag.size.x, top},
+                            {left, top}};
+    const glm::vec2 uv[4] = {{ag.uv0.x, ag.uv1.y}, {ag.uv1.x, ag.uv1.y}, {ag.uv1.x, ag.uv0.y}, {ag.uv0.x, ag.uv0.y}};
+    Push(c, uv, color, color, atlasTexture, 1);
+  }
+}
+
+void UiPainter::Flush(ShaderLibrary& shaders) {
+  if (batches.empty()) return;
+  // If the atlas started afresh in the middle of this frame, glyphs pushed before that point show
+  // wrong pixels for one frame; they are rasterized again on the next.
+  mesh.MarkChanged();
+  Shader& sh = shaders.Get("UI");
+  sh.Use();
+  glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
+  glUniformMatrix4fv(sh.Uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(proj));
+  glUniform1i(sh.Uniform("uTex"), 0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // One upload, then one draw per batch.
+  mesh.Bind();
+  for (const Batch& b : batches) {
+    b.texture->Bind(0);
+    glUniform1i(sh.Uniform("uMode"), b.mode);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(b.firstIndex * sizeof(uint32_t)));
+  }
+  glDisable(GL_BLEND);
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+// Batches interface quads (images, gradients, glyphs) in screen pixels, y up from the bottom-left,
+// and draws them in the order they were added.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+#include "engine/text/GlyphAtlas.h"
+#include "engine/text/TextLayout.h"
+
+namespace engine {
+
+class ShaderLibrary;
+
+class UiPainter {
+ public:
+  UiPainter();
+  // Starts a frame for a screen of this size.
+  void Begin(int width, int height);
+  // A rectangle (x, y = bottom-left) with a vertical two-colour gradient; `texture` may be null
+  // (white). uv0/uv1 pick the part of the texture (uv1 at the top-right).
+  void Rect(glm::vec4 rect, glm::vec4 topColor, glm::vec4 bottomColor, std::shared_ptr<Texture> texture = nullptr,
+            glm::vec2 uv0 = {0, 0}, glm::vec2 uv1 = {1, 1});
+  // A rotated rectangle: `corners` bottom-left, bottom-right, top-right, top-left.
+  void Quad(const glm::vec2 corners[4], glm::vec4 topColor, glm::vec4 bottomColor,
+            std::shared_ptr<Texture> texture = nullptr, glm::vec2 uv0 = {0, 0}, glm::vec2 uv1 = {1, 1});
+  // Laid-out text whose box has its top-left corner at `topLeft` (screen pixels, y up). `alpha`
+  // multiplies every glyph. Sprites are looked up through `spriteLookup` (may be empty).
+  using SpriteLookup = std::function<std::shared_ptr<Texture>(const std::string&)>;
+  void Text(const TextLayoutResult& layout, glm::vec2 topLeft, float alpha, const SpriteLookup& spriteLookup = {});
+  // Draws everything added since Begin.
+  void Flush(ShaderLibrary& shaders);
+
+  GlyphAtlas& Atlas() { return atlas; }
+  int QuadCount() const { return quads; }
+
+ private:
+  struct Batch {
+    std::shared_ptr<Texture> texture;
+    int mode = 0;
+    size_t firstIndex = 0;
+    size_t indexCount = 0;
+  };
+  void Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top, glm::vec4 bottom,
+            const std::shared_ptr<Texture>& texture, int mode);
+  GlyphAtlas atlas;
+  std::shared_ptr<Texture> white;
+  Mesh mesh;
+  std::vector<Batch> batches;
+  int width = 0, height = 0;
+  int quads = 0;
+};
+
+}  // namespace engine

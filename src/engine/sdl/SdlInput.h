@@ -1,0 +1,26 @@
+#pragma once
+// Feeds the engine's input seam from SDL events: mouse, touch fingers, keys (Escape and the phone's
+// back key as Escape, arrows), window resizes, app pause/resume and quit.
+#include <vector>
+
+#include "engine/core/Input.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class SdlWindow;
+
+class SdlInput : public InputSource {
+ public:
+  explicit SdlInput(SdlWindow& window) : window(window) {}
+  void PollEvents(std::vector<InputEvent>& out) override;
+  // One SDL event to zero or more engine events (exposed for tests).
+  void Translate(const SDL_Event& e, std::vector<InputEvent>& out) const;
+
+ private:
+  glm::vec2 ToScreen(float windowX, float windowY) const;
+  SdlWindow& window;
+};
+
+}  // namespace engine
