@@ -36,7 +36,7 @@ SolveResult SolveStage(const StageData* data, SolveStats* stats) {
   for (size_t i = 0; i < data->blocks.size(); ++i) result.moveDic[static_cast<int32_t>(i)] = 0;
   if (search.status() == detail::Search::Status::Finished) {
     result.isClear = true;
-    result.solution = search.PathTo(search.EndBoard());
+    result.solution = search.PathToEnd();
     result.moveCount = static_cast<int32_t>(result.solution.size());
     for (const Move& m : result.solution) ++result.moveDic[m.index];
   } else {
@@ -149,11 +149,11 @@ bool HintSearch::Step() {
     SolveResult result;
     if (st == Status::Finished) {
       result.isClear = true;
-      result.solution = im.search->PathTo(im.search->EndBoard());
+      result.solution = im.search->PathToEnd();
       result.moveCount = static_cast<int32_t>(result.solution.size());
     } else if (st == Status::Joined) {
       const uint64_t board = im.search->EndBoard();
-      std::vector<Move> list = im.search->PathTo(board);
+      std::vector<Move> list = im.search->PathToEnd();
       const StoredWay way = im.stored.at(board);
       const std::vector<Move>& rest = way.list < 0 ? im.asset.solution : im.asset.otherStates[way.list].solution;
       list.insert(list.end(), rest.begin() + way.from, rest.end());

@@ -1,0 +1,116 @@
+// The fast solver against the plain standard-container search: time per solve, boards per second
+// and peak heap bytes, on a flat 20-move stage and on an unsolvable 6 x 6 x 2 stage whose search
+// sees 3.8 million boards.
+//
+//   build/bin/bench_solver_bench [--benchmark_filter=Wide]
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "model/LiteralSolver.h"
+#include "model/StageData.h"
+#include "model/StageSolver.h"
+
+// Heap accounting: every allocation of the process goes through these, so the peak seen during
+// one solve is the search's own peak.
+namespace {
+std::atomic<size_t> gCurrent{0};
+std::atomic<size_t> gPeak{0};
+
+void Track(size_t bytes) {
+  const size_t now = gCurrent.fetch_add(bytes) + bytes;
+  size_t peak = gPeak.load();
+  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+  }
+}
+}  // namespace
+
+void* operator new(size_t bytes) {
+  void* p = std::malloc(bytes + 16);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = bytes;
+  Track(bytes);
+  return static_cast<char*>(p) + 16;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  void* base = static_cast<char*>(p) - 16;
+  gCurrent.fetch_sub(*static_cast<size_t*>(base));
+  std::free(base);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using jamgrid::StageData;
+
+const char* kFlat = "bbh.a. ..hdaj **hdaj .e.d.i gecc.i gff..";
+
+StageData FromText(const std::string& text) {
+  StageData d;
+  d.Load(text);
+  if (const auto problem = jamgrid::ValidateStage(d)) {
+    std::fprintf(stderr, "bench: bad stage: %s\n", problem->c_str());
+    std::exit(2);
+  }
+  return d;
+}
+
+StageData WideStage() {
+  std::ifstream in(std::string(JAMGRID_BENCH_DATA) + "/wide.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    std::fprintf(stderr, "bench: cannot read %s/wide.txt\n", JAMGRID_BENCH_DATA);
+    std::exit(2);
+  }
+  return FromText(text.str());
+}
+
+template <typename Solve>
+void Run(benchmark::State& state, const StageData& data, Solve solve) {
+  size_t boards = 0;
+  size_t peak = 0;
+  for (auto _ : state) {
+    const size_t before = gCurrent.load();
+    gPeak.store(before);
+    boards = solve(data);
+    peak = gPeak.load() - before;
+  }
+  state.counters["boards"] = static_cast<double>(boards);
+  state.counters["boards/s"] = benchmark::Counter(static_cast<double>(boards) * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
+size_t Fast(const StageData& d) {
+  jamgrid::SolveStats stats;
+  benchmark::DoNotOptimize(jamgrid::StageSolver::SolveStage(d, &stats));
+  return stats.seen;
+}
+
+size_t Literal(const StageData& d) {
+  const literal::Result r = literal::Solve(d);
+  benchmark::DoNotOptimize(r.solution.data());
+  return r.seen;
+}
+
+void BM_FlatFast(benchmark::State& s) { Run(s, FromText(kFlat), Fast); }
+void BM_FlatLiteral(benchmark::State& s) { Run(s, FromText(kFlat), Literal); }
+void BM_WideFast(benchmark::State& s) { Run(s, WideStage(), Fast); }
+void BM_WideLiteral(benchmark::State& s) { Run(s, WideStage(), Literal); }
+
+}  // namespace
+
+BENCHMARK(BM_FlatFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatLiteral)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WideLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
