@@ -1,0 +1,221 @@
+#include "engine/platform/SqlitePreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/platform/Log.h"
+
+namespace engine {
+
+namespace {
+
+std::string Reason(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// Resets and unbinds a statement so the next use starts clean, whatever the last one did.
+struct StatementUse {
+  sqlite3_stmt* statement;
+  ~StatementUse() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+}  // namespace
+
+std::string SqlitePreferenceStore::DefaultFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg) return (std::filesystem::path(xdg) / "jamgrid").string();
+  const char* home = std::getenv("HOME");
+  if (home && *home) return (std::filesystem::path(home) / ".local/share/jamgrid").string();
+  throw PreferenceStoreError(
+      "preference store: neither XDG_DATA_HOME nor HOME is set; give the data folder explicitly");
+}
+
+SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const std::string& fileName) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    throw PreferenceStoreError("preference store: cannot create the folder " + folder + ": " +
+                               ec.message());
+  }
+  path = (std::filesystem::path(folder) / fileName).string();
+
+  auto fail = [this](const std::string& what) {
+    const std::string why = "preference store " + path + ": " + what + ": " + Reason(db);
+    for (sqlite3_stmt* s : {selectValue, upsertValue, deleteValue, beginWrite, commitWrite, rollbackWrite}) {
+      sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    db = nullptr;
+    throw PreferenceStoreError(why);
+  };
+
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    fail("cannot open the database");
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // Another process on the same file (a second copy of the game) waits briefly instead of failing.
+  sqlite3_busy_timeout(db, 2000);
+
+  // Fixed set-up text, no outside input in it. WAL keeps readers and the writer apart and makes a
+  // commit one append; FULL syncs the log at every commit, so a returned write is on disk.
+  const char* setup =
+      "PRAGMA journal_mode=WAL;"
+      "PRAGMA synchronous=FULL;"
+      "CREATE TABLE IF NOT EXISTS preferences ("
+      "  key TEXT PRIMARY KEY NOT NULL,"
+      "  value NOT NULL"
+      ") WITHOUT ROWID;";
+  char* message = nullptr;
+  if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string why = message ? message : Reason(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    db = nullptr;
+    throw PreferenceStoreError("preference store " + path + ": cannot set up the database: " + why);
+  }
+  // journal_mode answers with the mode in force; a file system without shared memory can refuse WAL.
+  {
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+      if (!text || std::string(text) != "wal") {
+        Log::Error("preference store " + path + ": WAL journal refused, using " +
+                   (text ? text : "the default journal"));
+      }
+    }
+    sqlite3_finalize(mode);
+  }
+
+  selectValue = Prepare("SELECT value FROM preferences WHERE key = ?1;");
+  upsertValue = Prepare(
+      "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value;");
+  deleteValue = Prepare("DELETE FROM preferences WHERE key = ?1;");
+  beginWrite = Prepare("BEGIN IMMEDIATE;");
+  commitWrite = Prepare("COMMIT;");
+  rollbackWrite = Prepare("ROLLBACK;");
+  if (!selectValue || !upsertValue || !deleteValue || !beginWrite || !commitWrite || !rollbackWrite) {
+    fail("cannot prepare its statements");
+  }
+}
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+  for (sqlite3_stmt* s : {selectValue, upsertValue, deleteValue, beginWrite, commitWrite, rollbackWrite}) {
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+}
+
+sqlite3_stmt* SqlitePreferenceStore::Prepare(const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+    return nullptr;
+  }
+  return statement;
+}
+
+void SqlitePreferenceStore::Fail(const std::string& what, const std::string& key) {
+  lastError = what + " \"" + key + "\": " + Reason(db);
+  Log::Error("preference store " + path + ": " + lastError);
+}
+
+bool SqlitePreferenceStore::Step(sqlite3_stmt* statement, int& rc) {
+  rc = sqlite3_step(statement);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+bool SqlitePreferenceStore::RunWrite(sqlite3_stmt* write, const std::string& key) {
+  StatementUse useWrite{write};
+  int rc = 0;
+  {
+    StatementUse use{beginWrite};
+    if (!Step(beginWrite, rc)) {
+      Fail("cannot start writing", key);
+      return false;
+    }
+  }
+  if (!Step(write, rc)) {
+    Fail("cannot write", key);
+    StatementUse use{rollbackWrite};
+    Step(rollbackWrite, rc);
+    return false;
+  }
+  {
+    StatementUse use{commitWrite};
+    if (!Step(commitWrite, rc)) {
+      Fail("cannot commit", key);
+      // A failed COMMIT may leave the transaction open; end it so the next write starts clean.
+      if (!sqlite3_get_autocommit(db)) {
+        StatementUse undo{rollbackWrite};
+        Step(rollbackWrite, rc);
+      }
+      return false;
+    }
+  }
+  lastError.clear();
+  return true;
+}
+
+std::string SqlitePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
+  StatementUse use{selectValue};
+  sqlite3_bind_text(selectValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int rc = 0;
+  if (!Step(selectValue, rc)) {
+    Fail("cannot read", key);
+    return defaultValue;
+  }
+  lastError.clear();
+  if (rc != SQLITE_ROW || sqlite3_column_type(selectValue, 0) != SQLITE_TEXT) return defaultValue;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(selectValue, 0));
+  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(selectValue, 0)));
+}
+
+int64_t SqlitePreferenceStore::GetInt(const std::string& key, int64_t defaultValue) {
+  StatementUse use{selectValue};
+  sqlite3_bind_text(selectValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int rc = 0;
+  if (!Step(selectValue, rc)) {
+    Fail("cannot read", key);
+    return defaultValue;
+  }
+  lastError.clear();
+  if (rc != SQLITE_ROW || sqlite3_column_type(selectValue, 0) != SQLITE_INTEGER) return defaultValue;
+  return sqlite3_column_int64(selectValue, 0);
+}
+
+void SqlitePreferenceStore::SetString(const std::string& key, const std::string& value) {
+  sqlite3_bind_text(upsertValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(upsertValue, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  RunWrite(upsertValue, key);
+}
+
+void SqlitePreferenceStore::SetInt(const std::string& key, int64_t value) {
+  sqlite3_bind_text(upsertValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(upsertValue, 2, value);
+  RunWrite(upsertValue, key);
+}
+
+bool SqlitePreferenceStore::HasKey(const std::string& key) {
+  StatementUse use{selectValue};
+  sqlite3_bind_text(selectValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int rc = 0;
+  if (!Step(selectValue, rc)) {
+    Fail("cannot read", key);
+    return false;
+  }
+  lastError.clear();
+  return rc == SQLITE_ROW;
+}
+
+void SqlitePreferenceStore::DeleteKey(const std::string& key) {
+  sqlite3_bind_text(deleteValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  RunWrite(deleteValue, key);
+}
+
+}  // namespace engine

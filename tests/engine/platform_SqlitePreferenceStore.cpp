@@ -1,0 +1,168 @@
+#include "engine/platform/SqlitePreferenceStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::PreferenceStoreError;
+using engine::SqlitePreferenceStore;
+
+class SqlitePreferenceStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "jamgrid-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+// Runs `body` in a child that is killed with SIGKILL as soon as the body returns: no destructor,
+// no close, no flush of anything the store did not already put on disk.
+void RunAndKill(const std::function<void()>& body) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    body();
+    kill(getpid(), SIGKILL);
+    _exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended without being killed";
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST_F(SqlitePreferenceStoreTest, ValuesRoundTripThroughReopening) {
+  const std::string big(1 << 20, 'x');
+  const std::string withNul("a\0b", 3);
+  const std::string hostile = "x'); DROP TABLE preferences; --";
+  const std::pair<std::string, std::string> strings[] = {
+      {"EMPTY", ""}, {"TEXT", "yyyy/MM/dd"}, {"UTF8", "\xd8\xa7\xd9\x84\xd9\x85\xd8\xb1\xd9\x8a\xd8\xae"},
+      {"NUL", withNul}, {"BIG", big}, {hostile, hostile}, {"DIGITS", "0123"}};
+  const std::pair<std::string, int64_t> ints[] = {{"ZERO", 0},
+                                                  {"NEG", -1},
+                                                  {"MIN", std::numeric_limits<int64_t>::min()},
+                                                  {"MAX", std::numeric_limits<int64_t>::max()}};
+  {
+    SqlitePreferenceStore store(dir.string());
+    for (const auto& [k, v] : strings) store.SetString(k, v);
+    for (const auto& [k, v] : ints) store.SetInt(k, v);
+    EXPECT_EQ(store.LastError(), "");
+  }
+  SqlitePreferenceStore store(dir.string());
+  for (const auto& [k, v] : strings) EXPECT_EQ(store.GetString(k, "default"), v) << k;
+  for (const auto& [k, v] : ints) EXPECT_EQ(store.GetInt(k, 42), v) << k;
+  // The hostile key was data, not SQL: the table is still there with everything in it.
+  EXPECT_TRUE(store.HasKey("TEXT"));
+}
+
+TEST_F(SqlitePreferenceStoreTest, ReadsGiveTheDefaultForMissingKeysAndTheOtherKind) {
+  SqlitePreferenceStore store(dir.string());
+  EXPECT_EQ(store.GetString("NONE", "fallback"), "fallback");
+  EXPECT_EQ(store.GetInt("NONE", -1), -1);
+  EXPECT_FALSE(store.HasKey("NONE"));
+
+  store.SetString("K", "12");
+  EXPECT_EQ(store.GetInt("K", 7), 7) << "a string is not read as a number";
+  store.SetInt("K", 12);
+  EXPECT_EQ(store.GetString("K", "s"), "s") << "a number is not read as a string";
+  EXPECT_EQ(store.GetInt("K", 7), 12);
+
+  store.SetInt("K", 13);
+  EXPECT_EQ(store.GetInt("K", 7), 13) << "a write replaces the value";
+  store.DeleteKey("K");
+  EXPECT_FALSE(store.HasKey("K"));
+  EXPECT_EQ(store.GetInt("K", 7), 7);
+}
+
+TEST_F(SqlitePreferenceStoreTest, AWriteThatReturnedSurvivesAKill) {
+  RunAndKill([&] {
+    SqlitePreferenceStore store(dir.string());
+    store.SetString("USER_DATA", "{\"coin\":120}");
+    store.SetInt("PUSH_ON", 0);
+  });
+  SqlitePreferenceStore store(dir.string());
+  EXPECT_EQ(store.GetString("USER_DATA"), "{\"coin\":120}");
+  EXPECT_EQ(store.GetInt("PUSH_ON", 1), 0);
+}
+
+TEST_F(SqlitePreferenceStoreTest, AKillDuringWritesLeavesOneWholeValue) {
+  // The child rewrites one large value over and over; wherever the kill lands, the value read
+  // afterwards is one complete value written by some iteration, never a mix of two.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const size_t length = 256 * 1024;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    SqlitePreferenceStore store(dir.string());
+    for (int i = 0;; ++i) {
+      store.SetString("USER_DATA", std::string(length, static_cast<char>('a' + i % 26)));
+      if (i == 3) {
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(4);
+      }
+    }
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  usleep(20000);  // let it get well into a later write; the result does not depend on the delay
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  SqlitePreferenceStore store(dir.string());
+  const std::string value = store.GetString("USER_DATA", "");
+  ASSERT_EQ(value.size(), length);
+  EXPECT_EQ(value.find_first_not_of(value[0]), std::string::npos) << "a torn value";
+}
+
+TEST_F(SqlitePreferenceStoreTest, UnusableFolderIsAClearError) {
+  const fs::path file = dir / "not-a-folder";
+  std::ofstream(file) << "x";
+  try {
+    SqlitePreferenceStore store((file / "jamgrid").string());
+    FAIL() << "opened a store under a file";
+  } catch (const PreferenceStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find((file / "jamgrid").string()), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(SqlitePreferenceStoreTest, DefaultFolderFollowsXdgDataHomeThenHome) {
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::optional<std::string> xdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+  const std::optional<std::string> home = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+
+  setenv("XDG_DATA_HOME", "/data/x", 1);
+  setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(SqlitePreferenceStore::DefaultFolder(), "/data/x/jamgrid");
+  setenv("XDG_DATA_HOME", "", 1);
+  EXPECT_EQ(SqlitePreferenceStore::DefaultFolder(), "/home/p/.local/share/jamgrid");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  EXPECT_THROW(SqlitePreferenceStore::DefaultFolder(), PreferenceStoreError);
+
+  if (xdg) setenv("XDG_DATA_HOME", xdg->c_str(), 1);
+  if (home) setenv("HOME", home->c_str(), 1);
+}
+
+}  // namespace
