@@ -1,7 +1,11 @@
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "PlayerFixture.h"
+#include "engine/platform/SqlitePreferenceStore.h"
 
 namespace jamgrid::test {
 namespace {
@@ -571,6 +575,63 @@ TEST(UserDataInstance, FirstAccessLoadsOnceAndAttachesToTheCatalog) {
   EXPECT_EQ(current->StageIdx, 1);
   UserData::ResetInstance();
   EXPECT_FALSE(UserData::HasInstance());
+}
+
+}  // namespace
+}  // namespace jamgrid::test
+
+namespace jamgrid::test {
+namespace {
+
+// The whole path a player's progress takes: saved to the SQLite store, read back by the next run,
+// merged with a cloud copy from another device, and read back again.
+TEST_F(UserDataTest, RecordRoundTripsThroughTheDiskStoreAndACloudMerge) {
+  std::string folder = (std::filesystem::temp_directory_path() / "jamgrid-record-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  auto withDisk = [&](engine::PreferenceStore& store) {
+    UserDataEnvironment env;
+    env.prefs = &store;
+    env.catalog = &catalog;
+    env.collection = collection.get();
+    env.deviceNow = [this] { return deviceNow; };
+    auto record = std::make_unique<UserData>(std::move(env));
+    collection->SetUserData(record.get());
+    record->InitData();
+    return record;
+  };
+  std::string cloud;
+  {
+    // The other device.
+    Store("");
+    auto other = Load();
+    other->ClearChallenge(M0, 10);
+    other->ClearDailyPuzzle("20240301");
+    cloud = Stored();
+  }
+  {
+    engine::SqlitePreferenceStore disk(folder);
+    auto record = withDisk(disk);
+    record->ClearBasic(E1);
+    record->ClearChallenge(E0, 11);
+    record->UpdateCoins(40);
+  }
+  std::string merged;
+  {
+    engine::SqlitePreferenceStore disk(folder);
+    auto record = withDisk(disk);
+    EXPECT_EQ(record->BasicClear, std::set<std::string>{E1});
+    EXPECT_EQ(record->ChallengeMove, (std::map<std::string, int32_t>{{E0, 11}}));
+    EXPECT_EQ(record->Coin, 40);
+    record->MergeData(cloud);
+    merged = disk.GetString(UserDataSaveLoad::UserDataKey);
+  }
+  engine::SqlitePreferenceStore disk(folder);
+  auto record = withDisk(disk);
+  EXPECT_EQ(SerializableUserData::ToJson(record->ToSerializable()), merged);
+  EXPECT_EQ(record->ChallengeMove, (std::map<std::string, int32_t>{{E0, 11}, {M0, 10}}));
+  EXPECT_EQ(record->DailyPuzzleClears, std::set<std::string>{"20240301"});
+  EXPECT_EQ(record->TotalStar, 2 + 3);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

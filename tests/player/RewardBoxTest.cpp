@@ -1,0 +1,118 @@
+#include "player/RewardBox.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/PreferenceStore.h"
+#include "PlayerFixture.h"
+#include "services/RecordingServices.h"
+
+namespace jamgrid {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class RewardBoxTest : public ::testing::Test {
+ protected:
+  RewardBox Make() {
+    return RewardBox(prefs, [this] { return now; }, [this](int lo, int hi) {
+      lastRange = {lo, hi};
+      return nextDraw;
+    });
+  }
+  RecordingServices services;
+  engine::MemoryPreferenceStore prefs;
+  LocalTime now = MakeLocalTime(2024, 5, 4, 10, 0, 0);
+  int nextDraw = 0;
+  std::pair<int, int> lastRange{-1, -1};
+};
+
+TEST_F(RewardBoxTest, NeverOpenedIsFullAndTheFirstTapOpens) {
+  RewardBox box = Make();
+  EXPECT_FALSE(box.HasRewardOpenTime);
+  EXPECT_LT(box.RemainRewardTime(), milliseconds{0});
+  EXPECT_TRUE(box.OpenReward());
+  EXPECT_EQ(prefs.GetString(RewardBox::RewardOpenTimeKey), "2024/05/04-10:00:00");
+  EXPECT_EQ(services.calls, std::vector<std::string>{"PushOpenBox"});
+}
+
+TEST_F(RewardBoxTest, RefillsSixHoursAfterOpeningToTheSecond) {
+  EXPECT_EQ(RewardBox::RewardPeriod(), std::chrono::hours{6});
+  prefs.SetString(RewardBox::RewardOpenTimeKey, "2024/05/04-10:00:00");
+  RewardBox box = Make();
+  ASSERT_TRUE(box.HasRewardOpenTime);
+
+  now = MakeLocalTime(2024, 5, 4, 15, 59, 59);
+  EXPECT_EQ(box.RemainRewardTime(), seconds{1});
+  EXPECT_FALSE(box.OpenReward());
+  EXPECT_EQ(prefs.GetString(RewardBox::RewardOpenTimeKey), "2024/05/04-10:00:00") << "nothing changed";
+  EXPECT_TRUE(services.calls.empty());
+
+  now = MakeLocalTime(2024, 5, 4, 16, 0, 0);
+  EXPECT_EQ(box.RemainRewardTime(), milliseconds{0});
+  EXPECT_TRUE(box.OpenReward());
+  EXPECT_EQ(prefs.GetString(RewardBox::RewardOpenTimeKey), "2024/05/04-16:00:00");
+  EXPECT_EQ(box.RemainRewardTime(), std::chrono::hours{6});
+
+  // The device clock set back lengthens the wait; nothing caps it.
+  now = MakeLocalTime(2024, 5, 4, 12, 0, 0);
+  EXPECT_EQ(box.RemainRewardTime(), std::chrono::hours{10});
+}
+
+TEST_F(RewardBoxTest, UnreadableStoredTimeLeavesTheBoxFull) {
+  test::CapturedLog log;
+  prefs.SetString(RewardBox::RewardOpenTimeKey, "04.05.2024 10:00");
+  RewardBox box = Make();
+  EXPECT_FALSE(box.HasRewardOpenTime);
+  EXPECT_TRUE(log.HasError("gift box open time unreadable : 04.05.2024 10:00"));
+  EXPECT_TRUE(box.OpenReward());
+}
+
+TEST_F(RewardBoxTest, DrawTableAtItsBoundaries) {
+  RewardBox box = Make();
+  ASSERT_EQ(box.RewardChances.size(), 12u);
+  EXPECT_EQ(box.rewardChanceSum, 100);
+  // The first and last draw value of every reward, and the units it gives.
+  const struct {
+    int first, last;
+    int hint, undo;
+  } table[] = {{0, 1, 10, 10},  {2, 4, 5, 5},    {5, 9, 3, 3},    {10, 19, 2, 2},
+               {20, 24, 10, 0}, {25, 34, 5, 0},  {35, 49, 3, 0},  {50, 59, 2, 0},
+               {60, 64, 0, 10}, {65, 74, 0, 5},  {75, 89, 0, 3},  {90, 99, 0, 2}};
+  for (size_t i = 0; i < std::size(table); ++i) {
+    for (int r : {table[i].first, table[i].last}) {
+      nextDraw = r;
+      const RewardSetChance& pick = box.PickReward();
+      EXPECT_EQ(&pick, &box.RewardChances[i]) << "r = " << r;
+      int hint = 0, undo = 0;
+      for (const auto& u : pick.rewards) (u.type == RewardType::HINT ? hint : undo) += u.count;
+      EXPECT_EQ(hint, table[i].hint) << "r = " << r;
+      EXPECT_EQ(undo, table[i].undo) << "r = " << r;
+      if (pick.rewards.size() == 2) {
+        EXPECT_EQ(pick.rewards[0].type, RewardType::HINT) << "hint first";
+      }
+    }
+  }
+  EXPECT_EQ(lastRange, std::make_pair(0, 100));
+  EXPECT_TRUE(services.calls.empty()) << "drawing does not touch the box";
+  EXPECT_FALSE(box.HasRewardOpenTime);
+
+  // Every draw value picks exactly one reward: hints come with 60 of the 100, undos with 60.
+  int withHint = 0, withUndo = 0;
+  for (int r = 0; r < 100; ++r) {
+    bool h = false, u = false;
+    for (const auto& unit : box.RewardForDraw(r).rewards) (unit.type == RewardType::HINT ? h : u) = true;
+    withHint += h;
+    withUndo += u;
+  }
+  EXPECT_EQ(withHint, 60);
+  EXPECT_EQ(withUndo, 60);
+}
+
+TEST(RewardUnit, TextForm) {
+  EXPECT_EQ((RewardUnit{RewardType::UNDO, 2}).ToString(), "[UNDO] x 2");
+  EXPECT_EQ((RewardUnit{RewardType::HINT, 5}).ToString(), "[HINT] x 5");
+}
+
+}  // namespace
+}  // namespace jamgrid
