@@ -101,4 +101,11 @@ std::vector<std::string> PreferredLocalesFromEnvironment() {
   });
 }
 
+std::vector<std::string> CombineDeviceLocales(const std::vector<std::string>& environmentLocales,
+                                              const std::vector<std::string>& platformLocales) {
+  std::vector<std::string> out = environmentLocales;
+  out.insert(out.end(), platformLocales.begin(), platformLocales.end());
+  return out;
+}
+
 }  // namespace jamgrid

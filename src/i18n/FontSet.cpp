@@ -4,6 +4,11 @@
 
 #include <strings.h>
 
+#include <map>
+#include <utility>
+
+#include "i18n/Utf8.h"
+
 namespace jamgrid {
 
 const FontChoice& FontChoiceFor(Language lan) {
@@ -28,13 +33,46 @@ const FontChoice& FontChoiceFor(Language lan) {
   }
 }
 
+std::vector<std::string> FontSet::Families() const {
+  std::vector<std::string> families{FontBasic.family};
+  if (!FontBold.family.empty() && FontBold.family != FontBasic.family) families.push_back(FontBold.family);
+  for (const FontAsset& face : Fallbacks) {
+    bool known = false;
+    for (const std::string& f : families) known = known || f == face.family;
+    if (!known) families.push_back(face.family);
+  }
+  return families;
+}
+
 struct FontLocator::Impl {
   FcConfig* config = nullptr;
+  // Character maps read from font files, by file and face; a face that cannot be read maps to
+  // nullptr and covers nothing.
+  mutable std::map<std::pair<std::string, int>, FcCharSet*> charsets;
+
+  const FcCharSet* CharSetOf(const FontAsset& face) const {
+    auto key = std::make_pair(face.file, face.faceIndex);
+    auto it = charsets.find(key);
+    if (it != charsets.end()) return it->second;
+    FcCharSet* set = nullptr;
+    int count = 0;
+    if (FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(face.file.c_str()), face.faceIndex,
+                                             nullptr, &count)) {
+      FcCharSet* found = nullptr;
+      if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &found) == FcResultMatch && found) set = FcCharSetCopy(found);
+      FcPatternDestroy(pattern);
+    }
+    charsets.emplace(key, set);
+    return set;
+  }
 };
 
 FontLocator::FontLocator() : impl_(std::make_unique<Impl>()) { impl_->config = FcInitLoadConfigAndFonts(); }
 
 FontLocator::~FontLocator() {
+  for (auto& [key, set] : impl_->charsets) {
+    if (set) FcCharSetDestroy(set);
+  }
   if (impl_->config) FcConfigDestroy(impl_->config);
 }
 
@@ -123,6 +161,22 @@ bool FontLocator::HasAnyNotoFont() const {
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   return any;
+}
+
+bool FontLocator::Covers(const FontAsset& face, char32_t codepoint) const {
+  const FcCharSet* set = impl_->CharSetOf(face);
+  return set && FcCharSetHasChar(set, codepoint);
+}
+
+std::u32string FontLocator::MissingCharacters(const FontSet& set, std::string_view utf8Text, bool bold) const {
+  std::u32string missing;
+  for (char32_t cp : Utf8ToUtf32(utf8Text)) {
+    if (cp == U'\n' || missing.find(cp) != std::u32string::npos) continue;
+    bool covered = Covers(bold ? set.FontBold : set.FontBasic, cp);
+    for (size_t i = 0; !covered && i < set.Fallbacks.size(); ++i) covered = Covers(set.Fallbacks[i], cp);
+    if (!covered) missing += cp;
+  }
+  return missing;
 }
 
 }  // namespace jamgrid

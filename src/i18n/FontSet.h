@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "i18n/Language.h"
@@ -39,6 +40,10 @@ struct FontSet {
   // Faces to try, in order, for characters the set's own faces lack (Latin digits and
   // punctuation inside Arabic or CJK text).
   std::vector<FontAsset> Fallbacks;
+
+  // The families in the order a renderer tries them per character: the set's own, then the
+  // fallbacks.
+  std::vector<std::string> Families() const;
 };
 
 // The font families a language may use, best first, and the Debian package that ships them.
@@ -71,6 +76,11 @@ class FontLocator {
   FontSetLookup FindFontSet(Language lan) const;
   // Whether any Noto family is installed at all.
   bool HasAnyNotoFont() const;
+  // Whether the face has a glyph for `codepoint` (from the font file's own character map).
+  bool Covers(const FontAsset& face, char32_t codepoint) const;
+  // The characters of `utf8Text` that neither the basic (or bold) face of `set` nor any of its
+  // fallbacks has, each once, in order of appearance. Line feeds need no glyph.
+  std::u32string MissingCharacters(const FontSet& set, std::string_view utf8Text, bool bold = false) const;
 
  private:
   struct Impl;

@@ -33,6 +33,17 @@ LabelAppearance ResolveLabel(const LabelSettings& settings, const LanguageManage
   if (settings.useSize) out.size = PickSize(settings.defaultSize, settings.otherSize, out.lan);
   if (settings.useSpacing) out.spacing = PickSize(settings.defaultSpacing, settings.otherSpacing, out.lan);
   if (settings.fontType != FontType::None) out.font = manager.GetFontAsset(settings.fontType, out.lan);
+  out.fontSet = manager.GetFontSet(out.lan);
+  out.displayForm = IsDisplayFormLanguage(out.lan);
+  return out;
+}
+
+LabelText GetLabelText(const LanguageManager& manager, const std::string& key) {
+  LabelText out;
+  out.lan = manager.Language();
+  out.text = manager.GetText(key);
+  out.fontSet = manager.GetFontSet(out.lan);
+  out.displayForm = IsDisplayFormLanguage(out.lan);
   return out;
 }
 

@@ -38,6 +38,8 @@ struct LabelSettings {
   bool useSpacing = false;
   int defaultSpacing = 0;
   std::vector<LanguageSize> otherSpacing;
+  // Text from code; in Arabic it must be built from GetText results (display form), since the
+  // label draws Arabic as it stands.
   TextStrDelegate textDel;
 };
 
@@ -47,8 +49,27 @@ struct LabelAppearance {
   std::optional<int> size;                // none: the label keeps its size
   std::optional<int> spacing;             // none: the label keeps its spacing
   const FontAsset* font = nullptr;        // none: the label keeps its font
+  const FontSet* fontSet = nullptr;       // the fonts of `lan` (with fallbacks); none: not found
+  // The text is already in display form (Arabic: joined presentation forms, each line in visual
+  // order, mirrored brackets) and must be drawn left to right as it stands, with no reordering,
+  // joining or mirroring of its own.
+  bool displayForm = false;
 };
 
+// What the label's settings make it show in the current language.
 LabelAppearance ResolveLabel(const LabelSettings& settings, const LanguageManager& manager);
+
+// The plain case of a label bound to a key: the text of `key` ready to draw and the language's
+// fonts.
+struct LabelText {
+  Language lan = Language::EN;
+  std::string text;                  // "" for a key the table lacks
+  const FontSet* fontSet = nullptr;  // none when the language has no fonts installed
+  bool displayForm = false;          // as LabelAppearance::displayForm
+};
+LabelText GetLabelText(const LanguageManager& manager, const std::string& key);
+
+// Whether texts of `lan` come from the table in display form (true for Arabic only).
+constexpr bool IsDisplayFormLanguage(Language lan) { return lan == Language::AR_XA; }
 
 }  // namespace jamgrid

@@ -71,15 +71,6 @@ LanguageDataLoad ParseLanguageData(const std::string& jsonText, const std::strin
     for (auto it = row.begin(); it != row.end(); ++it) {
       const std::string& member = it.key();
       if (member == "key") continue;
-      if (member == "sameAsEnglish") {
-        if (!it->is_array()) return Fail(source, named + ": \"sameAsEnglish\" must be a list of column names");
-        for (const json& col : *it) {
-          if (!col.is_string() || !LanguageFromColumnName(col.get<std::string>()))
-            return Fail(source, named + ": \"sameAsEnglish\" holds something that is not a column name");
-          entry.sameAsEnglish.push_back(col.get<std::string>());
-        }
-        continue;
-      }
       auto lan = LanguageFromColumnName(member);
       if (!lan) {
         r.warnings.push_back(named + ": unknown column \"" + member + "\" ignored");

@@ -1,6 +1,8 @@
 #pragma once
 // The language table: one row per text key, one cell per language. Rows come from
-// assets/i18n/language.json (see README.md in this folder for the file's form).
+// assets/i18n/language.json: {"SpreadSheetName": "...", "WorkSheetName": "...", "data": [{"key":
+// "GAME_HINT", "en": "Hint", "ko": "힌트", ...}, ...]}; a cell is a string and may hold line feeds
+// and rich-text tags.
 #include <string>
 #include <vector>
 
@@ -16,9 +18,6 @@ struct SheetDataEntry {};
 struct LanguageDataEntry : SheetDataEntry {
   std::string key;
   std::string en, ko, zhchs, zhcht, es, pt, ru, de, arXA, fr, ja;
-  // Columns whose text is meant to equal the English one (a name that reads the same in that
-  // language). Only the table checks read it; the game never does.
-  std::vector<std::string> sameAsEnglish;
 
   // The cell of `lan`; nullptr for a value outside the eleven languages.
   const std::string* Cell(Language lan) const;

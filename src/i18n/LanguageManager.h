@@ -45,8 +45,10 @@ class LanguageManager {
 
   enum class LogLevel { Info, Error };
   using LogSink = std::function<void(LogLevel, const std::string&)>;
-  // The device's preferred locales, best first ("pt_BR.UTF-8", "zh_TW"). The desktop default
-  // reads the environment; a backend with a window passes what its platform reports.
+  // The device's preferred locales, best first ("pt_BR.UTF-8", "zh_TW"). The default reads the
+  // environment; a backend with a window passes
+  // CombineDeviceLocales(PreferredLocalesFromEnvironment(), <what SDL reports>) so that a phone,
+  // whose environment is empty, still finds its language.
   using DeviceLocales = std::function<std::vector<std::string>()>;
 
   LanguageManager(engine::PreferenceStore& preferences, LanguageData table,
