@@ -124,6 +124,18 @@ std::string LanguageManager::GetText(jamgrid::Language lan, const LanguageDataEn
   return *cell;
 }
 
+bool LanguageManager::LoadData(const std::string& path) {
+  LanguageDataLoad load = LoadLanguageDataFile(path);
+  if (!load.ok) {
+    Log(LogLevel::Error, load.error);
+    return false;
+  }
+  for (const std::string& warning : load.warnings) Log(LogLevel::Info, "language table " + path + ": " + warning);
+  data_ = std::move(load.table);
+  reportedMissingKeys_.clear();
+  return true;
+}
+
 void LanguageManager::SetFontSet(jamgrid::Language lan, std::optional<FontSet> set) {
   if (IsValidLanguage(lan)) fontSets_[static_cast<int>(lan)] = std::move(set);
 }

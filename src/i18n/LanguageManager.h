@@ -96,6 +96,10 @@ class LanguageManager {
 
   const LanguageData& Data() const { return data_; }
   void SetData(LanguageData table) { data_ = std::move(table); }
+  // Reads a table file (the shipped one by default) and makes it the table. A file that cannot
+  // be read or parsed is logged as an error and changes nothing; rows loaded with warnings
+  // (missing cells, duplicate keys) are logged and used.
+  bool LoadData(const std::string& path = DefaultLanguageDataPath());
 
   // The fonts of each language; a language may have none, and its labels keep their fonts.
   void SetFontSet(jamgrid::Language lan, std::optional<FontSet> set);

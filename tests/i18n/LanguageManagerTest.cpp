@@ -247,6 +247,17 @@ TEST_F(LanguageManagerTest, ArabicComesInDisplayFormAndPlainTextAsWritten) {
   EXPECT_EQ(manager.GetText(Language::KO, "TWO_LINES"), "첫째\n둘째");
 }
 
+TEST_F(LanguageManagerTest, LoadDataKeepsTheTableWhenTheFileIsBad) {
+  LanguageManager manager = Make();
+  EXPECT_FALSE(manager.LoadData("/no/such/dir/language.json"));
+  EXPECT_EQ(manager.GetText(Language::EN, "GAME_HINT"), "Hint");  // the old table stays
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(logged.back().find("/no/such/dir/language.json"), std::string::npos);
+  ASSERT_TRUE(manager.LoadData()) << logged.back();  // the shipped table
+  EXPECT_EQ(manager.GetText(Language::KO, "GAME_HINT"), "힌트");
+  EXPECT_EQ(manager.GetText(Language::EN, "TWO_LINES"), "");
+}
+
 TEST_F(LanguageManagerTest, FontLookupsFollowTheLanguagesSets) {
   LanguageManager manager = Make();
   FontSet set;

@@ -158,6 +158,7 @@ TEST_F(LanguageTable, EveryCellIsFilledAndTranslated) {
       if (blank) continue;
       EXPECT_TRUE(cell.front() != ' ' && cell.back() != ' ' && cell.back() != '\n')
           << where << " has stray white space: \"" << cell << "\"";
+      EXPECT_EQ(cell.find_first_of("\r\t"), std::string::npos) << where << ": line breaks are line feeds only";
       if (lan == Language::EN) continue;
       const bool allowed = AllowedSameAsEnglish(row.key, lan);
       if (allowed) {
