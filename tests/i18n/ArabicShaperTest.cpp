@@ -3,9 +3,11 @@
 // different code point sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "i18n/ArabicShaper.h"
+#include "i18n/LanguageData.h"
 #include "i18n/Utf8.h"
 
 namespace jamgrid {
@@ -69,6 +71,24 @@ TEST(ArabicShaper, TextWithoutArabicAndEmptyTextPassThrough) {
 TEST(ArabicShaper, MalformedBytesBecomeReplacementCharactersWithoutLosingTheRest) {
   const std::string text = std::string("\xFF") + kMin;
   EXPECT_EQ(Shape(text), kMinVisual + U"\uFFFD");
+}
+
+TEST(ArabicShaper, EveryArabicCellOfTheTableComesOutFullyJoined) {
+  LanguageDataLoad table = LoadLanguageDataFile(DefaultLanguageDataPath());
+  ASSERT_TRUE(table.ok) << table.error;
+  for (const LanguageDataEntry& row : table.table.data) {
+    const std::u32string shaped = Shape(row.arXA);
+    bool presentation = false;
+    for (char32_t c : shaped) {
+      presentation = presentation || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+      // A base letter left over would be drawn unjoined. Hamza (U+0621) never joins and tatweel
+      // (U+0640) is itself a joining stroke; both stay as they are.
+      EXPECT_FALSE(c > 0x0621 && c <= 0x064A && c != 0x0640) << row.key << ": U+" << std::hex << unsigned(c);
+    }
+    EXPECT_TRUE(presentation) << row.key;
+    EXPECT_EQ(std::count(shaped.begin(), shaped.end(), U'\n'), std::count(row.arXA.begin(), row.arXA.end(), '\n'))
+        << row.key;
+  }
 }
 
 }  // namespace
