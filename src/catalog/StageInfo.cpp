@@ -66,4 +66,29 @@ std::optional<StageInfo> StageInfo::CreateDailyStageInfo(
   return manager ? CreateDailyStageInfo(*manager, dateStr, dateTime) : std::nullopt;
 }
 
+namespace {
+
+std::string TitleOf(const StageInfo& info, const StageSet* set, const TitleLanguage& language) {
+  const std::string number = std::to_string(info.StageIdx + 1);
+  switch (info.mode) {
+    case GameMode::Daily: return "Daily Puzzle";
+    case GameMode::Tutorial: return "Tutorial " + number;
+    case GameMode::Basic:
+    case GameMode::Challenge: break;
+  }
+  const std::string name = set && language.GetText ? language.GetText(set->languageKey) : "";
+  return language.NumberFirst ? number + " " + name : name + " " + number;
+}
+
+}  // namespace
+
+std::string StageInfo::GetTitleStr(const StageManager& manager, const TitleLanguage& language) const {
+  return TitleOf(*this, manager.GetStageSet(SetName), language);
+}
+
+std::string StageInfo::GetTitleStr(const TitleLanguage& language) const {
+  const StageManager* manager = StageManager::Instance();
+  return TitleOf(*this, manager ? manager->GetStageSet(SetName) : nullptr, language);
+}
+
 }  // namespace jamgrid

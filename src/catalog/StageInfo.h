@@ -4,6 +4,7 @@
 // does not exist.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,13 @@
 namespace jamgrid {
 
 class StageManager;
+
+// What a stage title needs from the language side: the text of a language-table key in the
+// current language, and whether that language puts the number before the name (Arabic).
+struct TitleLanguage {
+  std::function<std::string(const std::string& key)> GetText;
+  bool NumberFirst = false;
+};
 
 struct StageInfo {
   GameMode mode = GameMode::Basic;
@@ -43,6 +51,12 @@ struct StageInfo {
   static std::optional<StageInfo> CreateTutorialStageInfo(int idx);
   static std::optional<StageInfo> CreateDailyStageInfo(
       const std::string& dateStr, std::chrono::local_time<std::chrono::milliseconds> dateTime);
+
+  // The title bar text: "MARS 5" (or "5 MARS" where the number comes first), "Daily Puzzle", or
+  // "Tutorial 1". The set's name is looked up by SetName in `manager` ("" for no such set).
+  std::string GetTitleStr(const StageManager& manager, const TitleLanguage& language) const;
+  // The same against the run's StageManager.
+  std::string GetTitleStr(const TitleLanguage& language) const;
 };
 
 }  // namespace jamgrid
