@@ -3,7 +3,7 @@
 // contacts and end-of-frame destruction, so the renderer sees the final state of the frame.
 //
 // Plugging in: derive from Renderer, draw the scene in Render (walk Scene::Roots() for MeshRenderer
-// components and Camera components; the interface tree is walked through ui/UiWalk.h), and pass it
+// components and Camera components; the interface is drawn through ui/UiRender.h), and pass it
 // to Engine::SetRenderer. The engine does not own it. Without one, the engine uses NullRenderer.
 //
 // Conventions the renderer must follow: world space is left-handed (x right, y up, +z forward);

@@ -14,16 +14,32 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Pixels lost to a notch, a camera hole or rounded corners on each side.
+struct ScreenInsets {
+  float Left = 0, Right = 0, Top = 0, Bottom = 0;
+  bool operator==(const ScreenInsets&) const = default;
+};
+
 struct Screen {
   int Width = 1080;
   int Height = 1920;
   float Dpi = 160;
   Rect SafeArea{0, 0, 1080, 1920};
-  // Sets the size and, unless given, a safe area covering the whole screen.
+  ScreenInsets Insets;
+  // Sets the size; the safe area is the screen less the insets.
   void Resize(int width, int height) {
     Width = width;
     Height = height;
-    SafeArea = Rect{0, 0, float(width), float(height)};
+    UpdateSafeArea();
+  }
+  void SetInsets(const ScreenInsets& insets) {
+    Insets = insets;
+    UpdateSafeArea();
+  }
+  void UpdateSafeArea() {
+    const float w = float(Width) - Insets.Left - Insets.Right;
+    const float h = float(Height) - Insets.Top - Insets.Bottom;
+    SafeArea = Rect{Insets.Left, Insets.Bottom, w > 0 ? w : 0, h > 0 ? h : 0};
   }
 };
 

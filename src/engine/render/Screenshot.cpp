@@ -18,15 +18,15 @@
 
 namespace engine {
 
-glm::u8vec4 Image::At(int x, int y) const {
+glm::u8vec4 Picture::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
   const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 
-int Image::CountNear(glm::u8vec3 rgb, int tolerance) const { return CountNear(rgb, tolerance, 0, 0, width, height); }
+int Picture::CountNear(glm::u8vec3 rgb, int tolerance) const { return CountNear(rgb, tolerance, 0, 0, width, height); }
 
-int Image::CountNear(glm::u8vec3 rgb, int tolerance, int x0, int y0, int x1, int y1) const {
+int Picture::CountNear(glm::u8vec3 rgb, int tolerance, int x0, int y0, int x1, int y1) const {
   int n = 0;
   for (int y = std::max(0, y0); y < std::min(height, y1); ++y) {
     for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
@@ -39,8 +39,8 @@ int Image::CountNear(glm::u8vec3 rgb, int tolerance, int x0, int y0, int x1, int
   return n;
 }
 
-Image ReadPixels(int width, int height) {
-  Image img;
+Picture ReadPixels(int width, int height) {
+  Picture img;
   img.width = width;
   img.height = height;
   std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
@@ -53,7 +53,7 @@ Image ReadPixels(int width, int height) {
   return img;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
+bool WritePng(const std::string& path, const Picture& image, std::string* error) {
   if (image.width <= 0 || image.height <= 0) {
     if (error) *error = "empty picture";
     return false;
@@ -64,7 +64,7 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
   return ok != 0;
 }
 
-bool ReadPng(const std::string& path, Image& image) {
+bool ReadPng(const std::string& path, Picture& image) {
   int w = 0, h = 0, n = 0;
   unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
   if (!data) return false;

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-struct Image {
+struct Picture {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;  // rows from the top
@@ -20,10 +20,10 @@ struct Image {
 };
 
 // glReadPixels of the currently bound read framebuffer, flipped so row 0 is the top.
-Image ReadPixels(int width, int height);
+Picture ReadPixels(int width, int height);
 // Writes a PNG; false (with a reason in `error`) when the file cannot be written.
-bool WritePng(const std::string& path, const Image& image, std::string* error = nullptr);
+bool WritePng(const std::string& path, const Picture& image, std::string* error = nullptr);
 // Reads a PNG written by WritePng (tests and tools).
-bool ReadPng(const std::string& path, Image& image);
+bool ReadPng(const std::string& path, Picture& image);
 
 }  // namespace engine

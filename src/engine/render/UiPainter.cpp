@@ -1,5 +1,8 @@
 #include "engine/render/UiPainter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -19,14 +22,36 @@ void UiPainter::Begin(int w, int h) {
   mesh.normals.clear();
   mesh.triangles.clear();
   batches.clear();
+  clips.clear();
   quads = 0;
+}
+
+void UiPainter::PushClip(glm::vec4 r) {
+  if (!clips.empty()) {
+    const glm::vec4 c = clips.back();
+    const float x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
+    const float x1 = std::min(r.x + r.z, c.x + c.z), y1 = std::min(r.y + r.w, c.y + c.w);
+    r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+  }
+  clips.push_back(r);
+}
+
+void UiPainter::PopClip() {
+  if (!clips.empty()) clips.pop_back();
+}
+
+void UiPainter::TexturedQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], glm::vec4 top, glm::vec4 bottom,
+                             const std::shared_ptr<Texture>& texture, bool coverage) {
+  Push(corners, uvs, top, bottom, texture, coverage ? 1 : 0);
 }
 
 void UiPainter::Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top, glm::vec4 bottom,
                      const std::shared_ptr<Texture>& texture, int mode) {
   const std::shared_ptr<Texture>& tex = texture ? texture : white;
-  if (batches.empty() || batches.back().texture != tex || batches.back().mode != mode)
-    batches.push_back({tex, mode, mesh.triangles.size(), 0});
+  const glm::vec4 clip = CurrentClip();
+  if (clip.z == 0 || clip.w == 0) return;  // clipped away entirely
+  if (batches.empty() || batches.back().texture != tex || batches.back().mode != mode || batches.back().clip != clip)
+    batches.push_back({tex, mode, mesh.triangles.size(), 0, clip});
   const uint32_t base = static_cast<uint32_t>(mesh.vertices.size());
   for (int k = 0; k < 4; ++k) {
     mesh.vertices.emplace_back(c[k], 0.0f);
@@ -92,11 +117,19 @@ void UiPainter::Flush(ShaderLibrary& shaders) {
   // One upload, then one draw per batch.
   mesh.Bind();
   for (const Batch& b : batches) {
+    if (b.clip.z >= 0) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(b.clip.y)),
+                static_cast<GLsizei>(std::ceil(b.clip.z)), static_cast<GLsizei>(std::ceil(b.clip.w)));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
     b.texture->Bind(0);
     glUniform1i(sh.Uniform("uMode"), b.mode);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(b.firstIndex * sizeof(uint32_t)));
   }
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
 }
 

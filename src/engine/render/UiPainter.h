@@ -32,6 +32,16 @@ class UiPainter {
   // multiplies every glyph. Sprites are looked up through `spriteLookup` (may be empty).
   using SpriteLookup = std::function<std::shared_ptr<Texture>(const std::string&)>;
   void Text(const TextLayoutResult& layout, glm::vec2 topLeft, float alpha, const SpriteLookup& spriteLookup = {});
+  // A glyph or image quad with its own texture coordinates (corners and uvs bottom-left,
+  // bottom-right, top-right, top-left); `coverage` draws a glyph-atlas coverage texture.
+  void TexturedQuad(const glm::vec2 corners[4], const glm::vec2 uvs[4], glm::vec4 topColor, glm::vec4 bottomColor,
+                    const std::shared_ptr<Texture>& texture, bool coverage);
+  // Drawing after PushClip is cut to the rectangle (pixels, x, y = bottom-left, w, h), intersected
+  // with the clip already in force; PopClip restores the previous one.
+  void PushClip(glm::vec4 rect);
+  void PopClip();
+  // The clip in force: a rectangle in pixels, or a negative width when there is none.
+  glm::vec4 CurrentClip() const { return clips.empty() ? glm::vec4(0, 0, -1, -1) : clips.back(); }
   // Draws everything added since Begin.
   void Flush(ShaderLibrary& shaders);
 
@@ -44,7 +54,9 @@ class UiPainter {
     int mode = 0;
     size_t firstIndex = 0;
     size_t indexCount = 0;
+    glm::vec4 clip{0, 0, -1, -1};
   };
+  std::vector<glm::vec4> clips;
   void Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top, glm::vec4 bottom,
             const std::shared_ptr<Texture>& texture, int mode);
   GlyphAtlas atlas;

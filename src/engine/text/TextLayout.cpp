@@ -25,6 +25,13 @@ bool NoBreakBefore(char32_t c) {
   return std::find(std::begin(list), std::end(list), c) != std::end(list);
 }
 
+// Arabic presentation forms and Hebrew: scripts that read right to left.
+bool HasRtlDisplayForms(const std::u32string& t) {
+  for (char32_t c : t)
+    if ((c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x0590 && c <= 0x08FF)) return true;
+  return false;
+}
+
 bool IsMark(char32_t c) {
   hb_unicode_funcs_t* u = hb_unicode_funcs_get_default();
   hb_unicode_general_category_t cat = hb_unicode_general_category(u, c);
@@ -118,6 +125,32 @@ class Layouter {
     size_t lineStart = 0;
     if (n == 0) {
       EmitLine(text, styles, faces, levels, 0, 0);
+      return;
+    }
+    if (wrap && result.displayForm && HasRtlDisplayForms(text)) {
+      // Right-to-left text in display form is already in visual order: its first word is at the
+      // right end. Fill lines from the right so the sentence still begins on the first line.
+      size_t lineEnd = n;
+      while (lineEnd > 0) {
+        size_t begin = 0;
+        float x = 0;
+        size_t lastBreak = lineEnd;
+        for (size_t i = lineEnd; i-- > 0;) {
+          if (i + 1 < lineEnd && CanBreakBefore(text, i + 1)) lastBreak = i + 1;
+          x += advance[i];
+          if (x > settings.width && !IsSpace(text[i]) && i + 1 < lineEnd) {
+            begin = lastBreak < lineEnd ? lastBreak : i + 1;
+            break;
+          }
+        }
+        size_t visibleBegin = begin;
+        while (visibleBegin < lineEnd && IsSpace(text[visibleBegin]) && begin > 0) ++visibleBegin;
+        size_t visibleEnd = lineEnd;
+        while (visibleEnd > visibleBegin && IsSpace(text[visibleEnd - 1]) && lineEnd < n) --visibleEnd;
+        EmitLine(text, styles, faces, levels, visibleBegin, visibleEnd);
+        lineEnd = begin;
+        while (lineEnd > 0 && IsSpace(text[lineEnd - 1])) --lineEnd;
+      }
       return;
     }
     while (lineStart < n) {

@@ -1,0 +1,90 @@
+#include "app/AppOptions.h"
+
+#include <charconv>
+
+namespace jamgrid {
+
+namespace {
+
+bool ParseInt(const std::string& text, int& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  return ParseInt(text.substr(0, x), w) && ParseInt(text.substr(x + 1), h);
+}
+
+}  // namespace
+
+std::optional<AppOptions> ParseAppOptions(int argc, const char* const* argv, std::string* error) {
+  AppOptions o;
+  auto fail = [&](const std::string& why) -> std::optional<AppOptions> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      o.Help = true;
+    } else if (arg == "--version") {
+      o.Version = true;
+    } else if (arg == "--fullscreen") {
+      o.Fullscreen = true;
+    } else if (arg == "--headless") {
+      o.Headless = true;
+    } else if (arg == "--size") {
+      if (!value(v)) return fail("--size needs a value such as 720x1280");
+      if (!ParseSize(v, o.Width, o.Height) || o.Width < 64 || o.Height < 64 || o.Width > 16384 || o.Height > 16384)
+        return fail("--size \"" + v + "\" is not a size WIDTHxHEIGHT between 64 and 16384, such as 720x1280");
+    } else if (arg == "--frames") {
+      if (!value(v) || !ParseInt(v, o.Frames) || o.Frames < 1)
+        return fail("--frames needs a whole number of frames of at least 1");
+    } else if (arg == "--screenshot") {
+      if (!value(o.Screenshot) || o.Screenshot.empty()) return fail("--screenshot needs a file name, such as out.png");
+    } else if (arg == "--stage") {
+      if (!value(o.StageFile) || o.StageFile.empty()) return fail("--stage needs a stage text file");
+    } else if (arg == "--msaa") {
+      if (!value(v) || !ParseInt(v, o.Samples) || o.Samples < 0 || o.Samples > 16)
+        return fail("--msaa needs a sample count from 0 to 16");
+    } else {
+      return fail("unknown argument \"" + arg + "\" (see --help)");
+    }
+  }
+  if (o.Headless && !o.Screenshot.empty())
+    return fail("--screenshot needs a window to draw in; drop --headless (under Xvfb: xvfb-run -a jamgrid ...)");
+  if (o.Headless && o.Fullscreen) return fail("--fullscreen and --headless cannot go together");
+  return o;
+}
+
+std::string AppUsage(const std::string& program) {
+  return "Usage: " + program + " [options]\n"
+         "Jamgrid: turn the box, slide the blocks, free the pink one through the goal.\n"
+         "\n"
+         "Options:\n"
+         "  --size WxH          window size in pixels (default 720x1280)\n"
+         "  --fullscreen        fill the screen\n"
+         "  --frames N          draw N frames, then exit\n"
+         "  --screenshot FILE   after the last frame write the picture to FILE (PNG); use with --frames\n"
+         "  --headless          run without a window or drawing (default " +
+         std::to_string(HEADLESS_DEFAULT_FRAMES) +
+         " frames)\n"
+         "  --stage FILE        show the stage in this stage text file instead of the first catalog stage\n"
+         "  --msaa N            multisample count of the picture, 0 to 16 (default 4)\n"
+         "  --version           print the version\n"
+         "  --help              this text\n"
+         "\n"
+         "Drag with the mouse (or a finger) to turn the box; Escape quits.\n"
+         "Without a screen, run under Xvfb: xvfb-run -a " + program + " --frames 90 --screenshot out.png\n";
+}
+
+}  // namespace jamgrid

@@ -1,0 +1,120 @@
+// jamgrid: the game binary. For now it shows the first stage of the catalog in its box and lets
+// the player turn the box; the play session and the screens come in through RegisterShellScene's
+// place (see StageView.h).
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "app/FirstStage.h"
+#include "app/StageView.h"
+#include "catalog/StageSetFile.h"
+#include "engine/core/Engine.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/sdl/SdlInput.h"
+#include "engine/sdl/SdlPlatform.h"
+#include "engine/sdl/SdlWindow.h"
+#include "engine/text/FontLibrary.h"
+#include "engine/ui/Label.h"
+
+using namespace jamgrid;
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "jamgrid: %s\n", message.c_str());
+  return 1;
+}
+
+int RunHeadless(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings) {
+  engine::HeadlessBackend backend(options.Width, options.Height);
+  RegisterShellScene(backend.GetEngine(), shown.Stage, settings);
+  backend.GetEngine().LoadScene("Game");
+  const int frames = options.Frames > 0 ? options.Frames : HEADLESS_DEFAULT_FRAMES;
+  backend.Step(frames);
+  std::printf("headless: %d frames of %s (%dx%dx%d, %zu blocks)\n", frames, shown.Title.c_str(), shown.Stage.size.x,
+              shown.Stage.size.y, shown.Stage.size.z, shown.Stage.blocks.size());
+  return 0;
+}
+
+int RunWindow(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings) {
+  engine::WindowOptions wo;
+  wo.Width = options.Width;
+  wo.Height = options.Height;
+  wo.Fullscreen = options.Fullscreen;
+  wo.VSync = options.Frames == 0;
+  std::string error;
+  std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Create(wo, &error);
+  if (!window) return Fail(error);
+  engine::Log::Info("drawing with " + window->RendererName());
+
+  const glm::ivec2 drawable = window->DrawableSize();
+  engine::Engine eng(engine::EngineConfig{0, drawable.x, drawable.y});
+  eng.GetScreen().SafeArea = engine::SdlSafeArea(drawable.x, drawable.y);
+  engine::SdlInput input(*window);
+  engine::SceneRenderer renderer;
+  renderer.SetSamples(options.Samples);
+  eng.SetInputSource(&input);
+  eng.SetRenderer(&renderer);
+  RegisterShellScene(eng, shown.Stage, settings);
+  eng.LoadScene("Game");
+
+  int frame = 0;
+  while (!eng.QuitRequested()) {
+    eng.Step();
+    ++frame;
+    if (eng.GetInput().GetKeyDown(engine::Key::Escape)) eng.RequestQuit();
+    if (options.Frames > 0 && frame >= options.Frames) {
+      if (!options.Screenshot.empty()) {
+        engine::Picture picture = renderer.Capture();
+        std::string why;
+        if (!engine::WritePng(options.Screenshot, picture, &why)) return Fail(why);
+        std::printf("wrote %s (%dx%d) after %d frames\n", options.Screenshot.c_str(), picture.width, picture.height,
+                    frame);
+      }
+      break;
+    }
+    window->Swap();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<AppOptions> options = ParseAppOptions(argc, argv, &error);
+  if (!options) return Fail(error);
+  if (options->Help) {
+    std::fputs(AppUsage("jamgrid").c_str(), stdout);
+    return 0;
+  }
+  if (options->Version) {
+    std::printf("jamgrid %s\n", engine::AppVersion());
+    return 0;
+  }
+  if (!options->Screenshot.empty() && options->Frames == 0) options->Frames = 1;
+
+  std::optional<ShownStage> shown = options->StageFile.empty()
+                                        ? LoadFirstStage(StageSetFile::DefaultStagesDir(), DefaultSamplePath(), &error)
+                                        : LoadStageFile(options->StageFile, &error);
+  if (!shown) return Fail(error);
+  engine::Log::Info("showing " + shown->Title + " from " + shown->Source);
+
+  StageViewSettings settings;
+  settings.Title = shown->Title;
+  try {
+    // Open the fonts now, so a missing package is named before any window opens.
+    engine::FontSetForLanguage(settings.LanguageCode);
+    return options->Headless ? RunHeadless(*options, *shown, settings) : RunWindow(*options, *shown, settings);
+  } catch (const engine::FontMissingError& e) {
+    return Fail(e.what());
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

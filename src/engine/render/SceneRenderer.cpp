@@ -1,0 +1,271 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <algorithm>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Camera.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Log.h"
+#include "engine/render/GL.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/UiRender.h"
+
+namespace engine {
+
+SceneRenderer::SceneRenderer() : white_(Texture::White()) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::SetSamples(int samples) {
+  samples = std::max(0, samples == 1 ? 0 : samples);
+  if (samples == samples_) return;
+  samples_ = samples;
+  multisampled_.Release();  // remade at the next frame
+}
+
+void SceneRenderer::OnScreenResized(int, int) {
+  // Targets follow the screen size at the next frame.
+}
+
+void SceneRenderer::EnsureTargets(int width, int height) {
+  if (resolved_.Width() != width || resolved_.Height() != height || !resolved_.Valid()) {
+    if (!resolved_.Create(width, height, true, 0))
+      throw std::runtime_error("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
+                               " frame buffer");
+    multisampled_.Release();
+  }
+  if (samples_ > 0 && (multisampled_.Width() != width || multisampled_.Height() != height || !multisampled_.Valid())) {
+    if (!multisampled_.Create(width, height, true, samples_)) {
+      Log::Info("multisampling x" + std::to_string(samples_) + " is not available; drawing without it");
+      samples_ = 0;
+    }
+  }
+}
+
+RenderTarget& SceneRenderer::NamedTarget(const std::string& name, int width, int height) {
+  auto& slot = named_[name];
+  if (!slot) slot = std::make_unique<RenderTarget>();
+  if (slot->Width() != width || slot->Height() != height || !slot->Valid()) {
+    if (!slot->Create(width, height, true, 0)) Log::Error("cannot create render target \"" + name + "\"");
+    if (slot->ColorTexture()) slot->ColorTexture()->name = name;
+  }
+  return *slot;
+}
+
+std::shared_ptr<Texture> SceneRenderer::NamedTexture(const std::string& name) const {
+  auto it = named_.find(name);
+  return it == named_.end() || !it->second->Valid() ? nullptr : it->second->ColorTexture();
+}
+
+void SceneRenderer::ApplyMaterial(Shader& sh, const Material& m) {
+  const glm::vec4 color = m.Color();
+  glUniform4fv(sh.Uniform("_Color"), 1, glm::value_ptr(color));
+  const glm::vec4 emission = m.GetColor(Material::EMISSION, glm::vec4(0, 0, 0, 1));
+  glUniform4fv(sh.Uniform("_EmissionColor"), 1, glm::value_ptr(emission));
+  const glm::vec4 top = m.GetColor("_TopColor", glm::vec4(1));
+  const glm::vec4 bottom = m.GetColor("_BottomColor", glm::vec4(1));
+  glUniform4fv(sh.Uniform("_TopColor"), 1, glm::value_ptr(top));
+  glUniform4fv(sh.Uniform("_BottomColor"), 1, glm::value_ptr(bottom));
+  glUniform1f(sh.Uniform("_Grad"), m.GetFloat(Material::GRAD, 0.0f));
+  glUniform1f(sh.Uniform("_Glossiness"), m.GetFloat("_Glossiness", 0.5f));
+  std::shared_ptr<Texture> mainTex = m.GetTexture(Material::MAIN_TEX);
+  std::shared_ptr<Texture> subTex = m.GetTexture(Material::SUB_TEX);
+  (mainTex ? mainTex : white_)->Bind(0);
+  (subTex ? subTex : white_)->Bind(1);
+  glUniform1i(sh.Uniform("_MainTex"), 0);
+  glUniform1i(sh.Uniform("_SubTex"), 1);
+}
+
+void SceneRenderer::DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos) {
+  const Material& m = *item.material;
+  Shader& sh = shaders_.Get(m.shader);
+  sh.Use();
+  glUniformMatrix4fv(sh.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
+  glUniformMatrix4fv(sh.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+  glUniformMatrix3fv(sh.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+  glUniform3fv(sh.Uniform("uLightDir"), 1, glm::value_ptr(lightDir_));
+  glUniform3fv(sh.Uniform("uLightColor"), 1, glm::value_ptr(lightColor_));
+  glUniform3fv(sh.Uniform("uSkyColor"), 1, glm::value_ptr(skyColor_));
+  glUniform3fv(sh.Uniform("uGroundColor"), 1, glm::value_ptr(groundColor_));
+  glUniform3fv(sh.Uniform("uCameraPos"), 1, glm::value_ptr(cameraPos));
+  glUniform1f(sh.Uniform("uTime"), static_cast<float>(time_));
+  ApplyMaterial(sh, m);
+  // A mirrored model matrix turns the winding round.
+  const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0;
+  if (m.cullBack) {
+    glEnable(GL_CULL_FACE);
+    glFrontFace(mirrored ? GL_CCW : GL_CW);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  item.renderer->GetMesh()->Draw();
+  ++drawCalls_;
+}
+
+void SceneRenderer::DrawCamera(Scene& scene, Camera& camera, int width, int height) {
+  const glm::mat4 viewProj = camera.ViewProjectionMatrix();
+  const glm::vec3 cameraPos = camera.Object().GetTransform().Position();
+  const glm::vec3 forward = camera.Object().GetTransform().Forward();
+
+  opaque_.clear();
+  transparent_.clear();
+  additive_.clear();
+  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+    if (!r->IsActiveAndEnabled() || !r->GetMesh() || !r->ActiveMaterial()) continue;
+    const int layer = r->Object().Layer();
+    if (layer < 0 || layer > 31 || !(camera.CullingMask & (1u << layer))) continue;
+    Item item{r, r->ActiveMaterial(), r->Object().GetTransform().WorldMatrix(), 0};
+    item.distance = glm::dot(glm::vec3(item.model[3]) - cameraPos, forward);
+    switch (item.material->queue) {
+      case RenderQueue::Opaque: opaque_.push_back(item); break;
+      case RenderQueue::Transparent: transparent_.push_back(item); break;
+      case RenderQueue::Additive: additive_.push_back(item); break;
+    }
+  }
+  auto frontToBack = [](const Item& a, const Item& b) {
+    if (a.renderer->SortingOrder != b.renderer->SortingOrder) return a.renderer->SortingOrder < b.renderer->SortingOrder;
+    return a.distance < b.distance;
+  };
+  auto backToFront = [](const Item& a, const Item& b) {
+    if (a.renderer->SortingOrder != b.renderer->SortingOrder) return a.renderer->SortingOrder < b.renderer->SortingOrder;
+    return a.distance > b.distance;
+  };
+  std::stable_sort(opaque_.begin(), opaque_.end(), frontToBack);
+  std::stable_sort(transparent_.begin(), transparent_.end(), backToFront);
+  std::stable_sort(additive_.begin(), additive_.end(), backToFront);
+
+  glViewport(0, 0, width, height);
+  glClearColor(camera.BackgroundColor.r, camera.BackgroundColor.g, camera.BackgroundColor.b,
+               camera.BackgroundColor.a);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  for (const Item& item : opaque_) DrawItem(item, viewProj, cameraPos);
+
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  for (const Item& item : transparent_) DrawItem(item, viewProj, cameraPos);
+
+  // The glow shaders write premultiplied colour, so light adds up.
+  glBlendFunc(GL_ONE, GL_ONE);
+  for (const Item& item : additive_) DrawItem(item, viewProj, cameraPos);
+
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+}
+
+void SceneRenderer::Render(Scene& scene) {
+  Engine& engine = scene.GetEngine();
+  const int width = std::max(1, engine.GetScreen().Width);
+  const int height = std::max(1, engine.GetScreen().Height);
+  width_ = width;
+  height_ = height;
+  time_ = engine.GetTime().Time;
+  drawCalls_ = 0;
+  EnsureTargets(width, height);
+
+  lightDir_ = glm::normalize(glm::vec3(0.4f, -0.8f, 0.45f));
+  lightColor_ = glm::vec3(1.0f);
+  skyColor_ = glm::vec3(0.52f, 0.55f, 0.62f);
+  groundColor_ = glm::vec3(0.30f, 0.27f, 0.28f);
+  for (Light* l : scene.FindObjectsOfType<Light>()) {
+    if (!l->IsActiveAndEnabled()) continue;
+    lightDir_ = glm::normalize(l->Object().GetTransform().Forward());
+    lightColor_ = l->Color * l->Intensity;
+    skyColor_ = l->SkyColor;
+    groundColor_ = l->GroundColor;
+    break;
+  }
+
+  std::vector<Camera*> cameras;
+  for (Camera* c : scene.FindObjectsOfType<Camera>())
+    if (c->IsActiveAndEnabled()) cameras.push_back(c);
+  std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->Depth < b->Depth; });
+
+  // Cameras drawing into named targets first, so the frame can show what they drew.
+  for (Camera* c : cameras) {
+    if (c->TargetTexture.empty()) continue;
+    RenderTarget& target = NamedTarget(c->TargetTexture, width, height);
+    if (!target.Valid()) continue;
+    target.Bind();
+    DrawCamera(scene, *c, width, height);
+  }
+
+  RenderTarget& frame = samples_ > 0 && multisampled_.Valid() ? multisampled_ : resolved_;
+  frame.Bind();
+  bool cleared = false;
+  for (Camera* c : cameras) {
+    if (!c->TargetTexture.empty()) continue;
+    DrawCamera(scene, *c, width, height);
+    cleared = true;
+  }
+  if (!cleared) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  painter_.Begin(width, height);
+  PaintInterface(scene, painter_);
+  painter_.Flush(shaders_);
+  drawCalls_ += painter_.QuadCount() > 0 ? 1 : 0;
+
+  if (&frame == &multisampled_) multisampled_.BlitTo(&resolved_);
+  if (PresentToWindow) resolved_.BlitTo(nullptr, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  lastErrors_ = TakeGLErrors("frame");
+  if (!lastErrors_.empty()) Log::Error(lastErrors_);
+}
+
+Picture SceneRenderer::Capture() {
+  if (!resolved_.Valid()) return {};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.Framebuffer());
+  Picture img = ReadPixels(resolved_.Width(), resolved_.Height());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return img;
+}
+
+std::shared_ptr<Texture> SceneRenderer::BlurFrameInto(const std::string& name, int downscale, int passes) {
+  if (!resolved_.Valid()) return nullptr;
+  downscale = std::max(1, downscale);
+  const int w = std::max(1, resolved_.Width() / downscale), h = std::max(1, resolved_.Height() / downscale);
+  RenderTarget& a = NamedTarget(name, w, h);
+  RenderTarget& b = NamedTarget(name + "#ping", w, h);
+  if (!a.Valid() || !b.Valid()) return nullptr;
+  resolved_.BlitTo(&a, 0, 0, true);
+
+  static std::shared_ptr<Mesh> quad;
+  if (!quad) quad = MeshBuilder::Quad();
+  Shader& sh = shaders_.Get("Blur");
+  sh.Use();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUniform1i(sh.Uniform("uTex"), 0);
+  RenderTarget* src = &a;
+  RenderTarget* dst = &b;
+  for (int i = 0; i < passes; ++i) {
+    dst->Bind();
+    src->ColorTexture()->Bind(0);
+    const float step = 0.5f + static_cast<float>(i);
+    glUniform2f(sh.Uniform("uOffset"), step / static_cast<float>(w), step / static_cast<float>(h));
+    quad->Draw();
+    std::swap(src, dst);
+  }
+  if (src != &a) src->BlitTo(&a);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return a.ColorTexture();
+}
+
+}  // namespace engine

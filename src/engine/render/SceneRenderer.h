@@ -1,0 +1,91 @@
+#pragma once
+// The GL renderer behind the Renderer seam: draws every camera's meshes in the opaque, transparent
+// and additive passes, then the interface, into an offscreen frame that is multisampled by the
+// quality setting, resolved, and copied to the window. The resolved frame stays readable until the
+// next Render, which is how screenshots and render tests see exactly what the player saw.
+//
+// Needs a current GL 3.3 core (or ES 3.0) context for its whole life.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Renderer.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/ShaderLibrary.h"
+#include "engine/render/UiPainter.h"
+
+namespace engine {
+
+class Camera;
+class Material;
+class MeshRenderer;
+
+class SceneRenderer : public Renderer {
+ public:
+  SceneRenderer();
+  ~SceneRenderer() override;
+
+  void Render(Scene& scene) override;
+  void OnScreenResized(int width, int height) override;
+
+  // Multisample count of the frame (0 or 1: none). Clamped to what the driver offers.
+  void SetSamples(int samples);
+  int Samples() const { return samples_; }
+  // When false, the frame stays offscreen (tests and benchmarks without a visible window).
+  bool PresentToWindow = true;
+
+  // The last resolved frame, rows from the top.
+  Picture Capture();
+
+  // A named offscreen target a camera can draw into (Camera::TargetTexture) and whose colour
+  // texture materials and interface images can show. Made on first use, resized on request.
+  RenderTarget& NamedTarget(const std::string& name, int width, int height);
+  std::shared_ptr<Texture> NamedTexture(const std::string& name) const;
+  // Blurs the last resolved frame into the named target at 1/downscale size (the blurred backdrop
+  // behind popups), with `passes` widening cone-filter passes.
+  std::shared_ptr<Texture> BlurFrameInto(const std::string& name, int downscale = 4, int passes = 4);
+
+  ShaderLibrary& Shaders() { return shaders_; }
+  UiPainter& Painter() { return painter_; }
+
+  // Statistics of the last frame.
+  int DrawCalls() const { return drawCalls_; }
+  // GL errors seen in the last frame ("" when none).
+  const std::string& LastErrors() const { return lastErrors_; }
+
+ private:
+  struct Item {
+    MeshRenderer* renderer;
+    const Material* material;
+    glm::mat4 model;
+    float distance;
+  };
+  void EnsureTargets(int width, int height);
+  void DrawCamera(Scene& scene, Camera& camera, int width, int height);
+  void DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos);
+  void ApplyMaterial(Shader& shader, const Material& material);
+
+  ShaderLibrary shaders_;
+  UiPainter painter_;
+  RenderTarget multisampled_;
+  RenderTarget resolved_;
+  std::map<std::string, std::unique_ptr<RenderTarget>> named_;
+  std::shared_ptr<Texture> white_;
+  std::vector<Item> opaque_, transparent_, additive_;
+  int samples_ = 4;
+  int width_ = 0, height_ = 0;
+  int drawCalls_ = 0;
+  double time_ = 0;
+  std::string lastErrors_;
+  // Per-camera light state, read from the scene's Light.
+  glm::vec3 lightDir_{0.4f, -0.8f, 0.45f};
+  glm::vec3 lightColor_{1.0f};
+  glm::vec3 skyColor_{0.52f, 0.55f, 0.62f};
+  glm::vec3 groundColor_{0.30f, 0.27f, 0.28f};
+};
+
+}  // namespace engine
