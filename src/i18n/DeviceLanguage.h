@@ -32,7 +32,8 @@ std::vector<std::string> PreferredLocalesFromEnvironment();
 // The locales to choose from where the platform also reports some (SDL's preferred locales once
 // a window exists): the environment's first, since on a desktop it is the user's own setting and
 // the platform's list is derived from it less faithfully; then the platform's, which is all a
-// phone, a tablet or a desktop with an empty environment has.
+// phone, a tablet or a desktop with an empty environment has. SDL reports a language and an
+// optional country; pass them joined as "language_COUNTRY" ("pt_BR") or the language alone.
 std::vector<std::string> CombineDeviceLocales(const std::vector<std::string>& environmentLocales,
                                               const std::vector<std::string>& platformLocales);
 

@@ -84,7 +84,7 @@ class LanguageManager {
   // fallback to another language or to the key.
   std::string GetText(jamgrid::Language lan, const std::string& key) const;
   // The cell of `lan` in `entry`: "" for no row or a value outside the eleven languages; Arabic
-  // cells come in display form (see ShapeArabicText).
+  // cells come in display form: presentation forms, each line in visual order (README.md).
   std::string GetText(jamgrid::Language lan, const LanguageDataEntry* entry) const;
   // The cell as written (logical order, Arabic unshaped), for text the platform draws itself
   // (notifications, native dialogs): those do their own bidirectional layout and joining and
