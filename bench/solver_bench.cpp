@@ -50,7 +50,7 @@ namespace {
 
 using jamgrid::StageData;
 
-const char* kFlat = "bbh.a. ..hdaj **hdaj .e.d.i gecc.i gff..";
+const char* kFlat = "bbh.a. ..hdaj **hdaj .e.d.i gecc.i gff...";
 
 StageData FromText(const std::string& text) {
   StageData d;

@@ -21,7 +21,8 @@ std::vector<std::string> Split(const std::string& text, const char* seps) {
   std::vector<std::string> parts;
   std::string cur;
   for (char c : text) {
-    if (std::strchr(seps, c)) {
+    // strchr also finds the terminating NUL: a NUL byte is a cell character, not a separator.
+    if (c != '\0' && std::strchr(seps, c)) {
       if (!cur.empty()) parts.push_back(std::move(cur));
       cur.clear();
     } else {
@@ -135,6 +136,7 @@ std::optional<std::string> ValidateStage(const StageData& data) {
   const Int3 s = data.size;
   if (s.x < 0 || s.y < 0 || s.z < 0) return "the box size " + s.ToString() + " is negative";
   if (s.x > 6 || s.y > 6 || s.z > 6) return "the box " + s.ToString() + " is larger than 6 cells on a side";
+  if (s.x == 0 || s.y == 0 || s.z == 0) return "the box " + s.ToString() + " has no cells";
   int targets = 0;
   std::set<std::tuple<int, int, int>> used;
   for (size_t i = 0; i < data.blocks.size(); ++i) {

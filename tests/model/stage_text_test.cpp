@@ -175,6 +175,7 @@ TEST(Validate, RefusesBadStages) {
       {"**a .a.", "straight"},
       {"**..... .......", "larger than 6"},
       {"** .. ..\n.. .. ..\n.. .. ..\n.. .. ..\n.. .. ..\n.. .. ..\n.. .. ..", "larger than 6"},
+      {"\t \n", "no cells"},  // a layer without rows: saving it could not give the same box back
   };
   for (const Case& c : cases) {
     StageData d;
@@ -186,6 +187,12 @@ TEST(Validate, RefusesBadStages) {
   StageData ok;
   ok.Load(kExample);
   EXPECT_FALSE(ValidateStage(ok).has_value());
+  // A NUL byte is a cell character like any other, never a line break.
+  StageData nul;
+  nul.Load(std::string("**\0 ..\0", 7));
+  EXPECT_EQ(nul.size, Int3(3, 2, 1));
+  ASSERT_EQ(nul.blocks.size(), 2u);
+  EXPECT_EQ(nul.blocks[1].positions.size(), 2u);
   StageData overlap;
   overlap.FromData({3, 3, 1}, {BlockData({{0, 0, 0}, {1, 0, 0}}, true), BlockData({{1, 0, 0}, {1, 1, 0}}, false)});
   EXPECT_TRUE(ValidateStage(overlap).has_value());
