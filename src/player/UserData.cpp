@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "catalog/StageManager.h"
+#include "engine/platform/Platform.h"
 #include "player/CollectionManager.h"
 #include "player/PlayerLog.h"
 #include "services/AnalyticsManager.h"
@@ -120,6 +121,11 @@ UserData::UserData(UserDataEnvironment environment)
 }
 
 UserData::~UserData() = default;
+
+const std::string& UserData::UserId() const {
+  if (userId.empty()) userId = env.userId.empty() ? engine::DeviceUniqueIdentifier() : env.userId;
+  return userId;
+}
 
 // ---- derived values ----
 

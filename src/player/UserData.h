@@ -87,7 +87,8 @@ class UserData : public StageProgress {
   LocalTime HintZeroTime{};
   LocalTime UndoZeroTime{};
 
-  const std::string& UserId() const { return env.userId; }
+  // The device's identifier (the leaderboard user); the platform's unless the environment names one.
+  const std::string& UserId() const;
 
   int TotalClear() const;
   int LevelForAnalytics() const { return TotalClear(); }
@@ -173,6 +174,7 @@ class UserData : public StageProgress {
   bool TrustedSynchronized() const;
 
   UserDataEnvironment env;
+  mutable std::string userId;
   engine::PreferenceStore* prefs;
   std::unique_ptr<engine::MemoryPreferenceStore> ownStore;
   UserDataSaveLoad saveLoad;

@@ -1,4 +1,5 @@
 #include "player/RewardBox.h"
+#include "player/GiftReward.h"
 
 #include <gtest/gtest.h>
 
@@ -116,3 +117,32 @@ TEST(RewardUnit, TextForm) {
 
 }  // namespace
 }  // namespace jamgrid
+
+namespace jamgrid::test {
+namespace {
+
+class GiftCreditTest : public PlayerWorld {};
+
+TEST_F(GiftCreditTest, EachDrawIsCreditedAndReported) {
+  auto record = Load();
+  const struct {
+    int draw;
+    bool more;
+    int hint, undo;
+    const char* call;
+  } cases[] = {{2, false, 10, 10, "GiftOpenEvent first 5 5 hint5undo5"},
+               {75, true, 10, 13, "GiftOpenEvent more 0 3 undo3"},
+               {20, false, 20, 13, "GiftOpenEvent first 10 0 hint10"}};
+  for (const auto& c : cases) {
+    services.calls.clear();
+    const GiftCredit credit =
+        CreditReward(*record, record->RewardBox->RewardForDraw(c.draw), c.more);
+    EXPECT_EQ(record->HintCount, c.hint);
+    EXPECT_EQ(record->UndoCount, c.undo);
+    EXPECT_EQ(services.Calls("GiftOpenEvent"), std::vector<std::string>{c.call});
+    EXPECT_EQ(services.Calls("CloudSave").size(), (credit.hint > 0) + (credit.undo > 0) + 0u);
+  }
+}
+
+}  // namespace
+}  // namespace jamgrid::test

@@ -636,3 +636,40 @@ TEST_F(UserDataTest, RecordRoundTripsThroughTheDiskStoreAndACloudMerge) {
 
 }  // namespace
 }  // namespace jamgrid::test
+
+namespace jamgrid::test {
+namespace {
+
+// A document cut short anywhere (a torn cloud download, a truncated copy) never throws out of the
+// loader or the merge, never costs the local record anything, and is always recoverable.
+TEST_F(UserDataTest, DocumentsCutAnywhereAreKeptOrRead) {
+  const std::string full =
+      R"({"undoCount":7,"hintCount":6,"retryCount":1,"tutorialStep":2,)"
+      R"("basic_clears":["TheEarth_v4_1"],"basic_and_challenge_clears":["TheEarth_v4_0"],)"
+      R"("challenge_moves":[{"key":"Mars_0","move":14},{"key":"TheEarth_v4_0","move":10}],)"
+      R"("show_stage_ads":["earth_0"],"daily_puzzle_clears":["20240301"],"played_stages":[],)"
+      R"("played_stages_basic":[],"firstDailyState":3,"coin":1234,"purchasedSkins":["Classic"],)"
+      R"("selectedSkins":["Classic"],"timestamp":99})";
+  for (size_t cut = 0; cut < full.size(); ++cut) {
+    const std::string text = full.substr(0, cut);
+    SCOPED_TRACE(text);
+    prefs = engine::MemoryPreferenceStore{};
+    Store(text);
+    std::unique_ptr<UserData> record;
+    ASSERT_NO_THROW(record = Load());
+    if (!text.empty()) {
+      EXPECT_EQ(prefs.GetString(UserDataSaveLoad::UnreadableKey, ""), text);
+    }
+
+    prefs = engine::MemoryPreferenceStore{};
+    Store(full);
+    auto local = Load();
+    ASSERT_NO_THROW(local->MergeData(text));
+    EXPECT_EQ(local->ChallengeMove.size(), 2u);
+    EXPECT_EQ(local->Coin, 1234);
+    EXPECT_EQ(local->BasicClear.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace jamgrid::test
