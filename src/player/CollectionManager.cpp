@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "catalog/StageManager.h"
 #include "player/UserData.h"
 #include "services/AnalyticsManager.h"
 
@@ -22,12 +23,21 @@ CollectionManager::CollectionManager(SkinCollection collection, RandomRange rng)
   if (skins.empty() || defaultSkin < 0 || defaultSkin >= static_cast<int>(skins.size())) {
     throw std::invalid_argument("a skin collection needs its default skin");
   }
-  looks.resize(skins.size(), looks.empty() ? SkinLook{} : looks[defaultSkin]);
+  // A skin without a look of its own wears the default skin's.
+  const SkinLook fill = defaultSkin < static_cast<int>(looks.size()) ? looks[defaultSkin] : SkinLook{};
+  looks.resize(skins.size(), fill);
   instance = this;
 }
 
 CollectionManager::~CollectionManager() {
+  if (installedInto && installedInto == StageManager::Instance()) installedInto->SetSkinProvider(nullptr);
   if (instance == this) instance = nullptr;
+}
+
+void CollectionManager::InstallInto(StageManager& catalog) {
+  catalog.SetSkinProvider(
+      [this](const std::string& setKey, int idx) { return &GetSkin(setKey, idx); });
+  installedInto = &catalog;
 }
 
 UserData& CollectionManager::Record() { return userData ? *userData : UserData::Instance(); }

@@ -14,6 +14,7 @@
 
 namespace jamgrid {
 
+class StageManager;
 class UserData;
 
 class CollectionManager {
@@ -34,6 +35,10 @@ class CollectionManager {
   int32_t defaultSkin = 0;
   // Per stage ("{set key}_{index}"), the index into skins it wears this run.
   std::map<std::string, int32_t> skinHistory;
+
+  // Makes `catalog` hand out this collection's skins whenever a stage is made; undone when this
+  // collection goes while that catalog is still the run's.
+  void InstallInto(StageManager& catalog);
 
   // The record the collection reads and changes; UserData::Instance() when none is attached.
   void SetUserData(UserData* record) { userData = record; }
@@ -59,6 +64,7 @@ class CollectionManager {
  private:
   UserData& Record();
   UserData* userData = nullptr;
+  StageManager* installedInto = nullptr;
   RandomRange random;
 };
 

@@ -113,7 +113,8 @@ std::string ToJson(const V1& d) {
   doc["purchasedSkins"] = Strings(d.purchasedSkins);
   doc["selectedSkins"] = Strings(d.selectedSkins);
   doc["timestamp"] = d.timestamp;
-  return doc.dump();
+  // Text that is not valid UTF-8 (a skin or key name from a damaged source) must not stop a save.
+  return doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 V1 FromJson(const std::string& text, bool acceptNamedObjects) {

@@ -77,9 +77,7 @@ class PlayerWorld : public ::testing::Test {
     if (!skins) ADD_FAILURE() << error;
     collection = std::make_unique<CollectionManager>(
         skins ? *skins : SkinCollection{}, [this](int lo, int hi) { return Draw(lo, hi); });
-    catalog.SetSkinProvider([this](const std::string& setKey, int idx) {
-      return &collection->GetSkin(setKey, idx);
-    });
+    collection->InstallInto(catalog);
     catalog.SetPreferences(&prefs);
   }
 

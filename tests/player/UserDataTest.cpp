@@ -673,3 +673,18 @@ TEST_F(UserDataTest, DocumentsCutAnywhereAreKeptOrRead) {
 
 }  // namespace
 }  // namespace jamgrid::test
+
+namespace jamgrid::test {
+namespace {
+
+TEST_F(UserDataTest, NamesThatAreNotUtf8StillSave) {
+  auto record = Load();
+  record->UpdatePurchasedSkin("Wood\xff");
+  const std::string stored = Stored();
+  ASSERT_FALSE(stored.empty());
+  EXPECT_TRUE(nlohmann::json::accept(stored));
+  EXPECT_EQ(Load()->PurchasedSkins.size(), 2u);
+}
+
+}  // namespace
+}  // namespace jamgrid::test
