@@ -146,6 +146,21 @@ TEST_F(SqlitePreferenceStoreTest, UnusableFolderIsAClearError) {
   }
 }
 
+TEST_F(SqlitePreferenceStoreTest, AFileThatIsNotADatabaseIsAClearErrorAndIsLeftAlone) {
+  const std::string junk(4096, 'j');
+  std::ofstream(dir / SqlitePreferenceStore::DefaultFileName, std::ios::binary) << junk;
+  try {
+    SqlitePreferenceStore store(dir.string());
+    FAIL() << "opened a file that is not a database";
+  } catch (const PreferenceStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find(SqlitePreferenceStore::DefaultFileName), std::string::npos)
+        << e.what();
+  }
+  std::ifstream in(dir / SqlitePreferenceStore::DefaultFileName, std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, junk) << "whatever the file holds stays for a support tool";
+}
+
 TEST_F(SqlitePreferenceStoreTest, DefaultFolderFollowsXdgDataHomeThenHome) {
   const char* oldXdg = std::getenv("XDG_DATA_HOME");
   const char* oldHome = std::getenv("HOME");
