@@ -1,0 +1,159 @@
+// jamgrid-sounds: synthesises every sound effect and music loop of the game into WAV files, the
+// same bytes for the same seed, and checks each result (level, clipping, clicks at the loop point).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sounds/Sounds.h"
+
+namespace {
+
+using namespace jamgrid::sounds;
+
+constexpr uint64_t DEFAULT_SEED = 7;
+
+void Usage(FILE* to) {
+  std::fprintf(to,
+               "usage: jamgrid-sounds [--out DIR] [--seed N] [--only NAME[,NAME...]] [--list] [--check]\n"
+               "\n"
+               "Synthesises the game's sound effects (mono 16-bit PCM WAV, %d Hz) and its four music\n"
+               "loops (stereo IMA ADPCM WAV, %d Hz) into DIR, then analyses each file: length, peak and\n"
+               "RMS level, clipped samples, silence at the start and end of effects, and the step across\n"
+               "the loop point of music. The same seed always gives the same bytes.\n"
+               "\n"
+               "  --out DIR     where to write (default: %s)\n"
+               "  --seed N      master seed (default: %llu)\n"
+               "  --only NAMES  make only these sounds, comma-separated\n"
+               "  --list        print the names and what each is for, make nothing\n"
+               "  --check       analyse the files already in DIR, make nothing\n"
+               "  --help        this text\n"
+               "\n"
+               "Exit status: 0 when every file was made and passed its checks, 1 when a check failed,\n"
+               "2 for bad arguments or a file that could not be written or read.\n",
+               EFFECT_RATE, MUSIC_RATE, JAMGRID_SOUNDS_DIR, static_cast<unsigned long long>(DEFAULT_SEED));
+}
+
+std::vector<std::string> SplitNames(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t comma = s.find(',', start);
+    if (comma == std::string::npos) comma = s.size();
+    if (comma > start) out.push_back(s.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string outDir = JAMGRID_SOUNDS_DIR;
+  uint64_t seed = DEFAULT_SEED;
+  std::vector<std::string> only;
+  bool list = false, checkOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* flag) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "jamgrid-sounds: %s needs a value\n", flag);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--out") {
+      outDir = value("--out");
+    } else if (arg == "--seed") {
+      const char* v = value("--seed");
+      char* end = nullptr;
+      seed = std::strtoull(v, &end, 10);
+      if (!*v || *end) {
+        std::fprintf(stderr, "jamgrid-sounds: --seed wants a whole number, not \"%s\"\n", v);
+        return 2;
+      }
+    } else if (arg == "--only") {
+      only = SplitNames(value("--only"));
+    } else if (arg == "--list") {
+      list = true;
+    } else if (arg == "--check") {
+      checkOnly = true;
+    } else {
+      std::fprintf(stderr, "jamgrid-sounds: unknown argument \"%s\" (see --help)\n", arg.c_str());
+      return 2;
+    }
+  }
+
+  if (list) {
+    for (const auto& s : AllSounds())
+      std::printf("%-18s %-6s %s\n", s.name, s.kind == SoundKind::Music ? "music" : "effect", s.description);
+    return 0;
+  }
+
+  std::set<std::string> wanted(only.begin(), only.end());
+  for (const auto& name : wanted)
+    if (!FindSound(name)) {
+      std::fprintf(stderr, "jamgrid-sounds: no sound named \"%s\" (see --list)\n", name.c_str());
+      return 2;
+    }
+
+  std::error_code ec;
+  if (!checkOnly) {
+    std::filesystem::create_directories(outDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "jamgrid-sounds: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+      return 2;
+    }
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  int failed = 0;
+  size_t totalBytes = 0;
+  for (const auto& spec : AllSounds()) {
+    if (!wanted.empty() && !wanted.count(spec.name)) continue;
+    const bool music = spec.kind == SoundKind::Music;
+    const std::string path = (std::filesystem::path(outDir) / (std::string(spec.name) + ".wav")).string();
+    std::printf("%-18s ", spec.name);
+    std::fflush(stdout);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (checkOnly) {
+      if (!ReadFile(path, bytes, error)) {
+        std::fprintf(stderr, "jamgrid-sounds: %s\n", error.c_str());
+        return 2;
+      }
+    } else {
+      // Each sound has its own random stream, so changing one leaves the others' bytes alone.
+      Rng rng(seed ^ HashName(spec.name));
+      if (music)
+        bytes = EncodeImaWav(FinishMusic(RenderMusic(spec.name, rng)));
+      else
+        bytes = EncodePcmWav(FinishEffect(RenderEffect(spec.name, rng)));
+      if (!WriteFile(path, bytes, error)) {
+        std::fprintf(stderr, "\njamgrid-sounds: %s\n", error.c_str());
+        return 2;
+      }
+    }
+    // Analyse what the game will play: the file as written, decoded again.
+    PcmAudio decoded;
+    if (!DecodeWav(bytes, decoded, error)) {
+      std::fprintf(stderr, "jamgrid-sounds: %s: %s\n", path.c_str(), error.c_str());
+      return 2;
+    }
+    const Analysis a = Analyze(decoded, music);
+    if (!a.ok) ++failed;
+    totalBytes += bytes.size();
+    std::printf("%7.1f kB %s\n", bytes.size() / 1000.0, Describe(a, music).c_str());
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%s %.2f MB in %s in %.1f s; %d with problems\n", checkOnly ? "checked" : "wrote", totalBytes / 1e6,
+              outDir.c_str(), secs, failed);
+  return failed ? 1 : 0;
+}
