@@ -1,0 +1,54 @@
+#pragma once
+// What the 3D scene needs of the play session. The session (GamePlayer) implements it; the scene
+// objects (pointer input, walls, blocks, camera) only ever see this face, so the scene does not
+// depend on the session.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "catalog/GameMode.h"
+#include "engine/core/Component.h"
+#include "model/Int3.h"
+
+namespace jamgrid {
+
+class Block;
+
+class BoxSession : public engine::Component {
+ public:
+  // Box-space length of one cell.
+  static constexpr float BlockScale = 0.2f;
+  // Extra drag allowed beyond the free cells, in cells, on each side (applied twice).
+  static constexpr float blockMargin = 0.05f;
+  // Speed of the last drag step; wall hits and knocks read it for ripple and sound strength.
+  static inline float BlockSpeed = 0;
+
+  virtual bool IsPlay() const = 0;
+  virtual bool IsBeforePlay() const = 0;
+  virtual bool IsPause() const = 0;
+  // Mode of the loaded stage (Basic when none is loaded).
+  virtual GameMode CurrentMode() const = 0;
+  // Box size of the loaded stage, (0,0,0) without one.
+  virtual Int3 Size() const = 0;
+
+  // Pointer input.
+  virtual bool SelectBlock(Block* block) = 0;
+  virtual bool IsBlockSelected() const = 0;
+  // The held block's axis in world space (the holder's rotation and scale applied).
+  virtual glm::vec3 BlockMovableDirection() const = 0;
+  // A signed drag length in world units along the axis.
+  virtual void MoveBlock(float magnitude) = 0;
+  virtual void ReleaseSelectedBlock() = 0;
+  virtual void RotateEvent() = 0;
+  // A tap on the box before play or while paused: what the main screen's Play does.
+  virtual void PlayFromBox() = 0;
+
+  // The held target touched the goal wall.
+  virtual void Finish() = 0;
+
+  // Box rotation (the camera never orbits; the box turns in front of it).
+  virtual void InitRotation() = 0;
+  virtual void SetRotation(const glm::quat& rotation) = 0;
+  virtual glm::quat GetRotation() const = 0;
+};
+
+}  // namespace jamgrid

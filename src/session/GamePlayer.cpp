@@ -1,0 +1,1026 @@
+#include "session/GamePlayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "catalog/StageManager.h"
+#include "engine/core/Camera.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/MeshRenderer.h"
+#include "player/CollectionManager.h"
+#include "player/UserData.h"
+#include "scene/Background.h"
+#include "scene/Block.h"
+#include "scene/CameraController.h"
+#include "scene/MotionTween.h"
+#include "scene/SceneAssets.h"
+#include "scene/SceneAudio.h"
+#include "scene/UIBlur.h"
+#include "scene/Wall.h"
+#include "session/GameScreens.h"
+
+namespace jamgrid {
+
+namespace {
+
+glm::vec3 ToVec(Int3 v) { return {float(v.x), float(v.y), float(v.z)}; }
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The hint marker glides from the block's place to where the hint wants it, again and again.
+constexpr float HintMarkerTime = 1.0f;
+constexpr float HintMarkerDelay = 0.1f;
+
+}  // namespace
+
+HintState::HintState(std::shared_ptr<SolveResult> r, int count) : remainCount(count), result(std::move(r)) {
+  if (result && !result->solution.empty()) result->solution.back().delta += 1;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void GamePlayer::Awake() {
+  blocks.clear();
+  filledPositions.clear();
+  selectedBlockPositions.clear();
+  background = GetScene().FindObjectOfType<Background>();
+  cameraController = GetScene().FindObjectOfType<CameraController>();
+}
+
+MainUI* GamePlayer::GetMainUI() {
+  if (!mainUI) mainUI = GetScene().FindObjectOfType<MainUI>();
+  return mainUI;
+}
+
+GameUI* GamePlayer::FindGameUI() const { return GetScene().FindObjectOfType<GameUI>(true); }
+TutorialUI* GamePlayer::FindTutorialUI() const { return GetScene().FindObjectOfType<TutorialUI>(true); }
+
+void GamePlayer::Update() {
+  if (state != State::Play) return;
+  float dt = float(GetEngine().GetTime().DeltaTime);
+  ElapsedTime += dt;
+  GameMode mode = CurrentMode();
+  if (mode == GameMode::Basic || mode == GameMode::Challenge) {
+    lastMoveBlockTime += dt;
+    if (GameUI* ui = FindGameUI()) ui->SetHintShine(!hintState && lastMoveBlockTime > hintShineTimeCut);
+  }
+}
+
+PlayAnalytics::StageReport GamePlayer::Report() const {
+  PlayAnalytics::StageReport r;
+  if (stageInfo) {
+    r.setName = stageInfo->SetName;
+    r.analyticsKey = stageInfo->analyticsKey;
+    r.stageNumber = stageInfo->StageIdx + 1;
+  }
+  r.moveCount = MoveCount();
+  r.elapsedTime = ElapsedTime;
+  r.isFirstPlay = IsFirstPlay;
+  return r;
+}
+
+// ---------------------------------------------------------------- loading
+
+void GamePlayer::MakeHolder(glm::vec3 position, float scale, bool keepRotation) {
+  std::string name = stageInfo ? stageInfo->SetName + std::to_string(stageInfo->StageIdx) : "Stage";
+  stageParent = GetScene().CreateObject(name, &Object());
+  auto& t = stageParent->GetTransform();
+  t.SetLocalPosition(position);
+  t.SetLocalRotation(glm::quat(1, 0, 0, 0));
+  t.SetLocalScale(glm::vec3(scale));
+  ++MadeIdx;
+  if (keepRotation) {
+    stageParent->GetTransform().SetRotation(rotation);
+  } else {
+    InitRotation();
+    if (!cameraController) cameraController = GetScene().FindObjectOfType<CameraController>();
+    bool tutorialFirst = stageInfo && stageInfo->mode == GameMode::Tutorial && stageInfo->StageIdx == 0;
+    if (cameraController) cameraController->ResetRotation(tutorialFirst);
+  }
+}
+
+void GamePlayer::LoadStage(const StageInfo& info, const StageData* data) {
+  stageInfo = info;
+  if (StageManager* sm = StageManager::Instance()) sm->SetLastStage(info);
+  if (info.mode == GameMode::Challenge && UserData::HasInstance()) {
+    UserData& ud = UserData::Instance();
+    if (!ud.ChallengeOpened()) ud.SetChallengeOpened(true);
+  }
+  MakeHolder(BeforePlayPosition, BeforePlayScale, false);
+  stageFile = stageInfo->stage;
+  if (skinForTest) stageInfo->skin = skinForTest;
+  skin = stageInfo->skin;
+  ApplySkin();
+  if (data) {
+    InitStageFromData(*data);
+  } else {
+    InitStage();
+  }
+}
+
+void GamePlayer::ApplySkin() {
+  if (!skin) return;
+  if (!background) background = GetScene().FindObjectOfType<Background>();
+  if (background) {
+    const SkinLook* look = nullptr;
+    if (CollectionManager* cm = CollectionManager::Instance()) look = &cm->GetLook(*skin);
+    if (look) {
+      const Color& top = look->backgroundTopColor;
+      const Color& bottom = look->backgroundBottomColor;
+      auto tex = engine::Texture::VerticalGradient(glm::vec4(top.r, top.g, top.b, 1),
+                                                   glm::vec4(bottom.r, bottom.g, bottom.b, 1));
+      tex->name = skin->name;
+      // The same skin again keeps its background without a fade.
+      if (!background->CurrentTexture() || background->CurrentTexture()->name != skin->name)
+        background->ChangeBackground(tex);
+    }
+  }
+  FlowServices::Instance().SetBlockSounds(skin->BlockSounds);
+}
+
+void GamePlayer::InitStage() {
+  if (!stageFile) return;
+  stageData = std::make_unique<StageData>();
+  stageData->Load(stageFile->stage);
+  stageData->BestMove = stageFile->move;
+  targetblock = nullptr;
+  InitCommonTail();
+}
+
+void GamePlayer::InitStageFromData(const StageData& data) {
+  stageData = std::make_unique<StageData>(data);
+  targetblock = nullptr;
+  InitCommonTail();
+}
+
+void GamePlayer::InitCommonTail() {
+  blocks.clear();
+  filledPositions.clear();
+  for (int i = 0; i < int(stageData->blocks.size()); ++i) {
+    createBlockObj(i);
+    for (Int3 p : stageData->blocks[i].positions) filledPositions.insert(p);
+  }
+  gameStatus = std::make_unique<GameStatus>();
+  IsFirstDaily = false;
+  state = State::StartAnimation;
+  ElapsedTime = 0;
+  RotateCount = 0;
+}
+
+void GamePlayer::createBlockObj(int index) {
+  const BlockData& data = stageData->blocks[index];
+  SceneAssets* assets = SceneAssets::Find(GetScene());
+  engine::SceneObject* prefab = nullptr;
+  int length = int(data.positions.size());
+  if (assets) {
+    if (data.isTarget) {
+      prefab = assets->BlockPrefab_T;
+    } else if (length == 2) {
+      prefab = skin ? assets->SkinTemplate(skin->Block2, 2) : assets->BlockPrefab_2_1;
+    } else if (length == 3) {
+      prefab = skin ? assets->SkinTemplate(skin->Block3, 3) : assets->BlockPrefab_3_1;
+    }
+  }
+  if (!prefab) {
+    engine::Log::Error("null prefab");
+    return;
+  }
+  engine::SceneObject* holder = GetScene().CreateObject("Block " + std::to_string(index), stageParent);
+  engine::SceneObject* copy = GetScene().Instantiate(*prefab, holder);
+  for (auto* b : copy->GetComponentsInChildren<Block>(true)) GetScene().Destroy(b);
+  for (auto* c : copy->GetComponentsInChildren<engine::Collider>(true)) GetScene().Destroy(c);
+  const SkinLook* look = nullptr;
+  if (skin)
+    if (CollectionManager* cm = CollectionManager::Instance()) look = &cm->GetLook(*skin);
+  SceneAssets::DressBlockModel(*copy, look, data.isTarget, index);
+  Block* block = holder->AddComponent<Block>();
+  block->Init(index, &data, copy);
+  block->ResetTransform(stageData->size, BlockScale, blockMargin);
+  holder->SetActive(false);
+  blocks.push_back(block);
+  if (data.isTarget) targetblock = block;
+}
+
+void GamePlayer::RestartStage(const StageInfo& info) {
+  stageInfo = info;
+  MakeHolder(PlayPosition, PlayScale, true);
+  stageFile = stageInfo->stage;
+  InitStage();
+}
+
+engine::SceneObject* GamePlayer::DetachHolder() {
+  engine::SceneObject* old = stageParent;
+  if (!old) return nullptr;
+  old->SetParent(nullptr, true);
+  stageParent = nullptr;
+  wall = nullptr;
+  return old;
+}
+
+void GamePlayer::LoadFirst(const StageInfo& info, Callback del) {
+  LoadStage(info, nullptr);
+  StartTask(PlayStartAnimationB(0.5f, MadeIdx, std::move(del), false));
+}
+
+void GamePlayer::ChangeStage(const StageInfo& info, Callback del) {
+  float delay = 0;
+  if (engine::SceneObject* old = DetachHolder()) {
+    StartTask(BanishTo(old, -CameraRight()));
+    delay = 0.5f;
+  }
+  StageInfo copy = info;
+  Clear();
+  LoadStage(copy, nullptr);
+  StartTask(PlayStartAnimationB(delay, MadeIdx, std::move(del), false));
+}
+
+void GamePlayer::LoadRestart(const StageInfo& info, Callback del) {
+  if (engine::SceneObject* old = DetachHolder()) StartTask(BanishDown(old, false, 1));
+  StageInfo copy = info;
+  Clear();
+  LoadStage(copy, nullptr);
+  StartTask(PlayStartAnimationB(0.5f, MadeIdx, std::move(del), false));
+}
+
+void GamePlayer::LoadNext(const StageInfo& info, Callback del) {
+  if (engine::SceneObject* old = DetachHolder()) StartTask(BanishTo(old, -CameraRight()));
+  StageInfo copy = info;
+  Clear();
+  LoadStage(copy, nullptr);
+  StartTask(AppearFrom(stageParent, CameraRight(), MadeIdx, std::move(del)));
+}
+
+void GamePlayer::LoadPrev(const StageInfo& info, Callback del) {
+  if (engine::SceneObject* old = DetachHolder()) StartTask(BanishTo(old, CameraRight()));
+  StageInfo copy = info;
+  Clear();
+  LoadStage(copy, nullptr);
+  StartTask(AppearFrom(stageParent, -CameraRight(), MadeIdx, std::move(del)));
+}
+
+void GamePlayer::LoadDailyRemain(const StageInfo& info, const StageData& remainData, Callback del) {
+  if (engine::SceneObject* old = DetachHolder()) StartTask(BanishTo(old, -CameraRight()));
+  StageInfo copy = info;
+  StageData board = remainData;
+  Clear();
+  LoadStage(copy, &board);
+  StartTask(AppearFrom(stageParent, CameraRight(), MadeIdx, std::move(del)));
+}
+
+// ---------------------------------------------------------------- play states
+
+void GamePlayer::PlayFromBox() {
+  if (MainUI* ui = GetMainUI()) {
+    ui->Play();
+  } else {
+    Play();
+  }
+}
+
+void GamePlayer::SendPlayScreenEvents(bool withStartSteps) {
+  auto& a = PlayAnalytics::Instance();
+  const StageInfo& info = *stageInfo;
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "/%s/%03d", info.analyticsKey.c_str(), info.StageIdx + 1);
+  UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
+  const std::string& key = info.stage.name;
+  switch (info.mode) {
+    case GameMode::Basic:
+      if (withStartSteps) {
+        a.StageStartEvent(GameMode::Basic, info);
+        if (ud && ud->GetBasicClear(key)) a.StageRestartEvent(GameMode::Basic, info);
+        IsFirstPlay = !(ud && ud->IsStagePlayedBasic(key));
+      }
+      a.ScreenEvent("stage_play_basic", info.analyticsKey);
+      a.ScreenEvent("stage_basic", detail);
+      FlowServices::Instance().ReviewCheck();
+      if (withStartSteps && ud) ud->PlayStageBasic(key);
+      break;
+    case GameMode::Challenge:
+      if (withStartSteps) {
+        a.StageStartEvent(GameMode::Challenge, info);
+        if (ud && ud->GetChallengeClear(key)) a.StageRestartEvent(GameMode::Challenge, info);
+        IsFirstPlay = !(ud && ud->IsStagePlayedChallenge(key));
+      }
+      a.ScreenEvent("stage_play", info.analyticsKey);
+      a.ScreenEvent("stage", detail);
+      FlowServices::Instance().ReviewCheck();
+      if (withStartSteps && ud) ud->PlayStageChallenge(key);
+      break;
+    case GameMode::Daily:
+      if (withStartSteps) {
+        a.StageStartEvent(GameMode::Daily, info);
+        if (ud && (ud->FirstDailyState == FirstDailyState::Not_Shown ||
+                   ud->FirstDailyState == FirstDailyState::Ignored)) {
+          IsFirstDaily = true;
+          ud->SetDaliyFirstState(FirstDailyState::Failed);
+        }
+      }
+      a.ScreenEvent("daily_play", info.dateStr);
+      a.ScreenEvent("daily", "/" + info.dateStr);
+      break;
+    case GameMode::Tutorial:
+      if (withStartSteps) a.StageStartEvent(GameMode::Tutorial, info);
+      a.ScreenEvent("stage_play", info.analyticsKey);
+      a.ScreenEvent("stage", detail);
+      break;
+  }
+}
+
+bool GamePlayer::Play() {
+  if (!stageInfo) return false;
+  if (state == State::Pause) {
+    state = State::Play;
+    ZoomIn(0.5f, nullptr);
+    if (GameUI* ui = FindGameUI()) ui->RefreshAndShow();
+    if (MainUI* ui = GetMainUI()) ui->ShowChallengeTitle(false);
+    if (hintState) ShowHintObj();
+    FlowServices::Instance().PlayGameBGM(stageInfo->mode);
+    SendPlayScreenEvents(false);
+    lastMoveBlockTime = 0;
+    return true;
+  }
+  if (state != State::BeforePlay) return false;
+  state = State::Play;
+  Callback zoomDone;
+  if (stageInfo->mode == GameMode::Tutorial) {
+    int idx = stageInfo->StageIdx;
+    zoomDone = [this, idx]() {
+      if (TutorialUI* t = FindTutorialUI()) {
+        if (idx == StepDragStageIdx) t->ShowStepDrag();
+        if (idx == StepCamearStageIdx) t->ShowStepCamera();
+      }
+    };
+  }
+  ZoomIn(0.5f, std::move(zoomDone));
+  IsFirstDaily = false;
+  ElapsedTime = 0;
+  RotateCount = 0;
+  if (GameUI* ui = FindGameUI()) ui->SetupAndShow(*stageInfo);
+  FlowServices::Instance().PlayGameBGM(stageInfo->mode);
+  SendPlayScreenEvents(true);
+  lastMoveBlockTime = 0;
+  return true;
+}
+
+void GamePlayer::Pause() {
+  if (state != State::Play) return;
+  FlowServices::Instance().PlayMenuBGM(CurrentMode() == GameMode::Daily);
+  ZoomOut(0.5f);
+  HideHintObj();
+  if (MainUI* ui = GetMainUI()) ui->ShowChallengeTitle(true);
+  state = State::Pause;
+}
+
+void GamePlayer::Restart() {
+  if (state != State::Play || !stageInfo) return;
+  GameMode mode = stageInfo->mode;
+  if (mode == GameMode::Basic || mode == GameMode::Challenge) {
+    PlayAnalytics::Instance().StageResetEvent(mode, Report());
+    IsFirstPlay = false;
+  }
+  StageInfo info = *stageInfo;
+  if (engine::SceneObject* old = DetachHolder()) StartTask(BanishDown(old, false, 1));
+  Clear();
+  RestartStage(info);
+  StartTask(PlayStartAnimationB(0.5f, MadeIdx, nullptr, true));
+}
+
+void GamePlayer::Clear() {
+  if (CurrentMode() != GameMode::Tutorial)
+    if (MainUI* ui = GetMainUI()) ui->HideCoin();
+  if (selectedBlock) selectedBlock->Selected = false;
+  selectedBlock = nullptr;
+  selectedBlockIdx = -1;
+  selectedBlockPositions.clear();
+  movableMin = movableMax = moved = 0;
+  stageInfo.reset();
+  stageData.reset();
+  filledPositions.clear();
+  for (Block* b : blocks)
+    if (b && b->Object().IsDescendantOf(&Object())) GetScene().Destroy(&b->Object());
+  blocks.clear();
+  targetblock = nullptr;
+  if (gameStatus) gameStatus->Clear();
+  if (hintState)
+    if (GameUI* ui = FindGameUI()) ui->HideHints();
+  ClearHintObj();
+  hintState.reset();
+}
+
+void GamePlayer::ClearAll() {
+  stageInfo.reset();
+  stageData.reset();
+  filledPositions.clear();
+  blocks.clear();
+  targetblock = nullptr;
+  selectedBlock = nullptr;
+  selectedBlockIdx = -1;
+  ClearHintObj();
+  hintState.reset();
+  if (stageParent) GetScene().Destroy(stageParent);
+  stageParent = nullptr;
+  wall = nullptr;
+  if (gameStatus) gameStatus->Clear();
+  state = State::None;
+}
+
+// ---------------------------------------------------------------- picking up, sliding, dropping
+
+bool GamePlayer::TutorialCameraStepShowing() const {
+  if (!stageInfo || stageInfo->mode != GameMode::Tutorial || stageInfo->StageIdx != StepCamearStageIdx) return false;
+  TutorialUI* t = FindTutorialUI();
+  return t && t->IsStepCamera();
+}
+
+bool GamePlayer::SelectBlock(Block* block) {
+  if (selectedBlock || !block || state != State::Play) return false;
+  if (TutorialCameraStepShowing()) return false;
+  if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) return false;
+  selectedBlock = block;
+  block->Selected = true;
+  checkSelectedBlock();
+  return true;
+}
+
+void GamePlayer::checkSelectedBlock() {
+  auto it = std::find(blocks.begin(), blocks.end(), selectedBlock);
+  selectedBlockIdx = int(it - blocks.begin());
+  selectedBlockPositions = selectedBlock->GetPositions();
+  selectedBlockDirection = selectedBlock->Direction;
+  Int3 dir = selectedBlockDirection;
+  if (Int3::Dot(selectedBlockPositions.back(), dir) < Int3::Dot(selectedBlockPositions.front(), dir))
+    std::reverse(selectedBlockPositions.begin(), selectedBlockPositions.end());
+  Int3 size = stageData->size;
+  int limit = Int3::Dot(size, dir);
+  int behind = 0;
+  for (Int3 c = selectedBlockPositions.front() - dir; Int3::Dot(c, dir) >= 0 && !filledPositions.count(c); c -= dir)
+    ++behind;
+  int ahead = 0;
+  for (Int3 c = selectedBlockPositions.back() + dir; Int3::Dot(c, dir) < limit && !filledPositions.count(c); c += dir)
+    ++ahead;
+  movableMin = BlockScale * (-behind - 2 * blockMargin);
+  movableMax = BlockScale * (ahead + 2 * blockMargin);
+  moved = 0;
+}
+
+glm::vec3 GamePlayer::BlockMovableDirection() const {
+  if (!selectedBlock || !stageParent) return glm::vec3(0);
+  return stageParent->GetTransform().TransformVector(ToVec(selectedBlock->Direction));
+}
+
+void GamePlayer::MoveBlock(float magnitude) {
+  if (!selectedBlock) return;
+  float scale = GetTransform().LocalScale().x;
+  float m = magnitude / (scale * PlayScale);
+  float next = std::clamp(moved + m, movableMin, movableMax);
+  double dt = GetEngine().GetTime().DeltaTime;
+  BlockSpeed = dt > 0 ? float(std::fabs(m / dt / 5)) : 0;
+  auto& t = selectedBlock->GetTransform();
+  t.SetLocalPosition(t.LocalPosition() + ToVec(selectedBlock->Direction) * (next - moved));
+  moved = next;
+}
+
+void GamePlayer::DoMove() {
+  for (Int3 p : selectedBlockPositions) filledPositions.erase(p);
+  glm::vec3 d = ToVec(selectedBlockDirection) * (moved / BlockScale);
+  Int3 displacement(Vec3f{d.x, d.y, d.z});
+  if (state != State::Finish) {
+    selectedBlock->Move(displacement);
+    selectedBlock->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
+  }
+  int delta = Int3::Dot(displacement, selectedBlockDirection);
+  if (delta != 0) {
+    gameStatus->PushMove(Move(selectedBlockIdx, delta));
+    lastMoveBlockTime = 0;
+  }
+  for (Int3 p : selectedBlock->GetPositions()) filledPositions.insert(p);
+}
+
+void GamePlayer::ReleaseSelectedBlock() {
+  if (!selectedBlock) return;
+  bool tutorial = CurrentMode() == GameMode::Tutorial;
+  if (hintState && !tutorial) {
+    const auto& sol = hintState->result->solution;
+    glm::vec3 d = ToVec(selectedBlockDirection) * (moved / BlockScale);
+    int whole = Int3::Dot(Int3(Vec3f{d.x, d.y, d.z}), selectedBlockDirection);
+    bool accepted = !sol.empty() && sol.front().index == selectedBlockIdx && whole != 0 &&
+                    (whole > 0) == (sol.front().delta > 0);
+    if (accepted) {
+      Move hinted = sol.front();
+      moved = BlockScale * float(hinted.delta);
+      DoMove();
+      HintMove(hinted);
+    } else {
+      selectedBlock->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
+    }
+  } else {
+    DoMove();
+    if (tutorial && hintState) TutorialHint();
+  }
+  bool goal = false;
+  if (selectedBlock->IsTarget()) {
+    auto cells = selectedBlock->GetPositions();
+    Int3 dir = selectedBlock->Direction;
+    int lead = std::max(Int3::Dot(cells.front(), dir), Int3::Dot(cells.back(), dir));
+    // At the goal wall, or already through it (a hinted exit goes one cell further).
+    goal = lead + 1 >= Int3::Dot(stageData->size, dir);
+  }
+  selectedBlockPositions.clear();
+  selectedBlockIdx = -1;
+  selectedBlock->Selected = false;
+  selectedBlock = nullptr;
+  movableMin = movableMax = 0;
+  if (goal) Finish();
+}
+
+void GamePlayer::UndoBlock() {
+  if (state != State::Play || hintState || !gameStatus || gameStatus->MoveCount() == 0) return;
+  GameMode mode = CurrentMode();
+  if (mode == GameMode::Basic || mode == GameMode::Challenge)
+    PlayAnalytics::Instance().StageUndoOkay(mode == GameMode::Basic, Report());
+  Move m = gameStatus->PopMove();
+  if (m.index < 0 || m.index >= int(blocks.size())) return;
+  Block* b = blocks[m.index];
+  for (Int3 p : b->GetPositions()) filledPositions.erase(p);
+  b->Move(b->Direction * -m.delta);
+  b->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
+  for (Int3 p : b->GetPositions()) filledPositions.insert(p);
+}
+
+StageData GamePlayer::CurrentStateStageData(bool addTargetblock) const {
+  StageData out;
+  if (!stageData) return out;
+  out.size = stageData->size;
+  for (size_t i = 0; i < stageData->blocks.size(); ++i) {
+    const BlockData& src = stageData->blocks[i];
+    if (src.isTarget && !addTargetblock) continue;
+    Int3 offset = Int3Zero;
+    for (Block* b : blocks)
+      if (b && b->Index == int(i)) offset = b->Moved;
+    BlockData copy = src;
+    for (Int3& p : copy.positions) p += offset;
+    out.blocks.push_back(std::move(copy));
+  }
+  out.BestMove = 0;
+  return out;
+}
+
+// ---------------------------------------------------------------- rotation
+
+void GamePlayer::InitRotation() {
+  rotation = engine::EulerToQuat(playerRotation);
+  if (stageParent) stageParent->GetTransform().SetRotation(rotation);
+}
+
+void GamePlayer::SetRotation(const glm::quat& q) {
+  if (TutorialCameraStepShowing()) {
+    float dot = std::clamp(std::fabs(glm::dot(glm::normalize(rotation), glm::normalize(q))), 0.0f, 1.0f);
+    tutorialCameraMove += glm::degrees(2 * std::acos(dot));
+    if (tutorialCameraMove > 45) {
+      PlayAnalytics::Instance().DesignEvent("tutorial:stage_002:stage_001");
+      if (TutorialUI* t = FindTutorialUI()) t->HideStepCamera();
+      TutorialHint();
+    }
+  }
+  rotation = q;
+  if (stageParent) stageParent->GetTransform().SetRotation(q);
+}
+
+glm::vec3 GamePlayer::CameraRight() const {
+  engine::Camera* cam = engine::Camera::Main(GetScene());
+  return cam ? cam->GetTransform().Right() : glm::vec3(1, 0, 0);
+}
+
+// ---------------------------------------------------------------- hints
+
+void GamePlayer::Hint() {
+  if (state != State::Play || hintState || hintSearching || !stageInfo) return;
+  StageData board = CurrentStateStageData(true);
+  if (MainUI* ui = GetMainUI()) ui->ShowIndicator(FintSolutionStrKey);
+  const StageAsset* asset = newHintSystem ? &stageInfo->stage : nullptr;
+  int made = MadeIdx;
+  auto search = StageSolver::SolveStageInGame(
+      &board, asset,
+      [this, made](const SolveResult& result) {
+        hintSearching = false;
+        if (MainUI* ui = GetMainUI()) ui->HideIndicator();
+        // A search that outlived its stage must not hint moves of another board.
+        if (made != MadeIdx || state != State::Play || hintState) return;
+        if (!result.isClear) {
+          if (MainUI* ui = GetMainUI()) ui->ShowCommonPopup(FailHintStrKey);
+          return;
+        }
+        GameMode mode = CurrentMode();
+        if (mode == GameMode::Basic || mode == GameMode::Challenge)
+          PlayAnalytics::Instance().StageHintOkay(mode == GameMode::Basic, Report());
+        hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), 5);
+        MakeHintObj();
+        if (GameUI* ui = FindGameUI()) {
+          ui->ShowHint();
+          ui->UpdateHintButton();
+        }
+      },
+      SteadySeconds);
+  hintSearching = true;
+  StartTask(HintSearchTask(std::move(search)));
+}
+
+engine::Task GamePlayer::HintSearchTask(std::unique_ptr<HintSearch> search) {
+  while (!search->Step()) co_await engine::NextFrame();
+}
+
+void GamePlayer::TutorialHint() {
+  StageData board = CurrentStateStageData(true);
+  SolveResult result = StageSolver::SolveStage(board);
+  int len = int(result.solution.size());
+  if (hintState && len > 0 && len < hintStep) {
+    char name[64];
+    std::snprintf(name, sizeof name, "tutorial:stage_002:stage_%03d", 4 - len);
+    PlayAnalytics::Instance().DesignEvent(name);
+    hintStep = len;
+  }
+  hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(std::move(result)), 10);
+  MakeHintObj();
+}
+
+void GamePlayer::HintMove(const Move&) {
+  if (!hintState) return;
+  auto& sol = hintState->result->solution;
+  if (sol.empty()) {
+    hintState.reset();
+    return;
+  }
+  if (CurrentMode() == GameMode::Tutorial) {
+    TutorialHint();
+    return;
+  }
+  sol.erase(sol.begin());
+  hintState->remainCount -= 1;
+  GameUI* ui = FindGameUI();
+  if (hintState->remainCount > 0 && !sol.empty()) {
+    if (ui) ui->UseHint(hintState->remainCount);
+    MakeHintObj();
+  } else {
+    ClearHintObj();
+    if (ui) ui->UseHint(hintState->remainCount);
+    hintState.reset();
+    if (ui) ui->HideHints();
+  }
+}
+
+void GamePlayer::MakeHintObj() {
+  ClearHintObj();
+  if (!hintState || hintState->result->solution.empty() || !stageParent || !stageData) return;
+  const Move& m = hintState->result->solution.front();
+  if (m.index < 0 || m.index >= int(blocks.size())) return;
+  Block* block = blocks[m.index];
+  glm::vec3 offset = ToVec(block->Direction) * float(m.delta) * BlockScale;
+  SceneAssets* assets = SceneAssets::Find(GetScene());
+  engine::SceneObject* prefab = assets ? (block->Length() == 2 ? assets->HintPrefab_2 : assets->HintPrefab_3) : nullptr;
+  glm::vec3 centre = block->GetWorldPosition(stageData->size, BlockScale);
+  if (prefab) {
+    hintObj = GetScene().Instantiate(*prefab, stageParent);
+    hintObj->SetName("HintMarker");
+    auto& t = hintObj->GetTransform();
+    t.SetLocalPosition(centre);
+    glm::quat modelRot = block->MeshObj() ? block->MeshObj()->GetTransform().LocalRotation() : glm::quat(1, 0, 0, 0);
+    t.SetLocalRotation(modelRot);
+    glm::vec3 s = block->GetTransform().LocalScale() * 0.9f * Block::blockModelScaleFactor;
+    if (block->IsTarget()) s.y *= 0.8f;
+    t.SetLocalScale(s);
+    MotionTween::To(*hintObj, centre + offset, std::nullopt, HintMarkerTime, Ease::InOutExpo, HintMarkerDelay, true);
+  }
+  shineBlock = block;
+  block->HintShine();
+}
+
+void GamePlayer::ClearHintObj() {
+  if (hintObj) GetScene().Destroy(hintObj);
+  hintObj = nullptr;
+  if (shineBlock) shineBlock->StopShine();
+  shineBlock = nullptr;
+}
+
+void GamePlayer::HideHintObj() {
+  if (hintObj) hintObj->SetActive(false);
+  if (shineBlock) shineBlock->StopShine();
+}
+
+void GamePlayer::ShowHintObj() {
+  if (hintObj) hintObj->SetActive(true);
+  if (shineBlock) shineBlock->HintShine();
+}
+
+// ---------------------------------------------------------------- finish
+
+void GamePlayer::EarnCoins() {
+  if (!stageInfo || !UserData::HasInstance()) return;
+  CollectionManager* cm = CollectionManager::Instance();
+  if (!cm) return;
+  int previous = UserData::Instance().Coin;
+  int amount = cm->EarnCoins(*stageInfo);
+  if (amount != 0) {
+    if (MainUI* ui = GetMainUI()) ui->EarnCoins(previous, amount);
+    PlayAnalytics::Instance().CoinEarnEvent(*stageInfo, amount);
+  }
+}
+
+void GamePlayer::Finish() {
+  if (state == State::Finish) return;
+  GameMode mode = CurrentMode();
+  if (mode != GameMode::Tutorial && stageInfo) {
+    EarnCoins();
+    FlowServices::Instance().ReviewIncreasePlayCount();
+  }
+  if (wall) wall->CreateClearEffect(GetTransform().LocalScale().x);
+  state = State::Finish;
+  int fromStar = 0;
+  if (selectedBlock) ReleaseSelectedBlock();
+  int moveCount = MoveCount();
+  FlowServices& services = FlowServices::Instance();
+  bool wasOpen = services.IsDailyPuzzleOpen();
+  if (!stageInfo) return;
+  const StageInfo& info = *stageInfo;
+  int seconds = int(ElapsedTime);
+  PlayAnalytics::StageReport r = Report();
+  // The first touch of the record loads it; a clear is always recorded.
+  UserData* ud = &UserData::Instance();
+  StageManager* sm = StageManager::Instance();
+  switch (mode) {
+    case GameMode::Tutorial:
+      ud->SetTutorialStep(info.StageIdx + 1);
+      PlayAnalytics::Instance().StageCompleteTutorialEvent(r, RotateCount, seconds);
+      if (TutorialUI* t = FindTutorialUI()) t->HideAll();
+      break;
+    case GameMode::Basic:
+      ud->ClearBasic(stageFile ? stageFile->name : info.stage.name);
+      PlayAnalytics::Instance().StageCompleteBasicEvent(r, seconds, ud->AverageStarTier());
+      break;
+    case GameMode::Challenge: {
+      fromStar = sm ? sm->ChallengeStar(&info) : 0;
+      ud->ClearChallenge(stageFile ? stageFile->name : info.stage.name, moveCount);
+      int starsNow = StageManager::ChallengeStar(info.stage.move, moveCount);
+      PlayAnalytics::Instance().StageCompleteChallengeEvent(r, fromStar, starsNow, seconds, ud->AverageStarTier());
+      break;
+    }
+    case GameMode::Daily: {
+      int score = FlowServices::TimeToScore(ElapsedTime);
+      PlayAnalytics::Instance().StageCompleteDailyEvent(r, info.stage.move, info.dateStr, score, seconds);
+      int made = MadeIdx;
+      float clearTime = ElapsedTime;
+      auto show = [this, made, fromStar, moveCount, clearTime]() {
+        if (made == MadeIdx) showResultPopup(fromStar, moveCount, clearTime);
+      };
+      services.SendRankAndUpdateRank(
+          DayOfWeek(info.dailyPuzzleDateTime), score,
+          [show, &services]() {
+            show();
+            services.CheckRecordAchievement();
+          },
+          show);
+      services.ClearDailyPuzzle(info.dateStr);
+      if (IsFirstDaily) {
+        ud->SetDaliyFirstState(FirstDailyState::Cleared);
+        IsFirstDaily = false;
+      }
+      break;
+    }
+  }
+  if (sm) sm->CheckAchievement(info);
+  services.PlayGameClear();
+  StartTask(finishBlockAnimation());
+  if (wall) wall->HideAnim();
+  if (MainUI* ui = GetMainUI()) ui->HideForFinish();
+  if (services.IsDailyPuzzleOpen() && !wasOpen) services.DailyPuzzleOpenNow = true;
+  if (mode != GameMode::Daily) StartTask(showResultPopupAfterSeconds(fromStar, moveCount, ElapsedTime, 2));
+  services.StopBGM();
+  if (hintState) {
+    ClearHintObj();
+    hintState.reset();
+  }
+  services.ShowRewardClearStage();
+}
+
+engine::Task GamePlayer::showResultPopupAfterSeconds(int fromStar, int moveCount, float clearTime, float seconds) {
+  int made = MadeIdx;
+  co_await engine::Seconds(seconds);
+  if (made != MadeIdx) co_return;
+  showResultPopup(fromStar, moveCount, clearTime);
+}
+
+void GamePlayer::showResultPopup(int fromStar, int moveCount, float clearTime) {
+  MainUI* ui = GetMainUI();
+  if (!ui || !stageInfo) return;
+  if (stageInfo->mode == GameMode::Daily) {
+    ZoomOut(0.5f);
+    ui->ShowResultDaily(clearTime);
+  } else {
+    ui->ShowResult(*stageInfo, fromStar, moveCount);
+  }
+}
+
+// ---------------------------------------------------------------- transitions
+
+engine::Task GamePlayer::BlurForTime(float time) {
+  while (time > 0) {
+    UIBlur::NeedUpdate();
+    co_await engine::NextFrame();
+    time -= float(GetEngine().GetTime().DeltaTime);
+  }
+}
+
+void GamePlayer::CreateWall(engine::SceneObject* parent) {
+  SceneAssets* assets = SceneAssets::Find(GetScene());
+  engine::SceneObject* o = nullptr;
+  if (assets && assets->WallPrefab) {
+    o = GetScene().Instantiate(*assets->WallPrefab, parent);
+  } else {
+    o = GetScene().CreateObject("Wall", parent);
+    o->AddComponent<Wall>();
+  }
+  o->SetName("Wall");
+  auto& t = o->GetTransform();
+  t.SetLocalPosition(glm::vec3(0));
+  t.SetLocalRotation(glm::quat(1, 0, 0, 0));
+  t.SetLocalScale(glm::vec3(1));
+  wall = o->GetComponent<Wall>();
+}
+
+engine::Task GamePlayer::PlayStartAnimationB(float delay, int madeIdx, Callback del, bool toPlay) {
+  if (delay > 0) co_await engine::Seconds(delay);
+  if (madeIdx != MadeIdx) co_return;
+  SceneAssets* assets = SceneAssets::Find(GetScene());
+  struct Unit {
+    int idx;
+    int score;
+  };
+  std::vector<Unit> units;
+  for (Block* b : blocks) {
+    auto cells = b->GetPositions();
+    if (cells.empty()) continue;
+    Int3 front = b->Direction == Int3(0, 0, 1) ? cells.back() : cells.front();
+    units.push_back({b->Index, front.x + 3 * front.y - front.z});
+  }
+  std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.score < b.score; });
+  float total = assets ? assets->BlockAppearTotalTime : 0.8f;
+  float intervalMax = assets ? assets->BlockAppearIntervalMax : 0.1f;
+  float wait = units.empty() ? 0 : std::min(total / float(units.size()), intervalMax);
+  const AnimCurve* curve = assets ? &assets->BlockStartAnimCurve : nullptr;
+  for (const Unit& u : units) {
+    if (madeIdx != MadeIdx) co_return;
+    Block* b = nullptr;
+    for (Block* x : blocks)
+      if (x->Index == u.idx) b = x;
+    if (!b) continue;
+    auto& t = b->GetTransform();
+    t.SetLocalPosition(b->TrPosition + glm::vec3(0, 3, 0));
+    b->Object().SetActive(true);
+    b->TweenPosition(stageData->size, BlockScale, blockMargin, curve, true);
+    StartTask(BlurForTime(wait));
+    co_await engine::Seconds(wait);
+  }
+  float wallWait = assets ? assets->WallAppearWaitTime : 0.6f;
+  StartTask(BlurForTime(wallWait));
+  co_await engine::Seconds(wallWait);
+  if (madeIdx != MadeIdx) co_return;
+  CreateWall(stageParent);
+  wall->Init(*stageData);
+  wall->createWave(glm::vec3(0), 1, glm::vec4(1), true);
+  if (SceneAudio::PlayCubeBuild) SceneAudio::PlayCubeBuild(stageParent->GetTransform().Position(), 1);
+  wall->CreateGoal();
+  state = toPlay ? State::Play : State::BeforePlay;
+  if (toPlay) lastMoveBlockTime = 0;
+  if (del) del();
+}
+
+engine::Task GamePlayer::BanishTo(engine::SceneObject* tm, glm::vec3 direction) {
+  if (tm->GetTransform().LocalScale().x > 0.8f) {
+    MotionTween::Stop(*tm);
+    MotionTween::To(*tm, GetTransform().Position() + BeforePlayPosition, glm::vec3(BeforePlayScale), 0.5f, Ease::OutExpo);
+    StartTask(BlurForTime(0.5f));
+    co_await engine::Seconds(0.3);
+  }
+  MotionTween::Stop(*tm);
+  MotionTween::To(*tm, GetTransform().Position() + BeforePlayPosition + direction * 1.3f, std::nullopt, 1.0f,
+                  Ease::OutExpo);
+  StartTask(BlurForTime(1.0f));
+  co_await engine::Seconds(1.0);
+  GetScene().Destroy(tm);
+}
+
+engine::Task GamePlayer::AppearFrom(engine::SceneObject* tm, glm::vec3 direction, int madeIdx, Callback del) {
+  co_await engine::Seconds(0.3);
+  if (madeIdx == MadeIdx && tm == stageParent) {
+    glm::vec3 stand = tm->GetTransform().LocalPosition();
+    MotionTween::FromTo(*tm, GetTransform().Position() + BeforePlayPosition + direction * 1.3f, stand, 1.0f,
+                        Ease::OutExpo);
+    StartTask(BlurForTime(1.0f));
+    for (Block* b : blocks) b->Object().SetActive(true);
+    if (targetblock) {
+      CreateWall(tm);
+      wall->Init(*stageData);
+      wall->CreateGoal();
+    } else {
+      wall = nullptr;
+    }
+  }
+  co_await engine::Seconds(1.0);
+  if (madeIdx == MadeIdx) state = State::BeforePlay;
+  if (del) del();
+}
+
+engine::Task GamePlayer::BanishDown(engine::SceneObject* tm, bool exceptTarget, int delayFrame) {
+  std::vector<Block*> copied = tm->GetComponentsInChildren<Block>(true);
+  if (Wall* w = tm->GetComponentInChildren<Wall>(true)) {
+    if (w->GoalObj()) w->GoalObj()->SetActive(false);
+    w->Object().SetActive(false);
+  }
+  if (delayFrame > 0) co_await engine::NextFrame{delayFrame};
+  auto& rnd = engine::Random::Shared();
+  auto uniform = [&rnd](float lo, float hi) { return lo + (hi - lo) * rnd.Value(); };
+  glm::vec3 boxPos = tm->GetTransform().Position();
+  for (Block* b : copied) {
+    if (exceptTarget && b->IsTarget()) continue;
+    MotionTween::Stop(b->Object());
+    auto* body = b->Object().AddComponent<FallingBody>();
+    body->angularVelocity = {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
+    body->velocity = glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)) + (b->GetTransform().Position() - boxPos);
+    if (auto* c = b->GetComponent<engine::Collider>()) c->IsTrigger = false;
+    b->SetEnabled(false);  // a falling block no longer knocks or glides
+  }
+  StartTask(BlurForTime(1.0f));
+  co_await engine::Seconds(1.2);
+  GetScene().Destroy(tm);
+}
+
+void GamePlayer::ZoomIn(float time, Callback finishDel) {
+  StartTask(BlurForTime(time));
+  if (stageParent) {
+    MotionTween::Stop(*stageParent);
+    MotionTween::To(*stageParent, PlayPosition, glm::vec3(PlayScale), time, Ease::OutExpo);
+  }
+  if (finishDel) finishDel();
+}
+
+void GamePlayer::ZoomOut(float time) {
+  StartTask(BlurForTime(time));
+  if (stageParent) {
+    MotionTween::Stop(*stageParent);
+    MotionTween::To(*stageParent, BeforePlayPosition, glm::vec3(BeforePlayScale), time, Ease::OutExpo);
+  }
+}
+
+void GamePlayer::DoBanishDown() {
+  if (engine::SceneObject* old = DetachHolder()) StartTask(BanishDown(old, false, 0));
+}
+
+engine::Task GamePlayer::finishBlockAnimation() {
+  co_await engine::NextFrame();
+  Block* target = targetblock;
+  if (!target || !stageData) co_return;
+  // Out through the goal, along the target's own axis.
+  target->Move(target->Direction * 12);
+  SceneAssets* assets = SceneAssets::Find(GetScene());
+  const AnimCurve* curve = assets ? &assets->BlockFinishAnimCurve : nullptr;
+  target->TweenPosition(stageData->size, BlockScale, blockMargin, curve, false);
+  co_await engine::Seconds(curve ? curve->LastKeyTime() : 0.5f);
+  if (target == targetblock) target->Object().SetActive(false);
+  co_await engine::NextFrame();
+}
+
+void GamePlayer::ResetTransform() {
+  if (stageParent) {
+    auto& t = stageParent->GetTransform();
+    bool play = state == State::Play;
+    t.SetLocalScale(glm::vec3(play ? PlayScale : BeforePlayScale));
+    t.SetLocalPosition(play ? PlayPosition : BeforePlayPosition);
+  }
+  auto& own = GetTransform();
+  own.SetPosition(glm::vec3(0));
+  own.SetLocalScale(glm::vec3(1));
+  own.SetLocalRotation(glm::quat(1, 0, 0, 0));
+  SetRotation(own.Rotation());
+}
+
+void GamePlayer::HideGame() {
+  if (stageParent) stageParent->SetActive(false);
+}
+
+void GamePlayer::ShowGame() {
+  if (stageParent) stageParent->SetActive(true);
+}
+
+void GamePlayer::SetSize(Int3 size) {
+  if (!stageData) stageData = std::make_unique<StageData>();
+  stageData->size = size;
+}
+
+}  // namespace jamgrid

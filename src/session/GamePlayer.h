@@ -1,0 +1,214 @@
+#pragma once
+// The play of one stage: the stage and its block objects, the occupied cells, the held block and
+// how far it may slide, the move stack, undo, the play state and its clocks, hints, the finish,
+// the box's rotation and the animations that bring boxes in and out.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "catalog/StageInfo.h"
+#include "model/StageData.h"
+#include "model/StageSolver.h"
+#include "scene/BoxSession.h"
+#include "session/GameServices.h"
+#include "session/GameStatus.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace jamgrid {
+
+class Block;
+class Wall;
+class Background;
+class CameraController;
+class SceneAssets;
+class MainUI;
+class GameUI;
+class TutorialUI;
+struct StageSkin;
+
+// The hint being followed.
+struct HintState {
+  int remainCount = 0;
+  std::shared_ptr<SolveResult> result;
+  // Keeps the result; the last move goes one cell further, out through the goal.
+  HintState(std::shared_ptr<SolveResult> r, int count);
+};
+
+class GamePlayer : public BoxSession {
+ public:
+  enum class State { None = 0, StartAnimation = 1, BeforePlay = 2, Play = 3, Pause = 4, Finish = 5 };
+
+  static constexpr int hintShineTimeCut = 15;
+  static constexpr float BeforePlayScale = 0.6f;
+  static constexpr float PlayScale = 0.95f;
+  static constexpr glm::vec3 BeforePlayPosition{0, 0.12f, 0};
+  static constexpr glm::vec3 PlayPosition{0, 0.03f, 0};
+  static constexpr int StepDragStageIdx = 0;
+  static constexpr int StepCamearStageIdx = 1;
+  static constexpr const char* FintSolutionStrKey = "HINT_FIND_SOLUTION";
+  static constexpr const char* FailHintStrKey = "ERROR_FAIL_HINT";
+
+  using Callback = std::function<void()>;
+
+  // ---- BoxSession ----
+  bool IsPlay() const override { return state == State::Play; }
+  bool IsBeforePlay() const override { return state == State::BeforePlay; }
+  bool IsPause() const override { return state == State::Pause; }
+  bool IsFinish() const { return state == State::Finish; }
+  bool IsAnimation() const { return state == State::StartAnimation; }
+  GameMode CurrentMode() const override { return stageInfo ? stageInfo->mode : GameMode::Basic; }
+  Int3 Size() const override { return stageData ? stageData->size : Int3Zero; }
+  bool SelectBlock(Block* block) override;
+  bool IsBlockSelected() const override { return selectedBlock != nullptr; }
+  glm::vec3 BlockMovableDirection() const override;
+  void MoveBlock(float magnitude) override;
+  void ReleaseSelectedBlock() override;
+  void RotateEvent() override { ++RotateCount; }
+  void PlayFromBox() override;
+  void Finish() override;
+  void InitRotation() override;
+  void SetRotation(const glm::quat& rotation) override;
+  glm::quat GetRotation() const override { return rotation; }
+
+  // ---- Loading ----
+  void LoadFirst(const StageInfo& info, Callback del);
+  void ChangeStage(const StageInfo& info, Callback del);
+  void LoadRestart(const StageInfo& info, Callback del);
+  void LoadNext(const StageInfo& info, Callback del);
+  void LoadPrev(const StageInfo& info, Callback del);
+  void LoadDailyRemain(const StageInfo& info, const StageData& remainData, Callback del);
+
+  // ---- Play ----
+  bool Play();
+  void Pause();
+  void Restart();
+  void Clear();
+  void ClearAll();
+  void UndoBlock();
+  StageData CurrentStateStageData(bool addTargetblock) const;
+
+  // ---- Hints ----
+  void Hint();
+  void TutorialHint();
+  void HintMove(const Move& move);
+  void MakeHintObj();
+  void ClearHintObj();
+  void HideHintObj();
+  void ShowHintObj();
+  bool IsHintNow() const { return hintState != nullptr; }
+  bool IsHintSearching() const { return hintSearching; }
+  const HintState* CurrentHint() const { return hintState.get(); }
+  engine::SceneObject* HintObj() const { return hintObj; }
+
+  // ---- Transitions ----
+  void ZoomIn(float time, Callback finishDel);
+  void ZoomOut(float time);
+  void DoBanishDown();
+  void ResetTransform();
+  void HideGame();
+  void ShowGame();
+  void SetSize(Int3 size);
+
+  // ---- Reading ----
+  int MoveCount() const { return gameStatus ? gameStatus->MoveCount() : 0; }
+  int BestMove() const { return stageData ? stageData->BestMove : 0; }
+  std::string Title() const { return stageFile ? stageFile->name : ""; }
+  const StageInfo* GetStageInfo() const { return stageInfo ? &*stageInfo : nullptr; }
+  State GetState() const { return state; }
+  const std::vector<Block*>& Blocks() const { return blocks; }
+  Block* TargetBlock() const { return targetblock; }
+  Wall* GetWall() const { return wall; }
+  engine::SceneObject* StageParent() const { return stageParent; }
+  const StageData* GetStageData() const { return stageData.get(); }
+  const std::unordered_set<Int3>& FilledPositions() const { return filledPositions; }
+  float MovableMin() const { return movableMin; }
+  float MovableMax() const { return movableMax; }
+  float LastMoveBlockTime() const { return lastMoveBlockTime; }
+  MainUI* GetMainUI();
+
+  float ElapsedTime = 0;
+  int RotateCount = 0;
+  bool IsFirstPlay = false;
+  bool IsFirstDaily = false;
+  int MadeIdx = 0;
+  // Tutorial progress counter of the move-by-move events.
+  int hintStep = 3;
+  bool newHintSystem = true;
+  // A skin that overrides the stage's skin when set.
+  const StageSkin* skinForTest = nullptr;
+  // The box's initial orientation, Euler degrees.
+  glm::vec3 playerRotation{0.0f};
+  float tutorialCameraMove = 0;
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void LoadStage(const StageInfo& info, const StageData* data);
+  void MakeHolder(glm::vec3 position, float scale, bool keepRotation);
+  void InitStage();
+  void InitStageFromData(const StageData& data);
+  void InitCommonTail();
+  void createBlockObj(int index);
+  void RestartStage(const StageInfo& info);
+  void checkSelectedBlock();
+  void DoMove();
+  void EarnCoins();
+  void ApplySkin();
+  engine::SceneObject* DetachHolder();
+  void SendPlayScreenEvents(bool withStartSteps);
+  PlayAnalytics::StageReport Report() const;
+  engine::Task showResultPopupAfterSeconds(int fromStar, int moveCount, float clearTime, float seconds);
+  void showResultPopup(int fromStar, int moveCount, float clearTime);
+  GameUI* FindGameUI() const;
+  TutorialUI* FindTutorialUI() const;
+  bool TutorialCameraStepShowing() const;
+
+  // Transition tasks.
+  engine::Task PlayStartAnimationB(float delay, int madeIdx, Callback del, bool toPlay);
+  engine::Task BanishTo(engine::SceneObject* tm, glm::vec3 direction);
+  engine::Task AppearFrom(engine::SceneObject* tm, glm::vec3 direction, int madeIdx, Callback del);
+  engine::Task BanishDown(engine::SceneObject* tm, bool exceptTarget, int delayFrame);
+  engine::Task finishBlockAnimation();
+  engine::Task HintSearchTask(std::unique_ptr<HintSearch> search);
+  engine::Task BlurForTime(float time);
+  void CreateWall(engine::SceneObject* parent);
+  glm::vec3 CameraRight() const;
+
+  State state = State::None;
+  std::optional<StageInfo> stageInfo;
+  std::optional<StageAsset> stageFile;
+  // Held by pointer: blocks keep pointers to its BlockData, which must never move.
+  std::unique_ptr<StageData> stageData;
+  const StageSkin* skin = nullptr;
+  std::vector<Block*> blocks;
+  Block* targetblock = nullptr;
+  std::unordered_set<Int3> filledPositions;
+  std::unique_ptr<GameStatus> gameStatus;
+  engine::SceneObject* stageParent = nullptr;
+  Wall* wall = nullptr;
+  Block* selectedBlock = nullptr;
+  int selectedBlockIdx = -1;
+  std::vector<Int3> selectedBlockPositions;
+  Int3 selectedBlockDirection;
+  float movableMin = 0, movableMax = 0, moved = 0;
+  float lastMoveBlockTime = 0;
+  std::unique_ptr<HintState> hintState;
+  bool hintSearching = false;
+  engine::SceneObject* hintObj = nullptr;
+  Block* shineBlock = nullptr;
+  glm::quat rotation{1, 0, 0, 0};
+  MainUI* mainUI = nullptr;
+  Background* background = nullptr;
+  CameraController* cameraController = nullptr;
+};
+
+}  // namespace jamgrid

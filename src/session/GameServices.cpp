@@ -1,0 +1,38 @@
+#include "session/GameServices.h"
+
+#include <cmath>
+
+#include "player/UserData.h"
+
+namespace jamgrid {
+
+namespace {
+PlayAnalytics silentAnalytics;
+FlowServices defaultServices;
+PlayAnalytics* installedAnalytics = nullptr;
+FlowServices* installedServices = nullptr;
+}  // namespace
+
+PlayAnalytics& PlayAnalytics::Instance() { return installedAnalytics ? *installedAnalytics : silentAnalytics; }
+void PlayAnalytics::SetInstance(PlayAnalytics* analytics) { installedAnalytics = analytics; }
+
+FlowServices& FlowServices::Instance() { return installedServices ? *installedServices : defaultServices; }
+void FlowServices::SetInstance(FlowServices* services) { installedServices = services; }
+
+int FlowServices::TimeToScore(double seconds) {
+  if (!(seconds > 0)) return 0;
+  // Hundredths, truncated; the float a frame clock adds up may sit a hair under the true value.
+  double hundredths = std::floor(seconds * 100 + 1e-6);
+  if (hundredths > 8640000) return 8640000;
+  return static_cast<int>(hundredths);
+}
+
+void FlowServices::ClearDailyPuzzle(const std::string& dateStr) { UserData::Instance().ClearDailyPuzzle(dateStr); }
+
+int DayOfWeek(FlowServices::LocalTime t) {
+  auto days = std::chrono::floor<std::chrono::days>(t);
+  std::chrono::weekday wd{std::chrono::sys_days{days.time_since_epoch()}};
+  return static_cast<int>(wd.c_encoding());
+}
+
+}  // namespace jamgrid

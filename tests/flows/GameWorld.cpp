@@ -1,0 +1,193 @@
+#include "GameWorld.h"
+
+#include <stdexcept>
+
+#include "model/StageSolver.h"
+#include "player/SkinCollection.h"
+
+namespace jamgrid::testing {
+
+StageAsset MakeAsset(const std::string& name, const std::string& text) {
+  StageAsset a;
+  a.name = name;
+  a.stage = text;
+  StageData d;
+  d.Load(text);
+  SolveResult r = StageSolver::SolveStage(d);
+  a.move = r.moveCount;
+  a.solution = r.solution;
+  return a;
+}
+
+StageCatalog MakeCatalog() {
+  StageCatalog c;
+  c.TutorialSet.name = "Tutorial";
+  c.TutorialSet.key = "Tutorial";
+  c.TutorialSet.shownName = "Tutorial";
+  c.TutorialSet.stages = {MakeAsset("tutorial_0", kTutorial0), MakeAsset("tutorial_1", kTutorial1)};
+  StageSet earth;
+  earth.name = earth.key = "TheEarth";
+  earth.shownName = "THE EARTH";
+  earth.languageKey = "SET_THE_EARTH";
+  earth.analyticsKey = "01earth";
+  earth.stages = {MakeAsset("earth_0", kBasic0), MakeAsset("earth_1", kEightMoves), MakeAsset("earth_2", kTutorial1)};
+  StageSet mars;
+  mars.name = mars.key = "Mars";
+  mars.shownName = "MARS";
+  mars.analyticsKey = "02mars";
+  mars.stages = {MakeAsset("mars_0", kTutorial1)};
+  c.stageSets = {earth, mars};
+  return c;
+}
+
+std::vector<std::string> RecordingAnalytics::With(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const auto& e : events)
+    if (e.rfind(prefix, 0) == 0) out.push_back(e);
+  return out;
+}
+void RecordingAnalytics::StageStartEvent(GameMode mode, const StageInfo& info) {
+  events.push_back(std::string("StageStart ") + GameModeName(mode) + " " + info.stage.name);
+}
+void RecordingAnalytics::StageUndoOkay(bool isBasic, const StageReport& r) {
+  events.push_back("StageUndoOkay " + std::to_string(isBasic) + " " + std::to_string(r.moveCount));
+}
+void RecordingAnalytics::StageHintOkay(bool isBasic, const StageReport& r) {
+  events.push_back("StageHintOkay " + std::to_string(isBasic) + " " + std::to_string(r.moveCount));
+}
+void RecordingAnalytics::StageCompleteTutorialEvent(const StageReport& r, int rotateCount, int) {
+  events.push_back("StageCompleteTutorial " + std::to_string(r.stageNumber) + " " + std::to_string(r.moveCount) +
+                   " " + std::to_string(rotateCount));
+}
+void RecordingAnalytics::StageCompleteBasicEvent(const StageReport& r, int, const std::string&) {
+  events.push_back("StageCompleteBasic " + r.setName + " " + std::to_string(r.stageNumber) + " " +
+                   std::to_string(r.moveCount));
+}
+void RecordingAnalytics::StageCompleteChallengeEvent(const StageReport& r, int fromStar, int stars, int,
+                                                     const std::string&) {
+  events.push_back("StageCompleteChallenge " + std::to_string(r.moveCount) + " " + std::to_string(fromStar) + " " +
+                   std::to_string(stars));
+}
+void RecordingAnalytics::CoinEarnEvent(const StageInfo&, int amount) {
+  events.push_back("CoinEarn " + std::to_string(amount));
+}
+void RecordingAnalytics::DesignEvent(const std::string& name) { events.push_back("Design " + name); }
+void RecordingAnalytics::ScreenEvent(const std::string& name, const std::string& detail) {
+  events.push_back("Screen " + name + " " + detail);
+}
+
+void RecordingMainUI::Play() {
+  calls.push_back("Play");
+  if (game) game->Play();
+}
+void RecordingMainUI::ShowResult(const StageInfo& info, int fromStar, int moveCount) {
+  calls.push_back("ShowResult " + info.stage.name + " " + std::to_string(fromStar) + " " + std::to_string(moveCount));
+}
+void RecordingMainUI::ShowSelectPuzzleUI(bool openSet) { calls.push_back("ShowSelectPuzzleUI " + std::to_string(openSet)); }
+void RecordingMainUI::ShowUIs(const StageInfo& info, int, bool showTitleText) {
+  calls.push_back("ShowUIs " + info.stage.name + " " + std::to_string(showTitleText));
+}
+void RecordingMainUI::ShowCommonPopup(const std::string& key) { calls.push_back("Popup " + key); }
+void RecordingMainUI::EarnCoins(int previous, int amount) {
+  calls.push_back("EarnCoins " + std::to_string(previous) + " " + std::to_string(amount));
+}
+
+GameWorld::GameWorld(WorldOptions options) {
+  catalog = std::make_unique<StageManager>(MakeCatalog());
+  catalog->LoadStages();
+  catalog->SetPreferences(&prefs);
+  std::string error;
+  auto skins = LoadSkinCollection(DefaultSkinCollectionPath(), &error);
+  if (!skins) throw std::runtime_error(error);
+  collection = std::make_unique<CollectionManager>(std::move(*skins), [](int lo, int) { return lo; });
+  catalog->SetSkinProvider([this](const std::string& key, int idx) { return &collection->GetSkin(key, idx); });
+  UserData::ResetInstance();
+  UserDataEnvironment env;
+  env.prefs = &prefs;
+  env.catalog = catalog.get();
+  env.collection = collection.get();
+  UserData::SetEnvironment(env);
+  if (options.tutorialStep > 0) UserData::Instance().SetTutorialStep(options.tutorialStep);
+  PlayAnalytics::SetInstance(&analytics);
+  h.GetEngine().RegisterScene("Game", [this, options](engine::Scene& s) {
+    if (options.withMainUI) {
+      mainUI = s.CreateObject("MainUI")->AddComponent<RecordingMainUI>();
+    }
+    GameSceneOptions o;
+    o.withGameManager = options.withGameManager;
+    parts = BuildGameScene(s, o);
+    if (mainUI) mainUI->game = parts.game;
+  });
+  h.GetEngine().LoadScene("Game");
+  h.Step();
+}
+
+GameWorld::~GameWorld() {
+  PlayAnalytics::SetInstance(nullptr);
+  UserData::ResetInstance();
+}
+
+engine::Camera& GameWorld::Cam() { return *engine::Camera::Main(h.GetScene()); }
+
+void GameWorld::Load(GameMode mode, int set, int index) {
+  std::optional<StageInfo> info = StageInfo::CreateStageInfo(*catalog, mode, &catalog->stageSets.at(set), index);
+  if (!info) throw std::runtime_error("no such stage");
+  Game().ChangeStage(*info, nullptr);
+  h.StepUntil([this] { return Game().IsBeforePlay(); }, 600);
+}
+
+void GameWorld::TapBox() {
+  Block* b = Game().Blocks().front();
+  h.Input().Tap(ScreenOf(b->GetTransform().Position()));
+  h.Step(2);
+  Settle(0.6);
+}
+
+void GameWorld::Start(GameMode mode, int set, int index) {
+  Load(mode, set, index);
+  TapBox();
+}
+
+glm::vec2 GameWorld::ScreenOf(glm::vec3 world) {
+  glm::vec3 p = Cam().WorldToScreenPoint(world);
+  return {p.x, p.y};
+}
+
+void GameWorld::DragBlock(int index, float cells, bool release, int steps) {
+  Block* b = Game().Blocks().at(index);
+  glm::vec3 from = b->GetTransform().Position();
+  glm::vec3 axis(float(b->Direction.x), float(b->Direction.y), float(b->Direction.z));
+  glm::vec3 to = from + Game().StageParent()->GetTransform().TransformVector(axis * GamePlayer::BlockScale * cells);
+  glm::vec2 a = ScreenOf(from), z = ScreenOf(to);
+  auto& in = h.Input();
+  in.PointerDown(a);
+  h.Step();
+  for (int i = 1; i <= steps; ++i) {
+    in.PointerMove(a + (z - a) * (float(i) / steps));
+    h.Step();
+  }
+  if (release) {
+    in.PointerUp(z);
+    h.Step();
+    Settle(0.4);
+  }
+}
+
+void GameWorld::TurnView(glm::vec2 pixels) {
+  glm::vec2 corner(60, 60);
+  auto& in = h.Input();
+  in.PointerDown(corner);
+  h.Step();
+  for (int i = 1; i <= 5; ++i) {
+    in.PointerMove(corner + pixels * (float(i) / 5));
+    h.Step();
+  }
+  in.PointerUp(corner + pixels);
+  h.Step();
+}
+
+void GameWorld::PlayMoves(const std::vector<Move>& moves) {
+  for (const Move& m : moves) DragBlock(m.index, float(m.delta));
+}
+
+}  // namespace jamgrid::testing

@@ -1,0 +1,106 @@
+#pragma once
+// A whole game scene in the headless backend: catalog, skins, the player's record in memory, the
+// play, the 3D scene and the game flow, with recorders for what the play reports and a pointer
+// that drags real block objects through the camera.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "catalog/StageManager.h"
+#include "engine/core/Camera.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/platform/PreferenceStore.h"
+#include "player/CollectionManager.h"
+#include "player/UserData.h"
+#include "scene/Block.h"
+#include "services/RecordingServices.h"
+#include "session/GameManager.h"
+#include "session/GamePlayer.h"
+#include "session/GameScene.h"
+#include "session/GameScreens.h"
+#include "session/GameServices.h"
+
+namespace jamgrid::testing {
+
+// Stage texts used by the flows (each checked against the solver where it matters).
+inline const char* kTutorial0 = "**..\n";                      // one slide of two cells
+inline const char* kTutorial1 = "**a. ..a. ....\n";            // a down, then the target
+inline const char* kBasic0 = "cc.. .... d... d...\n**a. ..a. .bb. ....\n";
+inline const char* kEightMoves = "**.f. ca.f. cabb. ..e.. dde..\n";
+
+StageAsset MakeAsset(const std::string& name, const std::string& text);
+StageCatalog MakeCatalog();
+
+struct RecordingAnalytics : PlayAnalytics {
+  std::vector<std::string> events;
+  std::vector<std::string> With(const std::string& prefix) const;
+  void StageStartEvent(GameMode mode, const StageInfo& info) override;
+  void StageUndoOkay(bool isBasic, const StageReport& r) override;
+  void StageHintOkay(bool isBasic, const StageReport& r) override;
+  void StageCompleteTutorialEvent(const StageReport& r, int rotateCount, int seconds) override;
+  void StageCompleteBasicEvent(const StageReport& r, int seconds, const std::string& tier) override;
+  void StageCompleteChallengeEvent(const StageReport& r, int fromStar, int stars, int seconds,
+                                   const std::string& tier) override;
+  void CoinEarnEvent(const StageInfo& info, int amount) override;
+  void DesignEvent(const std::string& name) override;
+  void ScreenEvent(const std::string& name, const std::string& detail) override;
+};
+
+// The main screen as the flows need it: Play starts the play, and results are written down.
+struct RecordingMainUI : MainUI {
+  GamePlayer* game = nullptr;
+  std::vector<std::string> calls;
+  void Play() override;
+  void ShowResult(const StageInfo& info, int fromStar, int moveCount) override;
+  void ShowSelectPuzzleUI(bool openSet) override;
+  void ShowUIs(const StageInfo& info, int delay, bool showTitleText) override;
+  void ShowCommonPopup(const std::string& key) override;
+  void EarnCoins(int previous, int amount) override;
+};
+
+struct WorldOptions {
+  bool withGameManager = true;
+  bool withMainUI = false;
+  int tutorialStep = 0;  // stored in the record before start-up
+};
+
+class GameWorld {
+ public:
+  explicit GameWorld(WorldOptions options = {});
+  ~GameWorld();
+
+  engine::HeadlessBackend h{1080, 1920};
+  engine::MemoryPreferenceStore prefs;
+  std::unique_ptr<StageManager> catalog;
+  std::unique_ptr<CollectionManager> collection;
+  RecordingServices services;
+  RecordingAnalytics analytics;
+  GameSceneParts parts;
+  RecordingMainUI* mainUI = nullptr;
+
+  GamePlayer& Game() { return *parts.game; }
+  UserData& Record() { return UserData::Instance(); }
+  engine::Camera& Cam();
+
+  // Loads a stage of the catalog straight into the play (the way GameManager::SelectStage does)
+  // and waits for the box to stand.
+  void Load(GameMode mode, int set, int index);
+  // A tap on the box: starts play when shown before play. Waits for the zoom.
+  void TapBox();
+  // Load + TapBox.
+  void Start(GameMode mode, int set, int index);
+
+  glm::vec2 ScreenOf(glm::vec3 world);
+  // Drags block `index` by `cells` along its axis with the mouse, releases (unless hold), and
+  // lets the glide settle.
+  void DragBlock(int index, float cells, bool release = true, int steps = 8);
+  // A press and drag beside the box by `pixels`.
+  void TurnView(glm::vec2 pixels);
+  void Settle(double seconds = 0.5) { h.StepSeconds(seconds); }
+  // Plays `moves` as drags.
+  void PlayMoves(const std::vector<Move>& moves);
+};
+
+}  // namespace jamgrid::testing

@@ -1,0 +1,262 @@
+// Whole plays in the headless backend, driven by mouse input through the pointer controller onto
+// the real block objects.
+#include <gtest/gtest.h>
+
+#include "GameWorld.h"
+#include "model/StageSolver.h"
+#include "scene/Wall.h"
+
+using namespace jamgrid;
+using namespace jamgrid::testing;
+
+namespace {
+
+const StageAsset& AssetOf(GameWorld& w, int set, int index) { return w.catalog->stageSets.at(set).stages.at(index); }
+
+Int3 MovedOf(GameWorld& w, int block) { return w.Game().Blocks().at(block)->Moved; }
+
+}  // namespace
+
+TEST(FirstStart, OpensTutorialZeroAndADragFinishesIt) {
+  GameWorld w;
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 600));
+  ASSERT_NE(w.Game().GetStageInfo(), nullptr);
+  EXPECT_EQ(w.Game().GetStageInfo()->mode, GameMode::Tutorial);
+  EXPECT_EQ(w.Game().GetStageInfo()->StageIdx, 0);
+  EXPECT_EQ(w.analytics.With("Design tutorial:stage_001:load").size(), 1u);
+  EXPECT_EQ(w.parts.manager->InitStep(), 5);
+  // The box was built: a wall with its goal stands around the blocks.
+  ASSERT_NE(w.Game().GetWall(), nullptr);
+  EXPECT_NE(w.Game().GetWall()->GoalObj(), nullptr);
+
+  w.TapBox();
+  ASSERT_TRUE(w.Game().IsPlay());
+  w.DragBlock(0, 2);
+  EXPECT_TRUE(w.Game().IsFinish());
+  EXPECT_EQ(w.Game().MoveCount(), 1);
+  EXPECT_EQ(w.Record().TutorialStep, 1);
+  EXPECT_EQ(w.Record().Coin, 0);
+  EXPECT_TRUE(w.analytics.With("CoinEarn").empty());
+  EXPECT_EQ(w.analytics.With("StageCompleteTutorial"), std::vector<std::string>{"StageCompleteTutorial 1 1 0"});
+}
+
+TEST(BasicPlay, SolverMovesAsDragsFinishWithCountCoinsAndRecord) {
+  GameWorld w({.withGameManager = false, .withMainUI = true});
+  const StageAsset& asset = AssetOf(w, 0, 0);
+  ASSERT_GT(asset.move, 1);
+  w.Start(GameMode::Basic, 0, 0);
+  ASSERT_TRUE(w.Game().IsPlay());
+  w.PlayMoves(asset.solution);
+  ASSERT_TRUE(w.Game().IsFinish());
+  EXPECT_EQ(w.Game().MoveCount(), asset.move);
+  EXPECT_EQ(w.Record().Coin, CollectionManager::FirstClearCoins);
+  EXPECT_TRUE(w.Record().GetBasicClear("earth_0"));
+  EXPECT_EQ(w.analytics.With("StageCompleteBasic"),
+            std::vector<std::string>{"StageCompleteBasic THE EARTH 1 " + std::to_string(asset.move)});
+  // The result screen opens two seconds after the finish, with the move count.
+  w.Settle(2.1);
+  EXPECT_EQ(w.mainUI->calls.back(), "ShowResult earth_0 0 " + std::to_string(asset.move));
+  // The target left through the goal and the wall hid itself.
+  EXPECT_FALSE(w.Game().TargetBlock()->Object().ActiveSelf());
+
+  // A second clear of the same stage earns the smaller amount.
+  w.Start(GameMode::Basic, 0, 0);
+  w.PlayMoves(asset.solution);
+  ASSERT_TRUE(w.Game().IsFinish());
+  EXPECT_EQ(w.Record().Coin, CollectionManager::FirstClearCoins + CollectionManager::RepeatClearCoins);
+}
+
+TEST(ChallengePlay, StarsFollowTheMoveCount) {
+  struct Case {
+    int wastedPairs;  // b right and back again: two moves each
+    int stars;
+  };
+  GameWorld w({.withGameManager = false, .withMainUI = true});
+  const StageAsset& asset = AssetOf(w, 0, 1);
+  const int best = asset.move;
+  int fromStar = 0;
+  int bestSoFar = -1;
+  for (Case c : {Case{2, StageManager::ChallengeStar(best, best + 4)}, Case{0, 3}, Case{1, StageManager::ChallengeStar(best, best + 2)}}) {
+    SCOPED_TRACE(c.wastedPairs);
+    w.Start(GameMode::Challenge, 0, 1);
+    for (int i = 0; i < c.wastedPairs; ++i) {
+      w.DragBlock(4, 1);
+      w.DragBlock(4, -1);
+    }
+    w.PlayMoves(asset.solution);
+    ASSERT_TRUE(w.Game().IsFinish());
+    int moves = best + 2 * c.wastedPairs;
+    EXPECT_EQ(w.Game().MoveCount(), moves);
+    auto done = w.analytics.With("StageCompleteChallenge");
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back(), "StageCompleteChallenge " + std::to_string(moves) + " " + std::to_string(fromStar) + " " +
+                               std::to_string(c.stars));
+    bestSoFar = bestSoFar < 0 ? moves : std::min(bestSoFar, moves);
+    EXPECT_EQ(w.Record().GetChallengeMove("earth_1"), bestSoFar);
+    w.Settle(2.1);
+    EXPECT_EQ(w.mainUI->calls.back(), "ShowResult earth_1 " + std::to_string(fromStar) + " " + std::to_string(moves));
+    fromStar = StageManager::ChallengeStar(best, bestSoFar);
+  }
+}
+
+TEST(Undo, WalksBackToTheStart) {
+  GameWorld w({.withGameManager = false});
+  const StageAsset& asset = AssetOf(w, 0, 1);
+  w.Start(GameMode::Basic, 0, 1);
+  std::vector<Move> three(asset.solution.begin(), asset.solution.begin() + 3);
+  w.PlayMoves(three);
+  ASSERT_EQ(w.Game().MoveCount(), 3);
+  const int third = three[2].index;
+  ASSERT_NE(MovedOf(w, third), Int3Zero);
+  w.Game().UndoBlock();
+  EXPECT_EQ(w.Game().MoveCount(), 2);
+  EXPECT_EQ(MovedOf(w, third), Int3Zero);
+  w.Game().UndoBlock();
+  w.Game().UndoBlock();
+  w.Game().UndoBlock();  // empty stack: nothing
+  EXPECT_EQ(w.Game().MoveCount(), 0);
+  StageData start;
+  start.Load(asset.stage);
+  StageData now = w.Game().CurrentStateStageData(true);
+  EXPECT_EQ(now.Save(), start.Save());
+  // The occupied cells are those of the start again.
+  std::unordered_set<Int3> cells;
+  for (const auto& b : start.blocks)
+    for (Int3 p : b.positions) cells.insert(p);
+  EXPECT_EQ(w.Game().FilledPositions(), cells);
+  // Once settled, every block rests on its cells again.
+  w.Settle(0.5);
+  for (Block* b : w.Game().Blocks()) {
+    glm::vec3 d = b->GetTransform().LocalPosition() - b->GetWorldPosition(start.size, GamePlayer::BlockScale);
+    EXPECT_LT(glm::length(d), 1e-4f);
+  }
+  EXPECT_EQ(w.analytics.With("StageUndoOkay").size(), 3u);
+}
+
+TEST(Hint, GuidesFiveMovesAndRefusesOtherDrops) {
+  GameWorld w({.withGameManager = false});
+  w.Start(GameMode::Basic, 0, 1);  // eight moves from the goal
+  w.Game().Hint();
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsHintNow(); }, 600));
+  ASSERT_NE(w.Game().HintObj(), nullptr);
+  EXPECT_EQ(w.Game().CurrentHint()->remainCount, 5);
+  Move first = w.Game().CurrentHint()->result->solution.front();
+
+  // Another block, or the hinted block the other way, glides back and counts nothing.
+  int other = first.index == 0 ? 1 : 0;
+  for (auto [index, cells] : {std::pair{other, 1.0f}, std::pair{other, -1.0f}, std::pair{first.index, first.delta > 0 ? -1.0f : 1.0f}}) {
+    w.DragBlock(index, cells);
+    EXPECT_EQ(w.Game().MoveCount(), 0);
+    EXPECT_EQ(MovedOf(w, index), Int3Zero);
+  }
+  // Undo is refused while the hint is held.
+  w.Game().UndoBlock();
+  EXPECT_EQ(w.Game().MoveCount(), 0);
+
+  // Each drop of the hinted block in the hinted direction, even a short one, completes the hinted slide.
+  for (int step = 0; step < 5; ++step) {
+    ASSERT_TRUE(w.Game().IsHintNow()) << step;
+    Move m = w.Game().CurrentHint()->result->solution.front();
+    Int3 before = MovedOf(w, m.index);
+    w.DragBlock(m.index, m.delta > 0 ? 0.6f : -0.6f);
+    EXPECT_EQ(MovedOf(w, m.index), before + w.Game().Blocks()[m.index]->Direction * m.delta);
+    EXPECT_EQ(w.Game().MoveCount(), step + 1);
+  }
+  EXPECT_FALSE(w.Game().IsHintNow());
+  EXPECT_EQ(w.Game().HintObj(), nullptr);
+  EXPECT_FALSE(w.Game().IsFinish());
+  SolveResult rest = StageSolver::SolveStage(w.Game().CurrentStateStageData(true));
+  EXPECT_EQ(rest.moveCount, 3);
+  EXPECT_EQ(w.analytics.With("StageHintOkay").size(), 1u);
+}
+
+TEST(Hint, ThreeMovesFromTheGoalLeavesThroughTheGoal) {
+  GameWorld w({.withGameManager = false});
+  const StageAsset& asset = AssetOf(w, 0, 1);
+  w.Start(GameMode::Basic, 0, 1);
+  std::vector<Move> five(asset.solution.begin(), asset.solution.begin() + 5);
+  w.PlayMoves(five);
+  w.Game().Hint();
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsHintNow(); }, 600));
+  for (int step = 0; step < 3 && !w.Game().IsFinish(); ++step) {
+    Move m = w.Game().CurrentHint()->result->solution.front();
+    w.DragBlock(m.index, m.delta > 0 ? 0.7f : -0.7f);
+  }
+  EXPECT_TRUE(w.Game().IsFinish());
+  EXPECT_EQ(w.Game().MoveCount(), 8);
+  EXPECT_FALSE(w.Game().IsHintNow());
+}
+
+TEST(Drop, ShortOfACellCountsNothing) {
+  struct Case {
+    float cells;
+    int moves;
+    int displaced;
+  };
+  // Stage earth_2: the target can slide 0 cells until a moves; a has one free cell below.
+  GameWorld w({.withGameManager = false});
+  for (Case c : {Case{0.4f, 0, 0}, Case{-0.4f, 0, 0}, Case{0.6f, 1, 1}, Case{3.0f, 1, 1}}) {
+    SCOPED_TRACE(c.cells);
+    w.Start(GameMode::Basic, 0, 2);
+    w.DragBlock(1, c.cells);
+    EXPECT_EQ(w.Game().MoveCount(), c.moves);
+    EXPECT_EQ(MovedOf(w, 1), Int3(0, c.displaced, 0));
+    EXPECT_LT(w.Game().LastMoveBlockTime(), c.moves ? 0.5f : 100.0f);
+  }
+}
+
+TEST(Pause, StopsTheClock) {
+  GameWorld w({.withGameManager = false});
+  w.Start(GameMode::Basic, 0, 1);
+  w.Settle(1.0);
+  float played = w.Game().ElapsedTime;
+  EXPECT_GT(played, 0.9f);
+  w.Game().Pause();
+  ASSERT_TRUE(w.Game().IsPause());
+  w.Settle(30);
+  EXPECT_EQ(w.Game().ElapsedTime, played);
+  // A tap on the box resumes.
+  w.TapBox();
+  ASSERT_TRUE(w.Game().IsPlay());
+  EXPECT_GT(w.Game().ElapsedTime, played);
+}
+
+TEST(GoalContact, FinishesAHeldTarget) {
+  GameWorld w({.withGameManager = false});
+  w.Start(GameMode::Basic, 0, 2);
+  w.DragBlock(1, 1);  // a out of the way
+  ASSERT_EQ(w.Game().MoveCount(), 1);
+  w.DragBlock(0, 2.3f, /*release=*/false);
+  EXPECT_TRUE(w.Game().IsFinish());
+  EXPECT_FALSE(w.Game().IsBlockSelected());
+  EXPECT_EQ(w.Game().MoveCount(), 2);
+  EXPECT_TRUE(w.Record().GetBasicClear("earth_2"));
+  w.h.Input().PointerUp({0, 0});
+  w.h.Step();
+  EXPECT_EQ(w.Game().MoveCount(), 2);
+}
+
+TEST(ViewTurn, CountsOnlyTurnsOfMoreThanOnePixel) {
+  GameWorld w({.withGameManager = false});
+  w.Start(GameMode::Basic, 0, 1);
+  glm::quat before = w.Game().GetRotation();
+  w.TurnView({1, 0});
+  EXPECT_EQ(w.Game().RotateCount, 0);
+  w.TurnView({60, 0});
+  EXPECT_EQ(w.Game().RotateCount, 1);
+  EXPECT_LT(std::fabs(glm::dot(before, w.Game().GetRotation())), 0.9999f);
+  // Blocks still slide after a turn: the drag follows the turned axis.
+  const StageAsset& asset = AssetOf(w, 0, 1);
+  w.DragBlock(asset.solution[0].index, float(asset.solution[0].delta));
+  EXPECT_EQ(w.Game().MoveCount(), 1);
+}
+
+TEST(TapBeforePlay, StartsPlayWithoutTurningTheView) {
+  GameWorld w({.withGameManager = false, .withMainUI = true});
+  w.Load(GameMode::Basic, 0, 0);
+  ASSERT_TRUE(w.Game().IsBeforePlay());
+  w.TapBox();
+  EXPECT_TRUE(w.Game().IsPlay());
+  EXPECT_EQ(w.mainUI->calls.back(), "Play");
+  EXPECT_EQ(w.Game().RotateCount, 0);
+}
