@@ -137,7 +137,7 @@ void Engine::Step() {
   mainThread_.Drain();
   RunUpdates();
   tasks_.Tick();
-  tweens_->Tick(time_.DeltaTime);
+  tweens_->Tick(time_.DeltaTime, time_.UnscaledDeltaTime);
   animations_->Tick(time_.DeltaTime);
   RunLateUpdates();
   physics_->UpdateContacts();

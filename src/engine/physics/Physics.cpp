@@ -160,19 +160,24 @@ void Physics::UpdateContacts() {
       Collider* b = live[j];
       if (!a->IsTrigger && !b->IsTrigger) continue;
       if (&a->Object() == &b->Object()) continue;
-      if (Overlap(boxes_[i], boxes_[j])) scratch_.emplace_back(std::min(a, b), std::max(a, b));
+      // Pairs keep registration order, so contacts are reported in the same order every run.
+      if (Overlap(boxes_[i], boxes_[j])) scratch_.emplace_back(a, b);
     }
   }
-  auto sortedOld = contacts_;
+  auto key = [](const std::pair<Collider*, Collider*>& p) {
+    return std::make_pair(std::min(p.first, p.second), std::max(p.first, p.second));
+  };
+  std::vector<std::pair<Collider*, Collider*>> sortedOld, sortedNew;
+  for (auto& p : contacts_) sortedOld.push_back(key(p));
+  for (auto& p : scratch_) sortedNew.push_back(key(p));
   std::sort(sortedOld.begin(), sortedOld.end());
-  auto sortedNew = scratch_;
   std::sort(sortedNew.begin(), sortedNew.end());
 
   std::vector<std::pair<Collider*, Collider*>> entered, exited;
   for (auto& p : scratch_)
-    if (!std::binary_search(sortedOld.begin(), sortedOld.end(), p)) entered.push_back(p);
+    if (!std::binary_search(sortedOld.begin(), sortedOld.end(), key(p))) entered.push_back(p);
   for (auto& p : contacts_)
-    if (!std::binary_search(sortedNew.begin(), sortedNew.end(), p)) exited.push_back(p);
+    if (!std::binary_search(sortedNew.begin(), sortedNew.end(), key(p))) exited.push_back(p);
   contacts_ = scratch_;
 
   // Hooks may disable or destroy colliders; skip pairs whose colliders went away meanwhile.

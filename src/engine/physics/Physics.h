@@ -77,7 +77,7 @@ class Physics {
 
  private:
   std::vector<Collider*> colliders_;
-  std::vector<std::pair<Collider*, Collider*>> contacts_;  // current touching pairs, sorted
+  std::vector<std::pair<Collider*, Collider*>> contacts_;  // current touching pairs, in registration order
   std::vector<std::pair<Collider*, Collider*>> scratch_;
   std::vector<Collider::WorldBox> boxes_;
 };

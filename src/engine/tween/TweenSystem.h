@@ -11,7 +11,7 @@ class TweenSystem {
  public:
   void Register(Tween* t);
   void Unregister(Tween* t);
-  void Tick(double deltaTime);
+  void Tick(double deltaTime, double unscaledDeltaTime);
   size_t Count() const { return tweens_.size(); }
 
  private:

@@ -1,0 +1,147 @@
+#include "engine/anim/Animation.h"
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+const AnimationClip* Animation::Find(const std::string& clip) const {
+  return (Library ? *Library : ClipLibrary::Shared()).FindClip(clip);
+}
+
+float Animation::ClipLength(const std::string& clip) const {
+  const AnimationClip* c = Find(clip);
+  return c ? c->Length : 0.0f;
+}
+
+void Animation::OnEnable() { GetEngine().Animations().Register(this); }
+void Animation::OnDisable() { GetEngine().Animations().Unregister(this); }
+
+bool Animation::Play(const std::string& clip) {
+  const AnimationClip* c = Find(clip);
+  if (!c) {
+    Log::Error("no animation clip \"" + clip + "\" for \"" + Object().Name() + "\"");
+    return false;
+  }
+  current_ = clip;
+  time_ = 0;
+  playing_ = true;
+  finishedThisFrame_ = false;
+  Apply(*c, 0);
+  return true;
+}
+
+void Animation::Stop() { playing_ = false; }
+
+bool Animation::Sample(const std::string& clip, float time) {
+  const AnimationClip* c = Find(clip);
+  if (!c) return false;
+  Apply(*c, time);
+  return true;
+}
+
+void Animation::Advance(float dt) {
+  finishedThisFrame_ = false;
+  if (!playing_) return;
+  const AnimationClip* c = Find(current_);
+  if (!c) {
+    playing_ = false;
+    return;
+  }
+  time_ += dt;
+  if (c->Loop && c->Length > 0) {
+    while (time_ > c->Length) time_ -= c->Length;
+  } else if (time_ >= c->Length) {
+    time_ = c->Length;
+    playing_ = false;
+    finishedThisFrame_ = true;
+  }
+  Apply(*c, time_);
+}
+
+void Animation::Apply(const AnimationClip& clip, float time) {
+  for (const ClipTrack& track : clip.Tracks) {
+    SceneObject* target = track.Path.empty() ? &Object() : Object().FindChild(track.Path);
+    if (!target) continue;  // a clip may animate parts a variant of the widget lacks
+    const glm::vec4 v = track.Evaluate(time);
+    Transform& t = target->GetTransform();
+    switch (track.Property) {
+      case ClipProperty::Position: t.SetLocalPosition(glm::vec3(v)); break;
+      case ClipProperty::Scale: t.SetLocalScale(glm::vec3(v)); break;
+      case ClipProperty::Rotation: t.SetLocalEulerAngles(glm::vec3(v)); break;
+      case ClipProperty::Color:
+        if (auto* g = target->GetComponent<Graphic>()) g->Color = v;
+        break;
+      case ClipProperty::Alpha:
+        if (auto* group = target->GetComponent<CanvasGroup>())
+          group->Alpha = v.x;
+        else if (auto* g = target->GetComponent<Graphic>())
+          g->Color.a = v.x;
+        break;
+      case ClipProperty::Active:
+        // Never switch off the object that plays the clip: it would stop itself.
+        if (target != &Object()) target->SetActive(v.x >= 0.5f);
+        break;
+    }
+  }
+}
+
+const AnimatorController* Animator::Find() const {
+  const Animation* a = Object().GetComponent<Animation>();
+  return ((a && a->Library) ? *a->Library : ClipLibrary::Shared()).FindController(Controller);
+}
+
+Animation* Animator::Clips() {
+  Animation* a = Object().GetComponent<Animation>();
+  return a ? a : Object().AddComponent<Animation>();
+}
+
+void Animator::OnEnable() { GetEngine().Animations().Register(this); }
+void Animator::OnDisable() { GetEngine().Animations().Unregister(this); }
+
+void Animator::Start() {
+  if (!state_.empty()) return;
+  const AnimatorController* c = Find();
+  if (!c) {
+    Log::Error("no animator controller \"" + Controller + "\" for \"" + Object().Name() + "\"");
+    return;
+  }
+  Play(c->DefaultState);
+}
+
+bool Animator::Play(const std::string& stateName) {
+  const AnimatorController* c = Find();
+  const AnimatorState* s = c ? c->FindState(stateName) : nullptr;
+  if (!s) {
+    Log::Error("animator \"" + Controller + "\" has no state \"" + stateName + "\"");
+    return false;
+  }
+  state_ = s->Name;
+  if (!s->Clip.empty()) Clips()->Play(s->Clip);
+  return true;
+}
+
+void Animator::Advance() {
+  const AnimatorController* c = Find();
+  if (!c) return;
+  if (state_.empty()) Play(c->DefaultState);
+  Animation* clips = Object().GetComponent<Animation>();
+  const bool ended = clips && clips->FinishedThisFrame();
+  for (const AnimatorTransition& t : c->Transitions) {
+    if (t.From != "Any" && t.From != state_) continue;
+    if (t.From == "Any" && t.To == state_ && t.OnEnd) continue;
+    if (!t.Trigger.empty()) {
+      if (!triggers_.count(t.Trigger)) continue;
+      triggers_.erase(t.Trigger);
+    } else if (!(t.OnEnd && ended)) {
+      continue;
+    }
+    Play(t.To);
+    return;  // one transition a frame
+  }
+}
+
+}  // namespace engine
