@@ -1,6 +1,6 @@
 // The fast solver against the plain standard-container search: time per solve, boards per second
-// and peak heap bytes, on a flat 20-move stage and on an unsolvable 6 x 6 x 2 stage whose search
-// sees 3.8 million boards.
+// and peak heap bytes, on a flat 20-move stage, on an unsolvable 6 x 6 x 2 stage whose search sees
+// 3.8 million boards and on a 6 x 6 x 6 box of 26 blocks whose search sees 4 million.
 //
 //   build/bin/bench_solver_bench [--benchmark_filter=Wide]
 #include <benchmark/benchmark.h>
@@ -62,12 +62,13 @@ StageData FromText(const std::string& text) {
   return d;
 }
 
-StageData WideStage() {
-  std::ifstream in(std::string(JAMGRID_BENCH_DATA) + "/wide.txt", std::ios::binary);
+StageData DataStage(const char* name) {
+  const std::string path = std::string(JAMGRID_BENCH_DATA) + "/" + name;
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   if (!in) {
-    std::fprintf(stderr, "bench: cannot read %s/wide.txt\n", JAMGRID_BENCH_DATA);
+    std::fprintf(stderr, "bench: cannot read %s\n", path.c_str());
     std::exit(2);
   }
   return FromText(text.str());
@@ -103,8 +104,24 @@ size_t Literal(const StageData& d) {
 
 void BM_FlatFast(benchmark::State& s) { Run(s, FromText(kFlat), Fast); }
 void BM_FlatLiteral(benchmark::State& s) { Run(s, FromText(kFlat), Literal); }
-void BM_WideFast(benchmark::State& s) { Run(s, WideStage(), Fast); }
-void BM_WideLiteral(benchmark::State& s) { Run(s, WideStage(), Literal); }
+void BM_WideFast(benchmark::State& s) { Run(s, DataStage("wide.txt"), Fast); }
+void BM_WideLiteral(benchmark::State& s) { Run(s, DataStage("wide.txt"), Literal); }
+void BM_BoxFast(benchmark::State& s) { Run(s, DataStage("box.txt"), Fast); }
+void BM_BoxLiteral(benchmark::State& s) { Run(s, DataStage("box.txt"), Literal); }
+
+// The figures only count when both searches give the very same moves.
+void BM_SameSolutions(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const StageData& d : {FromText(kFlat), DataStage("box.txt")}) {
+      const auto fast = jamgrid::StageSolver::SolveStage(d);
+      const auto plain = literal::Solve(d);
+      bool same = fast.isClear == plain.solved && fast.solution.size() == plain.solution.size();
+      for (size_t i = 0; same && i < fast.solution.size(); ++i)
+        same = fast.solution[i].index == plain.solution[i].index && fast.solution[i].delta == plain.solution[i].delta;
+      if (!same) state.SkipWithError("the fast and the plain search disagree");
+    }
+  }
+}
 
 }  // namespace
 
@@ -112,5 +129,8 @@ BENCHMARK(BM_FlatFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatLiteral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideFast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BoxFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BoxLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SameSolutions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
