@@ -88,7 +88,7 @@ void GameManager::LoadFirst() {
   StageManager* sm = StageManager::Instance();
   std::optional<StageInfo> info = sm ? sm->FindCurrentStage() : std::nullopt;
   if (!info) {
-    FlowServices::Instance().PlayMenuBGM(false);
+    FlowServices::Instance().PlayMenuBGM(GameMode::Basic);
     if (MainUI* m = UI()) m->ShowSelectPuzzleUI(true);
     return;
   }
@@ -114,14 +114,14 @@ void GameManager::NextStage() {
   FlowServices& services = FlowServices::Instance();
   MainUI* m = UI();
   if (!next) {
-    services.PlayMenuBGM(current.mode == GameMode::Daily);
+    services.PlayMenuBGM(current.mode);
     if (m) {
       m->SetSelectClearSetName(current.SetName);
       m->ShowSelectPuzzleUI(false);
     }
     return;
   }
-  services.PlayMenuBGM(next->mode == GameMode::Daily);
+  services.PlayMenuBGM(next->mode);
   if (m) m->SetModeUI(*next);
   StageInfo shown = *next;
   GamePlayer::Callback callback;
@@ -155,11 +155,11 @@ void GameManager::RestartGame() {
   FlowServices& services = FlowServices::Instance();
   MainUI* m = UI();
   if (!info) {
-    services.PlayMenuBGM(current.mode == GameMode::Daily);
+    services.PlayMenuBGM(current.mode);
     if (m) m->ShowSelectPuzzleUI(true);
     return;
   }
-  services.PlayMenuBGM(info->mode == GameMode::Daily);
+  services.PlayMenuBGM(info->mode);
   if (m) m->SetModeUI(*info);
   StageInfo shown = *info;
   GamePlayer::Callback callback;

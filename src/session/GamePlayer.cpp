@@ -372,7 +372,7 @@ bool GamePlayer::Play() {
 
 void GamePlayer::Pause() {
   if (state != State::Play) return;
-  FlowServices::Instance().PlayMenuBGM(CurrentMode() == GameMode::Daily);
+  FlowServices::Instance().PlayMenuBGM(CurrentMode());
   ZoomOut(0.5f);
   HideHintObj();
   if (MainUI* ui = GetMainUI()) ui->ShowChallengeTitle(true);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "player/UserData.h"
+#include "services/AudioManager.h"
 
 namespace jamgrid {
 
@@ -28,6 +29,25 @@ int FlowServices::TimeToScore(double seconds) {
 }
 
 void FlowServices::ClearDailyPuzzle(const std::string& dateStr) { UserData::Instance().ClearDailyPuzzle(dateStr); }
+
+void FlowServices::PlayMenuBGM(GameMode mode) {
+  if (AudioManager* a = AudioManager::Instance()) a->PlayUIBGM(mode);
+}
+void FlowServices::PlayGameBGM(GameMode mode) {
+  if (AudioManager* a = AudioManager::Instance()) a->PlayGameBGM(mode);
+}
+void FlowServices::StopBGM() {
+  if (AudioManager* a = AudioManager::Instance()) a->StopBGM();
+}
+void FlowServices::PlayGameClear() {
+  if (AudioManager* a = AudioManager::Instance()) a->PlayGameClear();
+}
+void FlowServices::PlayOkButton() {
+  if (AudioManager* a = AudioManager::Instance()) a->PlayButtonSound(ButtonSound::OK);
+}
+void FlowServices::SetBlockSounds(const std::vector<std::string>& names) {
+  if (AudioManager* a = AudioManager::Instance()) a->SetBlockSounds(names);
+}
 
 int DayOfWeek(FlowServices::LocalTime t) {
   auto days = std::chrono::floor<std::chrono::days>(t);

@@ -88,13 +88,13 @@ class FlowServices {
   virtual void ReviewCheck() {}
   virtual void ShowRewardClearStage() {}  // one more cleared stage for the reward offer
 
-  // Music and the clear sound.
-  virtual void PlayMenuBGM(bool /*daily*/) {}
-  virtual void PlayGameBGM(GameMode /*mode*/) {}
-  virtual void StopBGM() {}
-  virtual void PlayGameClear() {}
-  virtual void PlayOkButton() {}
-  virtual void SetBlockSounds(const std::vector<std::string>& /*names*/) {}
+  // Music and sounds: through the scene's audio manager when there is one, else nothing.
+  virtual void PlayMenuBGM(GameMode mode);
+  virtual void PlayGameBGM(GameMode mode);
+  virtual void StopBGM();
+  virtual void PlayGameClear();
+  virtual void PlayOkButton();
+  virtual void SetBlockSounds(const std::vector<std::string>& names);
 };
 
 // Weekday of a local time, Sunday = 0.

@@ -1,0 +1,112 @@
+#include "session/GameRuntime.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "catalog/StageSetFile.h"
+#include "engine/platform/Log.h"
+#include "model/StageSolver.h"
+#include "player/CollectionManager.h"
+#include "player/SkinCollection.h"
+#include "player/UserData.h"
+#include "services/AudioManager.h"
+#include "session/GameManager.h"
+#include "session/GamePlayer.h"
+
+namespace jamgrid {
+
+namespace {
+
+StageAsset SolvedAsset(const std::string& name, const std::string& text) {
+  StageAsset a;
+  a.name = name;
+  a.stage = text;
+  StageData d;
+  d.Load(text);
+  SolveResult r = StageSolver::SolveStage(d);
+  a.move = r.moveCount;
+  a.solution = r.solution;
+  return a;
+}
+
+}  // namespace
+
+StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath) {
+  std::string error;
+  if (auto c = StageSetFile::ReadCatalog(stagesDir, &error)) return std::move(*c);
+  engine::Log::Error("stages not loaded, playing the built-in stages: " + error);
+  StageCatalog c;
+  c.TutorialSet.name = c.TutorialSet.key = StageManager::TutorialSetName;
+  c.TutorialSet.shownName = StageManager::TutorialSetName;
+  c.TutorialSet.analyticsKey = "00tutorial";
+  c.TutorialSet.stages = {SolvedAsset("tutorial_001", "**..\n"), SolvedAsset("tutorial_002", "**a. ..a. ....\n")};
+  StageSet set;
+  set.name = set.key = "Sample";
+  set.shownName = "SAMPLE";
+  set.analyticsKey = "99sample";
+  std::ifstream in(samplePath);
+  if (in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    StageAsset a = SolvedAsset("sample_001", text.str());
+    if (a.move > 0) set.stages.push_back(a);
+  }
+  set.stages.push_back(SolvedAsset("sample_002", "**.f. ca.f. cabb. ..e.. dde..\n"));
+  c.stageSets.push_back(set);
+  return c;
+}
+
+GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(eng), options(std::move(opts)) {
+  std::filesystem::path stagesDir = options.stagesDir.empty() ? StageSetFile::DefaultStagesDir() : options.stagesDir;
+  // The catalog builds its index before the record is first read; the record translates old keys
+  // through it.
+  catalog = std::make_unique<StageManager>(LoadCatalogOrFallback(stagesDir, options.samplePath));
+  catalog->LoadStages();
+  catalog->SetPreferences(options.prefs);
+  // The collection exists before the record is first touched: the default skin seeds a new one.
+  std::string error;
+  if (auto skins = LoadSkinCollection(DefaultSkinCollectionPath(), &error)) {
+    collection = std::make_unique<CollectionManager>(std::move(*skins), nullptr);
+  } else {
+    engine::Log::Error("skins not loaded: " + error);
+  }
+  UserDataEnvironment env;
+  env.prefs = options.prefs;
+  env.catalog = catalog.get();
+  env.collection = collection.get();
+  UserData::SetEnvironment(env);
+
+  engine.RegisterScene("Loading", [](engine::Scene& scene) {
+    scene.CreateObject("LoadingScene")->AddComponent<LoadingScene>();
+  });
+  engine.RegisterScene("Game", [this](engine::Scene& scene) {
+    if (options.audio && options.prefs && !AudioManager::Instance())
+      scene.CreateObject("AudioManager")->AddComponent<AudioManager>(*options.audio, *options.prefs);
+    if (options.interimMainUI) scene.CreateObject("MainUI")->AddComponent<InterimMainUI>();
+    parts = BuildGameScene(scene, options.scene);
+  });
+}
+
+GameRuntime::~GameRuntime() { UserData::ResetInstance(); }
+
+void InterimMainUI::Play() {
+  if (GameManager::Instance && GameManager::Instance->Game()) GameManager::Instance->Game()->Play();
+}
+
+void InterimMainUI::ShowResult(const StageInfo&, int, int) { StartTask(GoOn(nextStageDelay)); }
+
+void InterimMainUI::ShowResultDaily(float) { StartTask(GoOn(nextStageDelay)); }
+
+void InterimMainUI::ShowSelectPuzzleUI(bool) {
+  // Nothing to select from yet: start again from the first stage of the first set.
+  StageManager* sm = StageManager::Instance();
+  if (!sm || sm->stageSets.empty() || !GameManager::Instance) return;
+  GameManager::Instance->SelectStage(StageInfo::CreateStageInfo(GameMode::Basic, &sm->stageSets.front(), 0));
+}
+
+engine::Task InterimMainUI::GoOn(float delay) {
+  co_await engine::Seconds(delay);
+  if (GameManager::Instance) GameManager::Instance->NextStage();
+}
+
+}  // namespace jamgrid

@@ -1,0 +1,70 @@
+#pragma once
+// Everything one run of the game owns beside the engine: the stage catalog, the skin collection,
+// the player's record, the audio manager's device, and the two scenes ("Loading" and "Game").
+// The game binary makes one; so can a whole-game test with its own preference store.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "catalog/StageManager.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/PreferenceStore.h"
+#include "session/GameScene.h"
+#include "session/GameScreens.h"
+
+namespace engine {
+class AudioDevice;
+}
+
+namespace jamgrid {
+
+class CollectionManager;
+
+struct GameRuntimeOptions {
+  engine::PreferenceStore* prefs = nullptr;  // required, outlives the runtime
+  engine::AudioDevice* audio = nullptr;      // none: no audio manager
+  std::filesystem::path stagesDir;           // empty: the shipped stages
+  std::filesystem::path samplePath;          // a stage text played when the catalog is missing
+  // Stand in for the main screen until the real screens exist: a tap starts play and a finished
+  // stage goes on to the next one after the result delay.
+  bool interimMainUI = true;
+  GameSceneOptions scene;
+};
+
+// The catalog of `stagesDir`, or, when it cannot be read, a small one made of the built-in
+// tutorial boards and the sample stage (logged); best moves and solutions from the solver.
+StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath);
+
+class GameRuntime {
+ public:
+  GameRuntime(engine::Engine& engine, GameRuntimeOptions options);
+  ~GameRuntime();
+  GameRuntime(const GameRuntime&) = delete;
+  GameRuntime& operator=(const GameRuntime&) = delete;
+
+  StageManager& Catalog() { return *catalog; }
+  CollectionManager* Collection() { return collection.get(); }
+  const GameSceneParts& Parts() const { return parts; }
+
+ private:
+  engine::Engine& engine;
+  GameRuntimeOptions options;
+  std::unique_ptr<StageManager> catalog;
+  std::unique_ptr<CollectionManager> collection;
+  GameSceneParts parts;
+};
+
+// The main screen's stand-in: Play starts the play, and a result goes on to the next stage.
+class InterimMainUI : public MainUI {
+ public:
+  float nextStageDelay = 1.0f;
+  void Play() override;
+  void ShowResult(const StageInfo& info, int fromStar, int moveCount) override;
+  void ShowResultDaily(float clearTime) override;
+  void ShowSelectPuzzleUI(bool openSet) override;
+
+ private:
+  engine::Task GoOn(float delay);
+};
+
+}  // namespace jamgrid

@@ -1,0 +1,102 @@
+// The game flow: start-up from the loading scene, going on between stages, the arrows, the
+// main-thread queue.
+#include <gtest/gtest.h>
+
+#include "GameWorld.h"
+#include "session/GameRuntime.h"
+
+using namespace jamgrid;
+using namespace jamgrid::testing;
+
+TEST(GameRuntimeFlow, LoadingSceneStartsTheTutorialAndAFinishGoesOn) {
+  engine::HeadlessBackend h;
+  engine::MemoryPreferenceStore prefs;
+  GameRuntimeOptions o;
+  o.prefs = &prefs;
+  o.stagesDir = "/nonexistent/stages";  // the built-in stages
+  GameRuntime runtime(h.GetEngine(), o);
+  h.GetEngine().LoadScene("Loading");
+  ASSERT_TRUE(h.StepUntil([&] { return runtime.Parts().game && runtime.Parts().game->IsBeforePlay(); }, 900));
+  GamePlayer& game = *runtime.Parts().game;
+  EXPECT_EQ(game.GetStageInfo()->mode, GameMode::Tutorial);
+  EXPECT_EQ(game.GetStageInfo()->StageIdx, 0);
+
+  // A tap and a drag, as a new player would.
+  auto* cam = engine::Camera::Main(h.GetScene());
+  Block* target = game.TargetBlock();
+  auto screen = [&](glm::vec3 p) { return glm::vec2(cam->WorldToScreenPoint(p)); };
+  h.Input().Tap(screen(target->GetTransform().Position()));
+  h.StepSeconds(0.7);
+  ASSERT_TRUE(game.IsPlay());
+  glm::vec3 from = target->GetTransform().Position();
+  glm::vec3 to = from + game.StageParent()->GetTransform().TransformVector(glm::vec3(0.4f, 0, 0));
+  h.Input().Drag(screen(from), screen(to), 8);
+  h.Step(12);
+  ASSERT_TRUE(game.IsFinish());
+  EXPECT_EQ(UserData::Instance().TutorialStep, 1);
+
+  // The stand-in result goes on to the next tutorial stage, which starts playing at once.
+  ASSERT_TRUE(h.StepUntil([&] { return game.GetStageInfo() && game.GetStageInfo()->StageIdx == 1 && game.IsPlay(); }, 900));
+  EXPECT_EQ(game.GetStageInfo()->mode, GameMode::Tutorial);
+}
+
+TEST(GameManagerFlow, QueuedCallbacksRunNextFrameInOrder) {
+  GameWorld w;
+  std::vector<int> ran;
+  GameManager& gm = *w.parts.manager;
+  std::thread other([&] { gm.AddSuccessAction([&] { ran.push_back(1); }); });
+  other.join();
+  gm.AddSuccessAction([&] {
+    ran.push_back(2);
+    gm.AddSuccessAction([&] { ran.push_back(3); });  // queued while draining: runs the same frame
+  });
+  EXPECT_TRUE(ran.empty());
+  w.h.Step();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(gm.PendingActions(), 0u);
+}
+
+TEST(GameManagerFlow, ArrowsStepThroughTheSetAndStopAtItsEnds) {
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  // Past the tutorial with nothing remembered: the first stage of the first set.
+  ASSERT_EQ(w.Game().GetStageInfo()->stage.name, "earth_0");
+  GameManager& gm = *w.parts.manager;
+  EXPECT_FALSE(gm.MoveLeft().has_value());
+  EXPECT_EQ(w.Game().GetStageInfo()->stage.name, "earth_0");
+  // The keyboard's right arrow reaches MoveRight while the stage is shown before play.
+  w.h.Input().KeyPress(engine::Key::Right);
+  w.h.Step(2);
+  EXPECT_EQ(w.Game().GetStageInfo()->stage.name, "earth_1");
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  EXPECT_EQ(gm.MoveRight()->stage.name, "earth_2");
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  EXPECT_FALSE(gm.MoveRight().has_value());
+  EXPECT_EQ(w.Game().GetStageInfo()->stage.name, "earth_2");
+}
+
+TEST(GameManagerFlow, NextStageAfterTheLastStageOpensSelectionWithTheSetRemembered) {
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  w.Start(GameMode::Basic, 1, 0);  // MARS, its only stage
+  const StageAsset& asset = w.catalog->stageSets[1].stages[0];
+  w.PlayMoves(asset.solution);
+  ASSERT_TRUE(w.Game().IsFinish());
+  w.parts.manager->NextStage();
+  EXPECT_EQ(w.mainUI->calls.back(), "ShowSelectPuzzleUI 0");
+}
+
+TEST(GameManagerFlow, NextStageLoadsTheFollowingStageAndStartsIt) {
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  w.TapBox();
+  w.PlayMoves(w.catalog->stageSets[0].stages[0].solution);
+  ASSERT_TRUE(w.Game().IsFinish());
+  w.parts.manager->NextStage();
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsPlay(); }, 900));
+  EXPECT_EQ(w.Game().GetStageInfo()->stage.name, "earth_1");
+  EXPECT_EQ(w.Game().MoveCount(), 0);
+  // The old box slid away and was destroyed.
+  w.Settle(1.5);
+  EXPECT_EQ(w.h.GetScene().Find("THE EARTH0"), nullptr);
+}
