@@ -174,9 +174,14 @@ TEST(SolveTool, AssetSearchStartsFromABoardInTheStagesOrder) {
   const StageData stage = Load(kFlat);
   const SolveResult best = StageSolver::SolveStage(stage);
   std::string solution = "[";
-  for (size_t i = 0; i < best.solution.size(); ++i)
-    solution += (i ? "," : "") + std::string("[") + std::to_string(best.solution[i].index) + "," +
-                std::to_string(best.solution[i].delta) + "]";
+  for (size_t i = 0; i < best.solution.size(); ++i) {
+    if (i) solution += ',';
+    solution += '[';
+    solution += std::to_string(best.solution[i].index);
+    solution += ',';
+    solution += std::to_string(best.solution[i].delta);
+    solution += ']';
+  }
   solution += "]";
   const std::string asset = TempFile("asset.json", std::string("{\"name\":\"flat\",\"stage\":\"") + kFlat +
                                                        "\",\"move\":" + std::to_string(best.moveCount) +
