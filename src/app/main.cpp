@@ -1,6 +1,5 @@
-// jamgrid: the game binary. For now it shows the first stage of the catalog in its box and lets
-// the player turn the box; the play session and the screens come in through RegisterShellScene's
-// place (see StageView.h).
+// jamgrid: the game binary. It starts the game as a new player sees it: the loading scene, then
+// the game scene with the current stage. With --stage it only shows that stage in its box.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -21,6 +20,10 @@
 #include "engine/sdl/SdlWindow.h"
 #include "engine/text/FontLibrary.h"
 #include "engine/ui/Label.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/platform/SqlitePreferenceStore.h"
+#include "session/GamePlayer.h"
+#include "session/GameRuntime.h"
 
 using namespace jamgrid;
 
@@ -31,12 +34,53 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// What a run of the game owns besides the engine.
+struct GameParts {
+  std::unique_ptr<engine::PreferenceStore> prefs;
+  std::unique_ptr<engine::AudioDevice> audio;
+  std::unique_ptr<GameRuntime> runtime;
+};
+
+// The game (or, with --stage, the plain view of that stage) on `eng`. A window run keeps the
+// player's data and plays sound; a headless run touches nothing on disk.
+void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStage& shown,
+                 const StageViewSettings& settings, GameParts& parts, bool window) {
+  if (!options.StageFile.empty()) {
+    RegisterShellScene(eng, shown.Stage, settings);
+    eng.LoadScene("Game");
+    return;
+  }
+  if (window) {
+    try {
+      parts.prefs = std::make_unique<engine::SqlitePreferenceStore>();
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("player data kept in memory only: ") + e.what());
+    }
+    std::string why;
+    parts.audio = engine::CreateAudioDevice(&why);
+    if (parts.audio && parts.audio->IsNull() && !why.empty()) engine::Log::Info("no sound: " + why);
+  }
+  if (!parts.prefs) parts.prefs = std::make_unique<engine::MemoryPreferenceStore>();
+  GameRuntimeOptions o;
+  o.prefs = parts.prefs.get();
+  o.audio = parts.audio.get();
+  o.samplePath = DefaultSamplePath();
+  parts.runtime = std::make_unique<GameRuntime>(eng, o);
+  eng.LoadScene("Loading");
+}
+
 int RunHeadless(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings) {
   engine::HeadlessBackend backend(options.Width, options.Height);
-  RegisterShellScene(backend.GetEngine(), shown.Stage, settings);
-  backend.GetEngine().LoadScene("Game");
+  GameParts parts;
+  StartScenes(backend.GetEngine(), options, shown, settings, parts, false);
   const int frames = options.Frames > 0 ? options.Frames : HEADLESS_DEFAULT_FRAMES;
   backend.Step(frames);
+  if (parts.runtime) {
+    const GamePlayer* game = parts.runtime->Parts().game;
+    const StageInfo* info = game ? game->GetStageInfo() : nullptr;
+    std::printf("headless: %d frames of the game, on stage %s\n", frames, info ? info->stage.name.c_str() : "(none)");
+    return 0;
+  }
   std::printf("headless: %d frames of %s (%dx%dx%d, %zu blocks)\n", frames, shown.Title.c_str(), shown.Stage.size.x,
               shown.Stage.size.y, shown.Stage.size.z, shown.Stage.blocks.size());
   return 0;
@@ -61,8 +105,8 @@ int RunWindow(const AppOptions& options, const ShownStage& shown, const StageVie
   renderer.SetSamples(options.Samples);
   eng.SetInputSource(&input);
   eng.SetRenderer(&renderer);
-  RegisterShellScene(eng, shown.Stage, settings);
-  eng.LoadScene("Game");
+  GameParts parts;
+  StartScenes(eng, options, shown, settings, parts, true);
 
   int frame = 0;
   while (!eng.QuitRequested()) {

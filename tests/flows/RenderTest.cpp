@@ -1,0 +1,96 @@
+// The real GL renderer under a display (Xvfb in CI): a stage mid-play with a hint shown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "GameWorld.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/sdl/SdlWindow.h"
+#include "scene/Wall.h"
+
+using namespace jamgrid;
+using namespace jamgrid::testing;
+
+namespace {
+
+// The colour of the picture around a screen point (pixels, y up), averaged over a small square.
+glm::vec3 ColourAt(const engine::Picture& p, glm::vec2 screen, int r = 3) {
+  glm::vec3 sum(0);
+  int n = 0;
+  int cx = int(screen.x), cy = p.height - 1 - int(screen.y);
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x) {
+      if (x < 0 || y < 0 || x >= p.width || y >= p.height) continue;
+      glm::u8vec4 c = p.At(x, y);
+      sum += glm::vec3(c.r, c.g, c.b);
+      ++n;
+    }
+  return n ? sum / float(n) : sum;
+}
+
+}  // namespace
+
+TEST(RenderMidPlay, TargetBlockGoalAndHintMarkerAreDrawn) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  engine::WindowOptions wo;
+  wo.Width = 540;
+  wo.Height = 960;
+  wo.Hidden = true;
+  wo.VSync = false;
+  std::string error;
+  auto window = engine::SdlWindow::Create(wo, &error);
+  if (!window) GTEST_SKIP() << error;
+  glm::ivec2 size = window->DrawableSize();
+
+  GameWorld w({.withGameManager = false});
+  w.h.GetEngine().GetScreen().Resize(size.x, size.y);
+  engine::SceneRenderer renderer;
+  renderer.PresentToWindow = false;
+  w.h.GetEngine().SetRenderer(&renderer);
+  w.h.Step(2);
+
+  w.Start(GameMode::Basic, 0, 1);
+  const StageAsset& asset = w.catalog->stageSets[0].stages[1];
+  w.PlayMoves({asset.solution[0], asset.solution[1]});
+  w.Game().Hint();
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsHintNow(); }, 600));
+  // Halfway through a glide of the hint marker.
+  w.Settle(0.6);
+  w.h.Step();
+  engine::Picture pic = renderer.Capture();
+  ASSERT_EQ(pic.width, size.x);
+  ASSERT_TRUE(renderer.LastErrors().empty()) << renderer.LastErrors();
+  std::string out = std::string(JAMGRID_BIN_DIR) + "/render_mid_play.png";
+  engine::WritePng(out, pic);
+
+  // The target block wears the skin's target colour.
+  const SkinLook& look = w.collection->GetLook(*w.Game().GetStageInfo()->skin);
+  glm::vec3 want(look.targetColor.r * 255, look.targetColor.g * 255, look.targetColor.b * 255);
+  glm::vec2 targetAt = w.ScreenOf(w.Game().TargetBlock()->GetTransform().Position());
+  glm::vec3 got = ColourAt(pic, targetAt);
+  // Lit, so not exact: the hue must be the target's, clearly apart from the background.
+  glm::vec3 bg = ColourAt(pic, {5, 5});
+  EXPECT_GT(glm::length(got - bg), 40.0f) << "target not drawn at " << targetAt.x << "," << targetAt.y;
+  glm::vec3 gotN = got / std::max(1.0f, std::max(got.r, std::max(got.g, got.b)));
+  glm::vec3 wantN = want / std::max(1.0f, std::max(want.r, std::max(want.g, want.b)));
+  EXPECT_LT(glm::length(gotN - wantN), 0.35f) << got.r << " " << got.g << " " << got.b;
+
+  // The goal glows: brighter than the background around it.
+  engine::SceneObject* goal = w.Game().GetWall()->GoalObj();
+  ASSERT_NE(goal, nullptr);
+  glm::vec3 goalColour = ColourAt(pic, w.ScreenOf(goal->GetTransform().Position()), 2);
+  EXPECT_GT(goalColour.r + goalColour.g + goalColour.b, bg.r + bg.g + bg.b + 120);
+
+  // The hint marker is drawn between its block's place and where the hint wants it: the picture
+  // there differs from a frame without the marker.
+  engine::SceneObject* marker = w.Game().HintObj();
+  ASSERT_NE(marker, nullptr);
+  glm::vec2 markerAt = w.ScreenOf(marker->GetTransform().Position());
+  glm::vec3 withMarker = ColourAt(pic, markerAt, 4);
+  marker->SetActive(false);
+  w.h.Step();
+  engine::Picture without = renderer.Capture();
+  glm::vec3 withoutMarker = ColourAt(without, markerAt, 4);
+  EXPECT_GT(glm::length(withMarker - withoutMarker), 12.0f);
+}
