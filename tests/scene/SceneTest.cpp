@@ -1,0 +1,324 @@
+// The 3D scene pieces on their own: wall mesh and ripples, block placement, camera, background and
+// the pointer's drag projection, against a stand-in play session.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/Camera.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "scene/Background.h"
+#include "scene/Block.h"
+#include "scene/BoxSession.h"
+#include "scene/CameraController.h"
+#include "scene/JamgridController.h"
+#include "scene/Wall.h"
+
+using namespace jamgrid;
+
+namespace {
+
+// A play session that only writes down what the scene asks of it.
+class FakeSession : public BoxSession {
+ public:
+  bool playing = true;
+  Int3 size{3, 3, 3};
+  glm::vec3 axis{1, 0, 0};
+  Block* held = nullptr;
+  std::vector<float> moves;
+  int finishes = 0;
+  glm::quat rot{1, 0, 0, 0};
+  bool IsPlay() const override { return playing; }
+  bool IsBeforePlay() const override { return false; }
+  bool IsPause() const override { return false; }
+  GameMode CurrentMode() const override { return GameMode::Basic; }
+  Int3 Size() const override { return size; }
+  bool SelectBlock(Block* b) override {
+    held = b;
+    return b != nullptr;
+  }
+  bool IsBlockSelected() const override { return held != nullptr; }
+  glm::vec3 BlockMovableDirection() const override { return axis; }
+  void MoveBlock(float m) override { moves.push_back(m); }
+  void ReleaseSelectedBlock() override { held = nullptr; }
+  void RotateEvent() override {}
+  void PlayFromBox() override {}
+  void Finish() override { ++finishes; }
+  void InitRotation() override {}
+  void SetRotation(const glm::quat& q) override { rot = q; }
+  glm::quat GetRotation() const override { return rot; }
+};
+
+StageData Stage(Int3 size, std::vector<BlockData> blocks) {
+  StageData d;
+  d.FromData(size, blocks);
+  return d;
+}
+
+}  // namespace
+
+TEST(WallMesh, OneQuadPerCellFaceFacingOutwards) {
+  struct Case {
+    Int3 size;
+    size_t vertices, triangles;
+  };
+  engine::HeadlessBackend h;
+  for (Case c : {Case{{1, 1, 1}, 24, 12}, Case{{6, 6, 6}, 294, 432}, Case{{4, 1, 2}, 2 * (5 * 2 + 5 * 3 + 2 * 3), 2 * 2 * (4 + 8 + 2)}}) {
+    SCOPED_TRACE(c.size.ToString());
+    auto* wall = h.GetScene().CreateObject("Wall")->AddComponent<Wall>();
+    wall->Init(Stage(c.size, {}));
+    const auto& mesh = *wall->GetMesh();
+    EXPECT_EQ(mesh.vertices.size(), c.vertices);
+    EXPECT_EQ(mesh.triangles.size(), c.triangles * 3);
+    glm::vec3 half = glm::vec3(c.size.x, c.size.y, c.size.z) * 0.1f;
+    for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+      glm::vec3 a = mesh.vertices[mesh.triangles[t]], b = mesh.vertices[mesh.triangles[t + 1]],
+                d = mesh.vertices[mesh.triangles[t + 2]];
+      glm::vec3 n = mesh.normals[mesh.triangles[t]];
+      EXPECT_GT(glm::dot(glm::cross(b - a, d - a), n), 0) << "triangle " << t / 3;
+      // Every vertex lies on the box surface.
+      glm::vec3 q = glm::abs(a) - half;
+      EXPECT_NEAR(std::max({q.x, q.y, q.z}), 0.0f, 1e-5f);
+    }
+    h.GetScene().Destroy(&wall->Object());
+    h.Step();
+  }
+}
+
+TEST(WallGoal, SitsOnThePositiveWallOfTheTargetRow) {
+  engine::HeadlessBackend h;
+  engine::SceneObject* box = h.GetScene().CreateObject("Box");
+  auto* wall = h.GetScene().CreateObject("Wall", box)->AddComponent<Wall>();
+  wall->Init(Stage({4, 3, 2}, {BlockData({{0, 1, 1}, {1, 1, 1}}, true), BlockData({{3, 0, 0}, {3, 1, 0}}, false)}));
+  wall->CreateGoal();
+  EXPECT_EQ(wall->GoalDir(), Int3(1, 0, 0));
+  EXPECT_EQ(wall->GoalPos(), Int3(0, 1, 1));
+  ASSERT_NE(wall->GoalObj(), nullptr);
+  glm::vec3 p = wall->GoalObj()->GetTransform().LocalPosition();
+  EXPECT_NEAR(p.x, 0.4f, 1e-5f);   // the +x face of a box four cells wide
+  EXPECT_NEAR(p.y, 0.0f, 1e-5f);   // middle row of three
+  EXPECT_NEAR(p.z, 0.1f, 1e-5f);   // back layer of two
+  // No target: walls, no goal.
+  auto* bare = h.GetScene().CreateObject("Bare", box)->AddComponent<Wall>();
+  bare->Init(Stage({2, 2, 2}, {}));
+  bare->CreateGoal();
+  EXPECT_EQ(bare->GoalObj(), nullptr);
+}
+
+TEST(WallRipple, UniformRippleRisesEverywhereFadesAndEnds) {
+  engine::HeadlessBackend h;  // 60 frames a second
+  auto* wall = h.GetScene().CreateObject("Wall")->AddComponent<Wall>();
+  wall->Init(Stage({2, 2, 2}, {}));
+  wall->createWave(glm::vec3(0), 1, glm::vec4(1), true);
+  h.Step();  // first update at age 0: g = 1, alpha = power / 10
+  for (const auto& c : wall->GetMesh()->colors) EXPECT_NEAR(c.a, 0.1f, 1e-6f);
+  h.Step();
+  float t = 1.0f / 60;
+  for (const auto& c : wall->GetMesh()->colors) EXPECT_NEAR(c.a, 0.1f * std::exp(-13 * t), 1e-5f);
+  h.StepSeconds(1.9);
+  EXPECT_EQ(wall->Waves().size(), 1u);
+  h.StepSeconds(0.2);
+  EXPECT_TRUE(wall->Waves().empty());
+  for (const auto& c : wall->GetMesh()->colors) EXPECT_EQ(c.a, 0.0f);
+}
+
+TEST(WallRipple, PointRippleIsStrongestNearItsOrigin) {
+  engine::HeadlessBackend h;
+  auto* wall = h.GetScene().CreateObject("Wall")->AddComponent<Wall>();
+  wall->Init(Stage({3, 3, 3}, {}));
+  glm::vec3 origin(0.3f, 0, 0);  // middle of the +x face
+  wall->createWave(origin, 5.0f / 3, glm::vec4(1), false);
+  h.Step();
+  const auto& mesh = *wall->GetMesh();
+  float nearA = 0, farA = 1;
+  for (size_t k = 0; k < mesh.vertices.size(); ++k) {
+    float d = glm::length(mesh.vertices[k] - origin);
+    if (d < 0.15f) nearA = std::max(nearA, mesh.colors[k].a);
+    if (d > 0.5f) farA = std::min(farA, mesh.colors[k].a);
+  }
+  EXPECT_GT(nearA, farA * 2);
+  EXPECT_LE(nearA, 5.0f / 30 + 1e-6f);
+}
+
+TEST(WallContact, TargetAtThePositiveWallFinishesOthersRipple) {
+  engine::HeadlessBackend h;
+  auto* session = h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+  session->size = {4, 1, 1};
+  engine::SceneObject* box = h.GetScene().CreateObject("Box");
+  StageData stage = Stage({4, 1, 1}, {BlockData({{0, 0, 0}, {1, 0, 0}}, true)});
+  auto* wall = h.GetScene().CreateObject("Wall", box)->AddComponent<Wall>();
+  wall->Init(stage);
+  engine::SceneObject* bo = h.GetScene().CreateObject("Block 0", box);
+  auto* block = bo->AddComponent<Block>();
+  block->Init(0, &stage.blocks[0], nullptr);
+  block->ResetTransform(stage.size, 0.2f, 0.05f);
+  block->Selected = true;
+  h.Step();
+  EXPECT_EQ(session->finishes, 0);
+  EXPECT_TRUE(wall->Waves().empty());
+  // Pushed 0.1 cell into the negative wall: a ripple, no finish.
+  bo->GetTransform().SetLocalPosition(block->TrPosition - glm::vec3(0.02f, 0, 0));
+  h.Step();
+  EXPECT_EQ(session->finishes, 0);
+  ASSERT_EQ(wall->Waves().size(), 1u);
+  EXPECT_NEAR(wall->Waves()[0].power, 5.0f / 3, 1e-6f);
+  // Two cells on and 0.1 further: the goal wall.
+  block->Move({2, 0, 0});
+  bo->GetTransform().SetLocalPosition(block->GetWorldPosition(stage.size, 0.2f) + glm::vec3(0.02f, 0, 0));
+  h.Step();
+  EXPECT_EQ(session->finishes, 1);
+}
+
+TEST(BlockPlacement, CentreScaleAndDirection) {
+  engine::HeadlessBackend h;
+  BlockData data({{2, 0, 0}, {1, 0, 0}}, false);  // listed backwards: the axis is still +x
+  auto* block = h.GetScene().CreateObject("Block 0")->AddComponent<Block>();
+  block->Init(0, &data, nullptr);
+  EXPECT_EQ(block->Direction, Int3(1, 0, 0));
+  glm::vec3 p = block->GetWorldPosition({6, 6, 6}, 0.2f);
+  EXPECT_NEAR(p.x, -0.2f, 1e-6f);
+  EXPECT_NEAR(p.y, -0.5f, 1e-6f);
+  EXPECT_NEAR(p.z, -0.5f, 1e-6f);
+  block->ResetTransform({6, 6, 6}, 0.2f, 0.05f);
+  EXPECT_NEAR(block->GetTransform().LocalScale().x, 0.19f, 1e-6f);
+  EXPECT_TRUE(block->Object().CompareTag("Block"));
+  auto* collider = block->GetComponent<engine::Collider>();
+  ASSERT_NE(collider, nullptr);
+  EXPECT_EQ(collider->Size, glm::vec3(2, 1, 1));
+}
+
+TEST(BlockGlide, ANewerGlideTakesOverWhereTheBlockIs) {
+  engine::HeadlessBackend h;
+  BlockData data({{0, 0, 0}, {1, 0, 0}}, false);
+  auto* block = h.GetScene().CreateObject("Block 0")->AddComponent<Block>();
+  block->Init(0, &data, nullptr);
+  block->ResetTransform({6, 1, 1}, 0.2f, 0.05f);
+  block->Move({3, 0, 0});
+  block->TweenPosition({6, 1, 1}, 0.2f, 0.05f, nullptr, false);
+  h.Step(4);
+  float midway = block->GetTransform().LocalPosition().x;
+  EXPECT_GT(midway, block->GetWorldPosition({6, 1, 1}, 0.2f).x - 0.6f);
+  block->Move({-3, 0, 0});
+  block->TweenPosition({6, 1, 1}, 0.2f, 0.05f, nullptr, false);
+  h.Step();
+  EXPECT_NEAR(block->GetTransform().LocalPosition().x, midway, 0.05f);  // no jump
+  h.StepSeconds(1);
+  EXPECT_NEAR(block->GetTransform().LocalPosition().x, block->GetWorldPosition({6, 1, 1}, 0.2f).x, 1e-6f);
+}
+
+TEST(CameraDistance, FirstJumpsLaterGlideInAThirdOfASecond) {
+  engine::HeadlessBackend h;
+  engine::SceneObject* o = h.GetScene().CreateObject("Main Camera");
+  o->SetTag("MainCamera");
+  o->AddComponent<engine::Camera>();
+  auto* cc = o->AddComponent<CameraController>();
+  h.Step();
+  cc->SetDistance(3);
+  EXPECT_FLOAT_EQ(cc->distFromCenter, 3);
+  EXPECT_NEAR(glm::length(o->GetTransform().Position()), 3, 1e-4f);
+  cc->SetDistance(6);
+  h.StepSeconds(0.15);
+  EXPECT_GT(cc->distFromCenter, 3.5f);
+  EXPECT_LT(cc->distFromCenter, 5.5f);
+  h.StepSeconds(0.2);
+  EXPECT_FLOAT_EQ(cc->distFromCenter, 6);
+}
+
+TEST(CameraTurn, TiltStopsAtItsLimitAndTurnsBackAtOnce) {
+  engine::HeadlessBackend h;
+  auto* session = h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+  engine::SceneObject* o = h.GetScene().CreateObject("Main Camera");
+  o->AddComponent<engine::Camera>();
+  auto* cc = o->AddComponent<CameraController>();
+  h.Step();
+  cc->ResetRotation(false);
+  EXPECT_FLOAT_EQ(cc->GamePhi(), -30);
+  for (int i = 0; i < 20; ++i) cc->MoveRotation({0, 90});  // 10 degrees each
+  EXPECT_FLOAT_EQ(cc->GamePhi(), 70);
+  glm::quat atLimit = session->rot;
+  cc->MoveRotation({0, 90});
+  EXPECT_NEAR(std::fabs(glm::dot(atLimit, session->rot)), 1, 1e-6f);
+  cc->MoveRotation({0, -9});
+  EXPECT_FLOAT_EQ(cc->GamePhi(), 69);
+  // Locked (the first tutorial stage): nothing turns.
+  cc->ResetRotation(true);
+  glm::quat before = session->rot;
+  cc->MoveRotation({60, 60});
+  EXPECT_EQ(session->rot, before);
+}
+
+TEST(BackgroundFade, HalfwayIsTheMeanOfTheTwoGradients) {
+  engine::HeadlessBackend h;
+  auto* bg = h.GetScene().CreateObject("Background")->AddComponent<Background>();
+  h.Step();
+  bg->ChangeBackground(engine::Texture::VerticalGradient(glm::vec4(1, 0, 0, 1), glm::vec4(1, 0, 0, 1)));
+  h.StepSeconds(1.1);
+  bg->ChangeBackground(engine::Texture::VerticalGradient(glm::vec4(0, 0, 1, 1), glm::vec4(0, 0, 1, 1)));
+  h.StepSeconds(0.5);
+  glm::vec4 c = bg->Evaluate(0.5f);
+  EXPECT_NEAR(c.r, 0.5f, 0.03f);
+  EXPECT_NEAR(c.b, 0.5f, 0.03f);
+  h.StepSeconds(0.6);
+  EXPECT_NEAR(bg->Evaluate(0.5f).b, 1.0f, 0.01f);
+  EXPECT_EQ(bg->AnimTime(), 0.0f);
+}
+
+TEST(PointerDrag, AxisTowardsTheViewerFollowsFasterUpToTwoAndAHalf) {
+  struct Case {
+    glm::vec3 axis;  // in camera terms: x right, z towards the camera
+    float factor;
+  };
+  for (Case c : {Case{{1, 0, 0}, 1.0f}, Case{{0.6f, 0, -0.8f}, 1 / 0.6f}, Case{{0.2f, 0, -0.98f}, 2.5f}}) {
+    SCOPED_TRACE(c.factor);
+    engine::HeadlessBackend h;
+    JamgridController::forcePlatformMobile = 0;
+    auto* session = h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+    engine::SceneObject* camObj = h.GetScene().CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    camObj->GetTransform().SetPosition({0, 0, -5});  // looking along +z
+    engine::SceneObject* bo = h.GetScene().CreateObject("Block 0");
+    BlockData data({{0, 0, 0}, {1, 0, 0}}, false);
+    auto* block = bo->AddComponent<Block>();
+    block->Init(0, &data, nullptr);
+    auto* ctrl = h.GetScene().CreateObject("Controller")->AddComponent<JamgridController_Mouse>();
+    h.Step();
+    session->axis = glm::normalize(glm::vec3(c.axis.x, c.axis.y, -c.axis.z));
+    glm::vec2 centre = glm::vec2(cam->WorldToScreenPoint(glm::vec3(0)));
+    ctrl->Click(glm::vec3(centre, 0));
+    ASSERT_EQ(session->held, block);
+    // 0.1 world units to the right on the drag plane, which passes through the grabbed face.
+    glm::vec2 right = glm::vec2(cam->WorldToScreenPoint(glm::vec3(0.1f, 0, -0.5f)));
+    ctrl->Move(glm::vec3(right, 0));
+    ASSERT_EQ(session->moves.size(), 1u);
+    EXPECT_NEAR(session->moves[0], 0.1f * c.factor, 2e-3f);
+    JamgridController::forcePlatformMobile = -1;
+  }
+}
+
+TEST(ScreenFit, TallBoxesGetMoreRoomAndARotationRefitsOnce) {
+  struct Case {
+    Int3 size;
+    bool taller;
+  };
+  for (Case c : {Case{{3, 6, 3}, true}, Case{{6, 6, 3}, false}}) {
+    SCOPED_TRACE(c.size.ToString());
+    engine::HeadlessBackend h(1080, 1920);
+    JamgridController::forcePlatformMobile = 0;
+    auto* session = h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+    session->size = c.size;
+    engine::SceneObject* camObj = h.GetScene().CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    auto* cc = camObj->AddComponent<CameraController>();
+    h.GetScene().CreateObject("Controller")->AddComponent<JamgridController_Mouse>();
+    h.Step(2);
+    float fov = cam->FieldOfView * 0.017453292f;
+    float floor = std::sqrt(float(c.size.x * c.size.x + c.size.z * c.size.z)) * 0.2f / fov * 1920 / 1080;
+    EXPECT_NEAR(cc->distFromCenter, floor * (c.taller ? 1.2f : 1.0f), 1e-4f);
+    h.GetEngine().GetScreen().Resize(1920, 1080);
+    h.Step();
+    float full = std::sqrt(float(c.size.x * c.size.x + c.size.y * c.size.y + c.size.z * c.size.z)) * 0.2f / 0.74f / fov;
+    EXPECT_NEAR(cc->targetDist, full * (c.taller ? 1.2f : 1.0f), 1e-4f);
+    JamgridController::forcePlatformMobile = -1;
+  }
+}
