@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "GlContext.h"
+#include "app/AppOptions.h"
+#include "app/FirstStage.h"
+#include "app/StageView.h"
+#include "catalog/StageSetFile.h"
+#include "engine/core/Camera.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Screenshot.h"
+
+using namespace jamgrid;
+
+namespace {
+
+std::optional<AppOptions> Parse(std::vector<const char*> args, std::string* error) {
+  args.insert(args.begin(), "jamgrid");
+  return ParseAppOptions(static_cast<int>(args.size()), args.data(), error);
+}
+
+struct TempDir {
+  std::filesystem::path Path;
+  TempDir() {
+    Path = std::filesystem::temp_directory_path() /
+           ("jamgrid-app-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(Path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+};
+
+std::string RunJamgrid(const std::string& args, int* status) {
+  // ctest runs tests side by side: every run gets its own output file.
+  static int calls = 0;
+  const std::string out = (std::filesystem::temp_directory_path() /
+                           ("jamgrid-app-run-" + std::to_string(getpid()) + "-" + std::to_string(++calls) + ".txt"))
+                              .string();
+  const int rc = std::system((std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + out + " 2>&1").c_str());
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  std::ifstream in(out);
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  std::filesystem::remove(out);
+  return text;
+}
+
+}  // namespace
+
+TEST(AppOptionsTest, FlagsAndTheirMistakes) {
+  std::string error;
+  auto o = Parse({"--size", "1080x1920", "--fullscreen", "--frames", "90", "--screenshot", "a.png", "--msaa", "0"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->Width, 1080);
+  EXPECT_EQ(o->Height, 1920);
+  EXPECT_TRUE(o->Fullscreen);
+  EXPECT_EQ(o->Frames, 90);
+  EXPECT_EQ(o->Screenshot, "a.png");
+  EXPECT_EQ(o->Samples, 0);
+  o = Parse({}, &error);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->Width, 720);
+  EXPECT_EQ(o->Height, 1280);
+
+  struct Bad {
+    std::vector<const char*> args;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {{"--size", "720"}, "is not a size WIDTHxHEIGHT"},
+      {{"--size", "10x10"}, "between 64 and 16384"},
+      {{"--size"}, "--size needs a value"},
+      {{"--frames", "0"}, "--frames needs a whole number"},
+      {{"--frames", "ten"}, "--frames needs a whole number"},
+      {{"--headless", "--screenshot", "x.png"}, "--screenshot needs a window"},
+      {{"--wobble"}, "unknown argument \"--wobble\""},
+  };
+  for (const Bad& b : bad) {
+    error.clear();
+    EXPECT_FALSE(Parse(b.args, &error)) << b.message;
+    EXPECT_NE(error.find(b.message), std::string::npos) << error;
+  }
+  const std::string usage = AppUsage("jamgrid");
+  for (const char* flag : {"--size", "--fullscreen", "--frames", "--screenshot", "--headless", "--help", "--stage"})
+    EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+}
+
+TEST(FirstStageTest, TheCatalogsFirstStageElseTheSample) {
+  TempDir dir;
+  engine::LogCapture log;
+  auto sample = LoadFirstStage(dir.Path / "none", DefaultSamplePath(), nullptr);
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample->Title, "Sample stage");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "showing the sample stage"));
+
+  StageCatalog catalog;
+  StageSet set;
+  set.key = "Sky";
+  set.shownName = "The Sky";
+  StageAsset first;
+  first.name = "Sky_1";
+  first.stage = "aa. ... **.";
+  first.move = 1;
+  set.stages.push_back(first);
+  catalog.stageSets.push_back(set);
+  catalog.TutorialSet.key = "Tutorial";
+  catalog.DailyPuzzleSet.key = "Daily";
+  std::string error;
+  ASSERT_TRUE(StageSetFile::WriteCatalog(dir.Path / "stages", catalog, &error)) << error;
+  auto shown = LoadFirstStage(dir.Path / "stages", DefaultSamplePath(), &error);
+  ASSERT_TRUE(shown) << error;
+  EXPECT_EQ(shown->Title, "The Sky 1");
+  EXPECT_EQ(shown->Stage.blocks.size(), 2u);
+  EXPECT_EQ(shown->Stage.BestMove, 1);
+
+  std::ofstream(dir.Path / "bad.txt") << "aaaa";
+  EXPECT_FALSE(LoadStageFile(dir.Path / "bad.txt", &error));
+  EXPECT_NE(error.find("bad.txt: not a sound stage"), std::string::npos) << error;
+  EXPECT_FALSE(LoadStageFile(dir.Path / "missing.txt", &error));
+  EXPECT_NE(error.find("cannot read stage file"), std::string::npos) << error;
+}
+
+TEST(StageViewTest, BuildsTheBoxAndDragsTurnIt) {
+  engine::HeadlessBackend h(720, 1280);
+  std::string error;
+  auto shown = LoadStageFile(DefaultSamplePath(), &error);
+  ASSERT_TRUE(shown) << error;
+  engine::SceneObject* root = h.GetScene().CreateObject("StageView");
+  auto* view = root->AddComponent<StageView>();
+  view->Show(shown->Stage);
+  ASSERT_EQ(view->Blocks().size(), shown->Stage.blocks.size());
+  ASSERT_GE(view->TargetIndex(), 0);
+  EXPECT_EQ(view->Blocks()[static_cast<size_t>(view->TargetIndex())]->Name(), "Target");
+  // The goal sits on the outside of the wall at the positive end of the target's axis.
+  const BlockData& target = shown->Stage.blocks[static_cast<size_t>(view->TargetIndex())];
+  const Int3 dir = target.Direction();
+  const glm::vec3 axis(dir.x, dir.y, dir.z);
+  const glm::vec3 goal = view->Goal()->GetTransform().LocalPosition();
+  const float half = glm::dot(axis, glm::vec3(shown->Stage.size.x, shown->Stage.size.y, shown->Stage.size.z)) * 0.5f *
+                     BLOCK_SCALE;
+  EXPECT_NEAR(glm::dot(goal, axis), half, 0.01f);
+  // A ray through the target's pixel hits the target's collider.
+  const engine::Camera& cam = *view->GetCamera();
+  const glm::vec3 s = cam.WorldToScreenPoint(view->BlockCenter(view->TargetIndex()));
+  engine::RaycastHit hit;
+  ASSERT_TRUE(h.GetEngine().GetPhysics().Raycast(cam.ScreenPointToRay({s.x, s.y}), hit));
+  EXPECT_EQ(hit.Object->Name(), "Target");
+
+  // 60 pixels to the right turn the box 10° about its own up axis; tilting stops at 70°.
+  const glm::quat before = view->Box()->GetTransform().Rotation();
+  h.Input().Drag({100, 100}, {160, 100}, 3);
+  h.Step(6);
+  const glm::quat turned = view->Box()->GetTransform().Rotation();
+  EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(before) * turned)), 10.0f, 0.05f);
+  auto* turner = root->GetComponent<BoxTurner>();
+  h.Input().Drag({100, 100}, {100, 3000}, 10);
+  h.Step(14);
+  EXPECT_FLOAT_EQ(turner->GamePhi, 70.0f);
+  turner->LockRotation = true;
+  const glm::quat locked = view->Box()->GetTransform().Rotation();
+  h.Input().Drag({100, 100}, {400, 100}, 3);
+  h.Step(6);
+  EXPECT_EQ(view->Box()->GetTransform().Rotation(), locked);
+}
+
+TEST(AppBinaryTest, HelpHeadlessAndBadArguments) {
+  int status = 0;
+  std::string out = RunJamgrid("--help", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("--screenshot FILE"), std::string::npos) << out;
+  out = RunJamgrid("--headless --frames 5", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("headless: 5 frames"), std::string::npos) << out;
+  out = RunJamgrid("--size big", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("jamgrid: --size \"big\""), std::string::npos) << out;
+  out = RunJamgrid("--headless --stage /nonexistent/stage.txt", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("cannot read stage file /nonexistent/stage.txt"), std::string::npos) << out;
+}
+
+TEST(AppBinaryTest, ScreenshotAfterNinetyFramesShowsThePinkTarget) {
+  REQUIRE_GL();
+  TempDir dir;
+  const std::string png = (dir.Path / "out.png").string();
+  int status = 0;
+  // --stage shows the plain stage view (without it the binary starts the whole game).
+  const std::string out = RunJamgrid("--stage " + DefaultSamplePath().string() + " --frames 90 --screenshot " + png, &status);
+  ASSERT_EQ(status, 0) << out;
+  engine::Picture p;
+  ASSERT_TRUE(engine::ReadPng(png, p));
+  EXPECT_EQ(p.width, 720);
+  EXPECT_EQ(p.height, 1280);
+  int pink = 0;
+  for (int y = 0; y < p.height; y += 2)
+    for (int x = 0; x < p.width; x += 2) pink += jamgrid_test::ShadeOf(p.At(x, y), {0xc5, 0x6f, 0x82});
+  EXPECT_GT(pink, 2000) << "a quarter-sampled count of target-coloured pixels";
+}

@@ -1,0 +1,226 @@
+// Render tests: the real GL renderer draws the shell's stage view and interface text, and the
+// pictures are checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlContext.h"
+#include "app/FirstStage.h"
+#include "app/StageView.h"
+#include "engine/core/Camera.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/render/Screenshot.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "i18n/ArabicShaper.h"
+#include "i18n/LanguageManager.h"
+
+using namespace jamgrid;
+using jamgrid_test::ShadeOf;
+
+namespace {
+
+const glm::vec3 TARGET_RGB(0xc5, 0x6f, 0x82);
+
+struct Frame {
+  std::unique_ptr<engine::SceneRenderer> Renderer;
+  std::unique_ptr<engine::Engine> Engine;
+  int Width, Height;
+  Frame(int w, int h) : Width(w), Height(h) {
+    Renderer = std::make_unique<engine::SceneRenderer>();
+    Renderer->PresentToWindow = false;
+    Engine = std::make_unique<engine::Engine>(engine::EngineConfig{1.0 / 60, w, h});
+    Engine->SetRenderer(Renderer.get());
+  }
+  ~Frame() { Engine.reset(); }
+  engine::Scene& Scene() { return Engine->GetScene(); }
+  engine::Picture Draw(int frames = 2) {
+    for (int i = 0; i < frames; ++i) Engine->Step();
+    EXPECT_EQ(Renderer->LastErrors(), "");
+    return Renderer->Capture();
+  }
+};
+
+// Pixel (x, y from the top) of a world point seen by the camera.
+glm::ivec2 PixelOf(const engine::Camera& camera, glm::vec3 world, int height) {
+  const glm::vec3 s = camera.WorldToScreenPoint(world);
+  return {static_cast<int>(s.x), height - 1 - static_cast<int>(s.y)};
+}
+
+int CountShade(const engine::Picture& p, glm::vec3 ref, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) n += ShadeOf(p.At(x, y), ref);
+  return n;
+}
+
+int Brightness(glm::u8vec4 p) { return p.r + p.g + p.b; }
+
+StageView* ShowSample(Frame& f, StageViewSettings settings = {}) {
+  std::string error;
+  auto shown = LoadStageFile(DefaultSamplePath(), &error);
+  EXPECT_TRUE(shown) << error;
+  engine::SceneObject* root = f.Scene().CreateObject("StageView");
+  auto* view = root->AddComponent<StageView>(settings);
+  view->Show(shown->Stage);
+  return view;
+}
+
+// Columns of a horizontal band that hold ink (pixels much brighter than the background), as runs
+// [begin, end) from left to right.
+std::vector<std::pair<int, int>> InkRuns(const engine::Picture& p, int y0, int y1, int threshold) {
+  std::vector<std::pair<int, int>> runs;
+  int start = -1;
+  for (int x = 0; x <= p.width; ++x) {
+    bool ink = false;
+    for (int y = y0; x < p.width && y < y1 && !ink; ++y) ink = Brightness(p.At(x, y)) > threshold;
+    if (ink && start < 0) start = x;
+    if (!ink && start >= 0) {
+      runs.push_back({start, x});
+      start = -1;
+    }
+  }
+  return runs;
+}
+
+// A white label on a black screen.
+engine::Label* AddLabel(Frame& f, const std::string& text, const std::string& language, float size,
+                        glm::vec2 anchoredPosition = {0, 0}, glm::vec2 rectSize = {1000, 300}) {
+  engine::Scene& s = f.Scene();
+  engine::SceneObject* canvas = s.Find("Canvas");
+  if (!canvas) {
+    engine::SceneObject* cam = s.CreateObject("Camera");
+    cam->AddComponent<engine::Camera>()->BackgroundColor = {0, 0, 0, 1};
+    canvas = s.CreateObject("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+  }
+  engine::SceneObject* o = s.CreateObject("Label", canvas);
+  auto* rt = o->AddComponent<engine::RectTransform>();
+  rt->AnchoredPosition = anchoredPosition;
+  rt->SizeDelta = rectSize;
+  auto* label = o->AddComponent<engine::Label>();
+  label->LanguageCode = language;
+  label->FontSize = size;
+  label->AlignH = engine::TextAlignH::Center;
+  label->AlignV = engine::TextAlignV::Middle;
+  label->SetText(text);
+  return label;
+}
+
+}  // namespace
+
+TEST(ShellRenderTest, TheTargetIsDrawnInItsColourWhereItStands) {
+  REQUIRE_GL();
+  Frame f(720, 1280);
+  StageView* view = ShowSample(f);
+  const engine::Picture p = f.Draw();
+  ASSERT_GE(view->TargetIndex(), 0);
+  const glm::ivec2 at = PixelOf(*view->GetCamera(), view->BlockCenter(view->TargetIndex()), p.height);
+  EXPECT_GT(CountShade(p, TARGET_RGB, at.x - 6, at.y - 6, at.x + 7, at.y + 7), 150)
+      << "the pink target around its centre at " << at.x << "," << at.y;
+  // Other blocks are not pink.
+  for (int i = 0; i < static_cast<int>(view->Blocks().size()); ++i) {
+    if (i == view->TargetIndex()) continue;
+    const glm::ivec2 b = PixelOf(*view->GetCamera(), view->BlockCenter(i), p.height);
+    EXPECT_FALSE(ShadeOf(p.At(b.x, b.y), TARGET_RGB)) << "block " << i;
+  }
+  // The background is a vertical gradient: lighter at the top than at the bottom.
+  EXPECT_GT(Brightness(p.At(10, 10)), Brightness(p.At(10, p.height - 10)) + 60);
+}
+
+TEST(ShellRenderTest, TheGoalGlowsAtTheTargetsExit) {
+  REQUIRE_GL();
+  Frame f(720, 1280);
+  StageView* view = ShowSample(f);
+  ASSERT_NE(view->Goal(), nullptr);
+  const engine::Picture lit = f.Draw();
+  view->Goal()->SetActive(false);
+  const engine::Picture dark = f.Draw();
+  const glm::ivec2 at = PixelOf(*view->GetCamera(), view->Goal()->GetTransform().Position(), lit.height);
+  int brighter = 0;
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) {
+      const glm::u8vec4 a = lit.At(at.x + dx, at.y + dy), b = dark.At(at.x + dx, at.y + dy);
+      brighter += Brightness(a) > Brightness(b) + 90 && a.r >= a.b;
+    }
+  EXPECT_GT(brighter, 70) << "a warm glow over the goal at " << at.x << "," << at.y;
+  // Far from the goal nothing changes.
+  EXPECT_EQ(lit.At(20, lit.height / 2), dark.At(20, lit.height / 2));
+}
+
+TEST(ShellRenderTest, TheTitleIsDrawnAsText) {
+  REQUIRE_GL();
+  Frame f(720, 1280);
+  StageViewSettings settings;
+  settings.Title = "Sample stage";
+  StageView* view = ShowSample(f, settings);
+  ASSERT_NE(view->Title(), nullptr);
+  const engine::Picture with = f.Draw();
+  view->Title()->Object().SetActive(false);
+  const engine::Picture without = f.Draw();
+  const engine::Rect r = view->Title()->Rect()->ScreenRect();
+  const int y0 = with.height - static_cast<int>(r.YMax()), y1 = with.height - static_cast<int>(r.Y);
+  int changed = 0, white = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = static_cast<int>(r.X); x < static_cast<int>(r.XMax()); ++x) {
+      changed += with.At(x, y) != without.At(x, y);
+      const glm::u8vec4 p = with.At(x, y);
+      white += p.r > 245 && p.g > 245 && p.b > 245;
+    }
+  EXPECT_GT(changed, 1500) << "glyphs cover part of the title box";
+  EXPECT_GT(white, 600) << "the title is white";
+  EXPECT_LT(changed, (y1 - y0) * static_cast<int>(r.Width) / 2) << "glyphs, not a filled box";
+}
+
+TEST(ArabicRenderTest, DisplayFormArabicAppearsJoinedAndInReadingOrder) {
+  REQUIRE_GL();
+  // "في بيت": a short first word and a longer second one, every letter joined to the next.
+  const std::string display = ShapeArabicText("في بيت");
+  Frame f(1080, 600);
+  AddLabel(f, display, "arXA", 150, {0, 0}, {1000, 300});
+  const engine::Picture joined = f.Draw();
+  const auto runs = InkRuns(joined, 150, 450, 300);
+  ASSERT_EQ(runs.size(), 2u) << "two words, each one connected piece";
+  const int rightWidth = runs[1].second - runs[1].first, leftWidth = runs[0].second - runs[0].first;
+  EXPECT_LT(rightWidth, leftWidth) << "the first (shorter) word reads first, on the right";
+
+  // The same letters in their isolated forms fall apart into separate pieces.
+  Frame g(1080, 600);
+  AddLabel(g, "\xEF\xBB\x91\xEF\xBB\xB1 \xEF\xBA\x8F\xEF\xBB\xB1\xEF\xBA\x95", "arXA", 150, {0, 0}, {1000, 300});
+  const engine::Picture apart = g.Draw();
+  EXPECT_GE(InkRuns(apart, 150, 450, 300).size(), 4u);
+}
+
+TEST(LanguageRenderTest, EveryLanguageRendersLegibly) {
+  REQUIRE_GL();
+  engine::MemoryPreferenceStore prefs;
+  LanguageManager languages(prefs, LanguageData{});
+  ASSERT_TRUE(languages.LoadData());
+  const auto& codes = engine::FontSet::LanguageCodes();
+  Frame f(1080, 1920);
+  std::vector<engine::Label*> labels;
+  const float rowHeight = 1920.0f / static_cast<float>(codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const std::string text = languages.GetText(static_cast<Language>(i), "TUTORIAL_CAMERA");
+    ASSERT_FALSE(text.empty()) << codes[i];
+    labels.push_back(AddLabel(f, text, codes[i], 44, {0, 960 - rowHeight * (static_cast<float>(i) + 0.5f)},
+                              {1040, rowHeight - 8}));
+  }
+  const engine::Picture p = f.Draw();
+  std::string why;
+  EXPECT_TRUE(engine::WritePng(std::string(JAMGRID_BIN_DIR) + "/../render-languages.png", p, &why)) << why;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    EXPECT_EQ(labels[i]->Layout().notdefCount, 0) << codes[i];
+    const int y0 = static_cast<int>(rowHeight * static_cast<float>(i)), y1 = static_cast<int>(rowHeight * (i + 1.0f));
+    int ink = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < p.width; ++x) ink += Brightness(p.At(x, y)) > 400;
+    EXPECT_GT(ink, 1500) << codes[i] << " row has text";
+    EXPECT_LT(ink, static_cast<int>(rowHeight) * p.width / 3) << codes[i] << " row is text, not a block";
+  }
+}
