@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "catalog/JamgridHelper.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/EventSystem.h"
@@ -17,11 +18,7 @@ namespace jamgrid {
 
 bool JamgridController::isPlatformMobile() {
   if (forcePlatformMobile >= 0) return forcePlatformMobile != 0;
-#if defined(__ANDROID__) || (defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE)
-  return true;
-#else
-  return false;
-#endif
+  return JamgridHelper::isPlatformMobile();
 }
 
 void JamgridController::Awake() {

@@ -11,6 +11,7 @@
 #include "scene/Background.h"
 #include "scene/CameraController.h"
 #include "scene/JamgridController.h"
+#include "scene/SetDragThreshold.h"
 #include "scene/Wall.h"
 
 namespace jamgrid {
@@ -153,6 +154,7 @@ GameSceneObjects BuildGameScene3D(engine::Scene& scene) {
   out.controller->AddComponent<JamgridController_Mobile>();
   out.controller->AddComponent<JamgridController_Mouse>();
   out.controller->AddComponent<JamgridController_Tool>();
+  out.controller->AddComponent<SetDragThreshold>();
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "catalog/JamgridHelper.h"
 #include "catalog/StageManager.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
@@ -621,7 +622,7 @@ void GamePlayer::Hint() {
         GameMode mode = CurrentMode();
         if (mode == GameMode::Basic || mode == GameMode::Challenge)
           PlayAnalytics::Instance().StageHintOkay(mode == GameMode::Basic, Report());
-        hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), 5);
+        hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), JamgridHelper::HintMoveCount(BestMove()));
         MakeHintObj();
         if (GameUI* ui = FindGameUI()) {
           ui->ShowHint();
