@@ -22,13 +22,15 @@ void Usage(FILE* to) {
                "usage: jamgrid-sounds [--out DIR] [--seed N] [--only NAME[,NAME...]] [--list] [--check]\n"
                "\n"
                "Synthesises the game's sound effects (mono 16-bit PCM WAV, %d Hz) and its four music\n"
-               "loops (stereo IMA ADPCM WAV, %d Hz) into DIR, then analyses each file: length, peak and\n"
+               "loops (stereo 4-bit ADPCM WAV, %d Hz) into DIR, then analyses each file: length, peak and\n"
                "RMS level, clipped samples, silence at the start and end of effects, and the step across\n"
                "the loop point of music. The same seed always gives the same bytes.\n"
                "\n"
                "  --out DIR     where to write (default: %s)\n"
                "  --seed N      master seed (default: %llu)\n"
                "  --only NAMES  make only these sounds, comma-separated\n"
+               "  --pcm         write the music as 16-bit PCM (four times the size), to compare by ear\n"
+               "                what the 4-bit coding costs; not for checking in\n"
                "  --list        print the names and what each is for, make nothing\n"
                "  --check       analyse the files already in DIR, make nothing\n"
                "  --help        this text\n"
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
   std::string outDir = JAMGRID_SOUNDS_DIR;
   uint64_t seed = DEFAULT_SEED;
   std::vector<std::string> only;
-  bool list = false, checkOnly = false;
+  bool list = false, checkOnly = false, pcmMusic = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* flag) -> const char* {
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
       only = SplitNames(value("--only"));
     } else if (arg == "--list") {
       list = true;
+    } else if (arg == "--pcm") {
+      pcmMusic = true;
     } else if (arg == "--check") {
       checkOnly = true;
     } else {
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::vector<uint8_t> bytes;
     std::string error;
+    double codingSnrDb = 0, trebleSnrDb = 0;
     if (checkOnly) {
       if (!ReadFile(path, bytes, error)) {
         std::fprintf(stderr, "jamgrid-sounds: %s\n", error.c_str());
@@ -132,9 +137,15 @@ int main(int argc, char** argv) {
     } else {
       // Each sound has its own random stream, so changing one leaves the others' bytes alone.
       Rng rng(seed ^ HashName(spec.name));
-      if (music)
-        bytes = EncodeImaWav(FinishMusic(RenderMusic(spec.name, rng)));
-      else
+      if (music) {
+        const PcmAudio pcm = FinishMusic(RenderMusic(spec.name, rng));
+        bytes = pcmMusic ? EncodePcmWav(pcm) : EncodeAdpcmWav(pcm);
+        PcmAudio back;
+        if (DecodeWav(bytes, back, error)) {
+          codingSnrDb = SignalToNoiseDb(pcm, back, false);
+          trebleSnrDb = SignalToNoiseDb(pcm, back, true);
+        }
+      } else
         bytes = EncodePcmWav(FinishEffect(RenderEffect(spec.name, rng)));
       if (!WriteFile(path, bytes, error)) {
         std::fprintf(stderr, "\njamgrid-sounds: %s\n", error.c_str());
@@ -150,7 +161,10 @@ int main(int argc, char** argv) {
     const Analysis a = Analyze(decoded, music);
     if (!a.ok) ++failed;
     totalBytes += bytes.size();
-    std::printf("%7.1f kB %s\n", bytes.size() / 1000.0, Describe(a, music).c_str());
+    std::printf("%7.1f kB %s", bytes.size() / 1000.0, Describe(a, music).c_str());
+    // How far the 4-bit coding is below the music: hiss would show as a low figure here.
+    if (codingSnrDb != 0) std::printf("  coding snr %.1f dB (treble %.1f dB)", codingSnrDb, trebleSnrDb);
+    std::printf("\n");
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s %.2f MB in %s in %.1f s; %d with problems\n", checkOnly ? "checked" : "wrote", totalBytes / 1e6,

@@ -19,6 +19,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "services/AudioManager.h"
+#include "sounds/Wav.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,29 @@ TEST(SoundAssets, LevelsSilenceAndLoopSeams) {
   }
   EXPECT_EQ(music, 4u);
   EXPECT_GE(effects, 30u);
+}
+
+// The generator measures its coding noise and loop seams with its own decoder; that is only worth
+// something if it decodes exactly as the game's loader does.
+TEST(SoundAssets, GeneratorDecodesMusicExactlyAsTheGameDoes) {
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(SoundsDir())) {
+    if (entry.path().extension() != ".wav" || entry.path().stem().string().rfind("music_", 0) != 0) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    Decoded sdl;
+    std::string error;
+    ASSERT_TRUE(Load(entry.path(), sdl, error)) << error;
+    jamgrid::sounds::PcmAudio ours;
+    ASSERT_TRUE(jamgrid::sounds::DecodeWav(Bytes(entry.path()), ours, error)) << error;
+    EXPECT_EQ(ours.rate, sdl.rate);
+    EXPECT_EQ(ours.channels, sdl.channels);
+    ASSERT_EQ(ours.samples.size(), sdl.samples.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < sdl.samples.size(); ++i) differing += ours.samples[i] != sdl.samples[i];
+    EXPECT_EQ(differing, 0u);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
 }
 
 TEST(SoundAssets, CheckedInFilesAreWhatTheGeneratorMakes) {

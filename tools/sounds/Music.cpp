@@ -71,7 +71,7 @@ struct Buses {
 Stereo Render(const Piece& p, Rng& rng) {
   const int beats = p.bars * 4;
   // The loop is a whole number of compression blocks; the tempo gives way by a hair to fit.
-  const double fpb = ImaFramesPerBlock(2);
+  const double fpb = AdpcmFramesPerBlock(2);
   const size_t frames = static_cast<size_t>(std::llround(beats * 60.0 / p.bpm * R / fpb) * fpb);
   const double spb = frames / R / beats;  // seconds per beat
   auto at = [&](double beat) { return static_cast<long long>(std::llround(beat * spb * R)); };

@@ -194,4 +194,21 @@ std::string Describe(const Analysis& a, bool loop) {
   return s;
 }
 
+double SignalToNoiseDb(const PcmAudio& reference, const PcmAudio& coded, bool treble) {
+  const size_t n = std::min(reference.samples.size(), coded.samples.size());
+  const size_t ch = static_cast<size_t>(std::max(1, reference.channels));
+  double signal = 0, noise = 0;
+  for (size_t i = ch; i < n; ++i) {
+    double r = reference.samples[i], d = coded.samples[i] - r;
+    if (treble) {
+      // First difference: weighs each frequency by how far up it lies, as hiss is heard.
+      r -= reference.samples[i - ch];
+      d -= coded.samples[i - ch] - reference.samples[i - ch];
+    }
+    signal += r * r;
+    noise += d * d;
+  }
+  return noise > 0 ? 10 * std::log10(signal / noise) : 120;
+}
+
 }  // namespace jamgrid::sounds

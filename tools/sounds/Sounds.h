@@ -10,7 +10,7 @@
 namespace jamgrid::sounds {
 
 constexpr int EFFECT_RATE = 22050;  // mono 16-bit PCM
-constexpr int MUSIC_RATE = 22050;   // stereo IMA ADPCM
+constexpr int MUSIC_RATE = 22050;   // stereo 4-bit ADPCM
 
 enum class SoundKind { Effect, Music };
 
@@ -49,5 +49,8 @@ struct Analysis {
 };
 Analysis Analyze(const PcmAudio& audio, bool loop);
 std::string Describe(const Analysis& a, bool loop);
+// Signal against the difference between `reference` and `coded`, in dB; with `treble`, both
+// tilted toward the high end first.
+double SignalToNoiseDb(const PcmAudio& reference, const PcmAudio& coded, bool treble);
 
 }  // namespace jamgrid::sounds

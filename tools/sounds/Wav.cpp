@@ -1,6 +1,7 @@
 #include "sounds/Wav.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,49 +10,44 @@ namespace jamgrid::sounds {
 
 namespace {
 
-constexpr int IMA_BLOCK_BYTES_PER_CHANNEL = 512;
+// Microsoft ADPCM: a two-tap predictor chosen per block from seven fixed pairs, and an error step
+// that grows and shrinks with the residual. For soft, dark music a two-tap predictor leaves a far
+// smaller residual than IMA's "same as the last sample", so the coding noise is much lower.
+constexpr int MS_BLOCK_BYTES_PER_CHANNEL = 512;
+const int MS_COEFS[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+const int MS_ADAPT[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 
-const int STEP_TABLE[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-const int INDEX_TABLE[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-
-struct ImaState {
-  int predictor = 0;
-  int index = 0;
+struct MsState {
+  int coef1 = 256, coef2 = 0;
+  int delta = 16;
+  int s1 = 0, s2 = 0;  // the last and the one before
 };
 
-// The decoder step, shared by the encoder so both always agree on the reconstructed signal.
-int ImaExpand(ImaState& s, int code) {
-  const int step = STEP_TABLE[s.index];
-  int diff = step >> 3;
-  if (code & 1) diff += step >> 2;
-  if (code & 2) diff += step >> 1;
-  if (code & 4) diff += step;
-  if (code & 8) diff = -diff;
-  s.predictor = std::clamp(s.predictor + diff, -32768, 32767);
-  s.index = std::clamp(s.index + INDEX_TABLE[code], 0, 88);
-  return s.predictor;
+// Integer division truncating toward zero, as the decoder does.
+int MsPredict(const MsState& s) { return (s.s1 * s.coef1 + s.s2 * s.coef2) / 256; }
+
+int MsExpand(MsState& s, int nibble) {
+  const int e = nibble >= 8 ? nibble - 16 : nibble;
+  const int y = std::clamp(MsPredict(s) + s.delta * e, -32768, 32767);
+  s.delta = std::clamp(s.delta * MS_ADAPT[nibble] / 256, 16, 65535);
+  s.s2 = s.s1;
+  s.s1 = y;
+  return y;
 }
 
-// Picks the code whose reconstruction lands nearest the sample (the textbook encoder rounds the
-// step down; trying all sixteen codes costs little and halves the noise on quiet passages).
-int ImaCompress(const ImaState& s, int sample) {
-  int best = 0;
-  int bestError = -1;
-  for (int code = 0; code < 16; ++code) {
-    ImaState t = s;
-    const int e = std::abs(ImaExpand(t, code) - sample);
-    if (bestError < 0 || e < bestError) {
-      bestError = e;
-      best = code;
+// The nibble whose reconstruction lands nearest `x`.
+int MsChoose(const MsState& s, int x) {
+  const int pred = MsPredict(s);
+  const int e = std::clamp(static_cast<int>(std::lround(static_cast<double>(x - pred) / s.delta)), -8, 7);
+  int best = e, bestError = -1;
+  for (int t = std::max(-8, e - 1); t <= std::min(7, e + 1); ++t) {
+    const int err = std::abs(std::clamp(pred + s.delta * t, -32768, 32767) - x);
+    if (bestError < 0 || err < bestError) {
+      bestError = err;
+      best = t;
     }
   }
-  return best;
+  return best & 15;
 }
 
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
@@ -71,11 +67,6 @@ uint32_t Get32(const uint8_t* p) {
 }
 
 }  // namespace
-
-int ImaFramesPerBlock(int /*channels*/) {
-  // Per channel: a 4-byte header holding the first sample, then two samples per byte.
-  return (IMA_BLOCK_BYTES_PER_CHANNEL - 4) * 2 + 1;
-}
 
 std::vector<uint8_t> EncodePcmWav(const PcmAudio& a) {
   std::vector<uint8_t> b;
@@ -97,58 +88,90 @@ std::vector<uint8_t> EncodePcmWav(const PcmAudio& a) {
   return b;
 }
 
-std::vector<uint8_t> EncodeImaWav(const PcmAudio& a) {
+int AdpcmFramesPerBlock(int /*channels*/) {
+  // Per channel: a 7-byte header holding the first two samples, then two samples per byte.
+  return (MS_BLOCK_BYTES_PER_CHANNEL - 7) * 2 + 2;
+}
+
+std::vector<uint8_t> EncodeAdpcmWav(const PcmAudio& a) {
   const int ch = a.channels;
-  const int fpb = ImaFramesPerBlock(ch);
+  const size_t chs = static_cast<size_t>(ch);
+  const int fpb = AdpcmFramesPerBlock(ch);
   const size_t frames = a.Frames();
   const size_t blocks = frames / static_cast<size_t>(fpb);
-  const uint16_t blockAlign = static_cast<uint16_t>(IMA_BLOCK_BYTES_PER_CHANNEL * ch);
+  const uint16_t blockAlign = static_cast<uint16_t>(MS_BLOCK_BYTES_PER_CHANNEL * ch);
+  auto x = [&](size_t frame, size_t c) { return static_cast<int>(a.samples[frame * chs + c]); };
 
   std::vector<uint8_t> data;
   data.reserve(blocks * blockAlign);
-  std::vector<ImaState> state(static_cast<size_t>(ch));
-  auto sample = [&](size_t frame, int c) {
-    return static_cast<int>(a.samples[std::min(frame, frames - 1) * static_cast<size_t>(ch) + static_cast<size_t>(c)]);
-  };
+  std::vector<int> lastDelta(chs, 16);
+  std::vector<std::vector<int>> nibbles(chs, std::vector<int>(static_cast<size_t>(fpb - 2)));
+  std::vector<int> predictor(chs), delta(chs);
   for (size_t blk = 0; blk < blocks; ++blk) {
     const size_t first = blk * static_cast<size_t>(fpb);
-    for (int c = 0; c < ch; ++c) {
-      ImaState& s = state[static_cast<size_t>(c)];
-      s.predictor = sample(first, c);  // the header carries the first sample exactly
-      Put16(data, static_cast<uint16_t>(static_cast<int16_t>(s.predictor)));
-      data.push_back(static_cast<uint8_t>(s.index));
-      data.push_back(0);
-    }
-    // Then groups of 8 samples per channel, 4 bytes each, channels taking turns.
-    for (int group = 0; group < (fpb - 1) / 8; ++group) {
-      for (int c = 0; c < ch; ++c) {
-        ImaState& s = state[static_cast<size_t>(c)];
-        for (int k = 0; k < 8; k += 2) {
-          const size_t f = first + 1 + static_cast<size_t>(group * 8 + k);
-          int lo = ImaCompress(s, sample(f, c));
-          ImaExpand(s, lo);
-          int hi = ImaCompress(s, sample(f + 1, c));
-          ImaExpand(s, hi);
-          data.push_back(static_cast<uint8_t>(lo | (hi << 4)));
+    for (size_t c = 0; c < chs; ++c) {
+      // Try every predictor pair with a few starting steps and keep the one with the least error.
+      long long bestError = -1;
+      std::vector<int> trial(static_cast<size_t>(fpb - 2));
+      const int d0 = lastDelta[c];
+      const int deltas[] = {d0, std::max(16, d0 / 2), std::max(16, d0 / 4), std::min(65535, d0 * 2)};
+      for (int k = 0; k < 7; ++k)
+        for (int d : deltas) {
+          MsState st;
+          st.coef1 = MS_COEFS[k][0];
+          st.coef2 = MS_COEFS[k][1];
+          st.delta = d;
+          st.s2 = x(first, c);
+          st.s1 = x(first + 1, c);
+          long long error = 0;
+          for (int i = 0; i < fpb - 2 && (bestError < 0 || error < bestError); ++i) {
+            const int target = x(first + 2 + static_cast<size_t>(i), c);
+            const int n = MsChoose(st, target);
+            const long long e = MsExpand(st, n) - target;
+            error += e * e;
+            trial[static_cast<size_t>(i)] = n;
+          }
+          if (bestError < 0 || error < bestError) {
+            bestError = error;
+            nibbles[c] = trial;
+            predictor[c] = k;
+            delta[c] = d;
+            lastDelta[c] = st.delta;
+          }
         }
-      }
     }
+    for (size_t c = 0; c < chs; ++c) data.push_back(static_cast<uint8_t>(predictor[c]));
+    for (size_t c = 0; c < chs; ++c) Put16(data, static_cast<uint16_t>(delta[c]));
+    for (size_t c = 0; c < chs; ++c) Put16(data, static_cast<uint16_t>(static_cast<int16_t>(x(first + 1, c))));
+    for (size_t c = 0; c < chs; ++c) Put16(data, static_cast<uint16_t>(static_cast<int16_t>(x(first, c))));
+    // Nibbles high first; in stereo each byte holds one frame, left high.
+    std::vector<int> flat;
+    flat.reserve(static_cast<size_t>(fpb - 2) * chs);
+    for (size_t i = 0; i < static_cast<size_t>(fpb - 2); ++i)
+      for (size_t c = 0; c < chs; ++c) flat.push_back(nibbles[c][i]);
+    for (size_t i = 0; i + 1 < flat.size(); i += 2) data.push_back(static_cast<uint8_t>((flat[i] << 4) | flat[i + 1]));
   }
 
   std::vector<uint8_t> b;
+  const uint32_t fmtSize = 16 + 2 + 32;
   PutTag(b, "RIFF");
-  Put32(b, static_cast<uint32_t>(4 + 8 + 20 + 8 + 4 + 8 + data.size()));
+  Put32(b, static_cast<uint32_t>(4 + 8 + fmtSize + 8 + 4 + 8 + data.size()));
   PutTag(b, "WAVE");
   PutTag(b, "fmt ");
-  Put32(b, 20);
-  Put16(b, 0x11);
+  Put32(b, fmtSize);
+  Put16(b, 2);
   Put16(b, static_cast<uint16_t>(ch));
   Put32(b, static_cast<uint32_t>(a.rate));
   Put32(b, static_cast<uint32_t>(static_cast<uint64_t>(a.rate) * blockAlign / static_cast<unsigned>(fpb)));
   Put16(b, blockAlign);
   Put16(b, 4);
-  Put16(b, 2);
+  Put16(b, 32);
   Put16(b, static_cast<uint16_t>(fpb));
+  Put16(b, 7);
+  for (const auto& pair : MS_COEFS) {
+    Put16(b, static_cast<uint16_t>(static_cast<int16_t>(pair[0])));
+    Put16(b, static_cast<uint16_t>(static_cast<int16_t>(pair[1])));
+  }
   PutTag(b, "fact");
   Put32(b, 4);
   Put32(b, static_cast<uint32_t>(blocks * static_cast<size_t>(fpb)));
@@ -197,32 +220,33 @@ bool DecodeWav(const std::vector<uint8_t>& bytes, PcmAudio& out, std::string& er
     for (size_t i = 0; i + 1 < dataSize; i += 2) out.samples.push_back(static_cast<int16_t>(Get16(data + i)));
     return true;
   }
-  if (format != 0x11 || bits != 4 || blockAlign != IMA_BLOCK_BYTES_PER_CHANNEL * ch || fpb != ImaFramesPerBlock(ch)) {
-    error = "unsupported sample format";
-    return false;
-  }
-  std::vector<std::vector<int16_t>> chans(static_cast<size_t>(ch));
-  for (size_t blk = 0; blk + static_cast<size_t>(blockAlign) <= dataSize; blk += static_cast<size_t>(blockAlign)) {
-    const uint8_t* p = data + blk;
-    std::vector<ImaState> st(static_cast<size_t>(ch));
-    for (int c = 0; c < ch; ++c) {
-      st[static_cast<size_t>(c)].predictor = static_cast<int16_t>(Get16(p));
-      st[static_cast<size_t>(c)].index = std::clamp<int>(p[2], 0, 88);
-      chans[static_cast<size_t>(c)].push_back(static_cast<int16_t>(st[static_cast<size_t>(c)].predictor));
-      p += 4;
-    }
-    for (int group = 0; group < (fpb - 1) / 8; ++group)
-      for (int c = 0; c < ch; ++c)
-        for (int k = 0; k < 4; ++k, ++p) {
-          chans[static_cast<size_t>(c)].push_back(static_cast<int16_t>(ImaExpand(st[static_cast<size_t>(c)], *p & 0xF)));
-          chans[static_cast<size_t>(c)].push_back(static_cast<int16_t>(ImaExpand(st[static_cast<size_t>(c)], *p >> 4)));
+  if (format == 2 && bits == 4 && blockAlign == MS_BLOCK_BYTES_PER_CHANNEL * ch && fpb == AdpcmFramesPerBlock(ch)) {
+    const size_t chs = static_cast<size_t>(ch);
+    for (size_t blk = 0; blk + static_cast<size_t>(blockAlign) <= dataSize; blk += static_cast<size_t>(blockAlign)) {
+      const uint8_t* p = data + blk;
+      std::vector<MsState> st(chs);
+      for (size_t c = 0; c < chs; ++c) {
+        const int k = std::min<int>(p[c], 6);
+        st[c].coef1 = MS_COEFS[k][0];
+        st[c].coef2 = MS_COEFS[k][1];
+        st[c].delta = Get16(p + chs + 2 * c);
+        st[c].s1 = static_cast<int16_t>(Get16(p + 3 * chs + 2 * c));
+        st[c].s2 = static_cast<int16_t>(Get16(p + 5 * chs + 2 * c));
+      }
+      for (size_t c = 0; c < chs; ++c) out.samples.push_back(static_cast<int16_t>(st[c].s2));
+      for (size_t c = 0; c < chs; ++c) out.samples.push_back(static_cast<int16_t>(st[c].s1));
+      p += 7 * chs;
+      size_t c = 0;
+      for (const uint8_t* end = data + blk + blockAlign; p < end; ++p)
+        for (int nib : {*p >> 4, *p & 15}) {
+          out.samples.push_back(static_cast<int16_t>(MsExpand(st[c], nib)));
+          c = (c + 1) % chs;
         }
+    }
+    return true;
   }
-  const size_t frames = chans[0].size();
-  out.samples.resize(frames * static_cast<size_t>(ch));
-  for (size_t f = 0; f < frames; ++f)
-    for (int c = 0; c < ch; ++c) out.samples[f * static_cast<size_t>(ch) + static_cast<size_t>(c)] = chans[static_cast<size_t>(c)][f];
-  return true;
+  error = "unsupported sample format";
+  return false;
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {

@@ -1,6 +1,6 @@
 #pragma once
-// WAV files as the game's audio layer reads them: 16-bit PCM for the short effects, 4-bit IMA ADPCM
-// (a quarter of the size, decoded once at load) for the long music loops.
+// WAV files as the game's audio layer reads them: 16-bit PCM for the short effects, 4-bit Microsoft
+// ADPCM (a quarter of the size, decoded once at load) for the long music loops.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,13 +14,13 @@ struct PcmAudio {
   size_t Frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 
-// Frames of one IMA ADPCM block of the size we write.
-int ImaFramesPerBlock(int channels);
+// Frames of one ADPCM block of the size we write.
+int AdpcmFramesPerBlock(int channels);
 
 // Whole files as bytes.
 std::vector<uint8_t> EncodePcmWav(const PcmAudio& audio);
 // The frame count must be a whole number of blocks, so that a loop ends exactly on its last frame.
-std::vector<uint8_t> EncodeImaWav(const PcmAudio& audio);
+std::vector<uint8_t> EncodeAdpcmWav(const PcmAudio& audio);
 
 // Reads back what the two encoders write (and any plain 16-bit PCM WAV). False with `error` set
 // for anything else.
