@@ -1,0 +1,120 @@
+// CPU time per frame of the stage view with a full 6 × 6 × 6 box holding 27 blocks, with the
+// pointer turning the box every frame: once with the null renderer (game logic, contacts, input)
+// and once with the GL renderer in a hidden window (needs a display; under Xvfb the GPU work is
+// Mesa's software rasterizer, so real time there is not a GPU figure). Peak resident memory of the
+// process is reported with each run.
+//
+//   xvfb-run -a build-engine/bench/bench_frame_bench   (or build-engine/bin/bench_frame_bench)
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/StageView.h"
+#include "engine/core/Engine.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/sdl/SdlWindow.h"
+#include "model/StageData.h"
+
+namespace {
+
+// 27 straight blocks in a 6 × 6 × 6 box: rows along x, y and z in turn, two and three cells long.
+jamgrid::StageData FullBox() {
+  jamgrid::StageData s;
+  s.size = {6, 6, 6};
+  bool used[6][6][6] = {};
+  auto place = [&](jamgrid::Int3 start, jamgrid::Int3 dir, int length, bool target) {
+    std::vector<jamgrid::Int3> cells;
+    for (int i = 0; i < length; ++i) {
+      const jamgrid::Int3 c = start + dir * i;
+      if (c.x >= 6 || c.y >= 6 || c.z >= 6 || used[c.x][c.y][c.z]) return false;
+      cells.push_back(c);
+    }
+    for (const auto& c : cells) used[c.x][c.y][c.z] = true;
+    s.blocks.push_back(jamgrid::BlockData(cells, target));
+    return true;
+  };
+  const jamgrid::Int3 dirs[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  int n = 0;
+  for (int z = 0; z < 6 && n < 27; ++z)
+    for (int y = 0; y < 6 && n < 27; ++y)
+      for (int x = 0; x < 6 && n < 27; ++x)
+        if (place({x, y, z}, dirs[n % 3], 2 + n % 2, n == 0)) ++n;
+  return s;
+}
+
+double PeakRssMiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+void Build(engine::Engine& e, const jamgrid::StageData& stage) {
+  engine::SceneObject* root = e.GetScene().CreateObject("StageView");
+  jamgrid::StageViewSettings settings;
+  settings.Title = "Bench 1";
+  root->AddComponent<jamgrid::StageView>(settings)->Show(stage);
+}
+
+void TurnEveryFrame(engine::ScriptedInput& input, engine::TimeState& time, int frame) {
+  const glm::vec2 p(100.0f + static_cast<float>(frame % 200), 300.0f);
+  if (frame == 0) input.At(time.FrameCount + 1, {engine::InputEvent::Type::PointerDown, p, engine::MOUSE_FINGER});
+  input.PointerMove(p);
+}
+
+void BM_FrameNullRenderer(benchmark::State& state) {
+  const jamgrid::StageData stage = FullBox();
+  engine::HeadlessBackend h(1080, 1920);
+  Build(h.GetEngine(), stage);
+  int frame = 0;
+  for (auto _ : state) {
+    TurnEveryFrame(h.Input(), h.GetEngine().GetTime(), frame++);
+    h.Step();
+  }
+  state.counters["blocks"] = static_cast<double>(stage.blocks.size());
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+BENCHMARK(BM_FrameNullRenderer)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameGL(benchmark::State& state) {
+  engine::WindowOptions o;
+  o.Width = static_cast<int>(state.range(0));
+  o.Height = static_cast<int>(state.range(1));
+  o.Hidden = true;
+  o.VSync = false;
+  std::string error;
+  auto window = engine::SdlWindow::Create(o, &error);
+  if (!window) {
+    state.SkipWithError(("no GL context: " + error).c_str());
+    return;
+  }
+  const jamgrid::StageData stage = FullBox();
+  {
+    engine::SceneRenderer renderer;
+    renderer.PresentToWindow = false;
+    renderer.SetSamples(static_cast<int>(state.range(2)));
+    engine::Engine e(engine::EngineConfig{1.0 / 60, o.Width, o.Height});
+    engine::ScriptedInput input(e.GetTime());
+    e.SetInputSource(&input);
+    e.SetRenderer(&renderer);
+    Build(e, stage);
+    int frame = 0;
+    for (auto _ : state) {
+      TurnEveryFrame(input, e.GetTime(), frame++);
+      e.Step();
+      glFinish();  // count the whole frame, not just its submission
+    }
+    state.counters["draw_calls"] = renderer.DrawCalls();
+    e.SetRenderer(nullptr);
+  }
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+BENCHMARK(BM_FrameGL)->Args({720, 1280, 0})->Args({720, 1280, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <vector>
+
+#include "GlContext.h"
+#include "engine/sdl/SdlInput.h"
+
+using namespace engine;
+
+TEST(SdlInputTest, MouseTouchKeysAndWindowEventsBecomeEngineEvents) {
+  REQUIRE_GL();
+  SdlWindow& window = *jamgrid_test::GlContext::Shared().Window;
+  SdlInput input(window);
+  const glm::ivec2 size = window.DrawableSize();
+  std::vector<InputEvent> out;
+
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.which = 0;
+  e.button.x = 10;
+  e.button.y = 0;
+  input.Translate(e, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].EventType, InputEvent::Type::PointerDown);
+  EXPECT_EQ(out[0].FingerId, MOUSE_FINGER);
+  EXPECT_FLOAT_EQ(out[0].Position.y, static_cast<float>(size.y)) << "y counts up from the bottom";
+
+  // A touch also arrives as an emulated mouse press; only the finger event counts.
+  out.clear();
+  e.button.which = SDL_TOUCH_MOUSEID;
+  input.Translate(e, out);
+  EXPECT_TRUE(out.empty());
+  SDL_Event f{};
+  f.type = SDL_FINGERMOTION;
+  f.tfinger.fingerId = 7;
+  f.tfinger.x = 0.25f;
+  f.tfinger.y = 0.75f;
+  input.Translate(f, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].EventType, InputEvent::Type::PointerMove);
+  EXPECT_EQ(out[0].FingerId, 7);
+  EXPECT_FLOAT_EQ(out[0].Position.x, 0.25f * size.x);
+  EXPECT_FLOAT_EQ(out[0].Position.y, 0.25f * size.y);
+
+  out.clear();
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  for (SDL_Keycode code : {SDLK_ESCAPE, SDLK_AC_BACK, SDLK_LEFT, SDLK_UP}) {
+    k.key.keysym.sym = code;
+    input.Translate(k, out);
+  }
+  k.key.repeat = 1;
+  input.Translate(k, out);  // held keys repeat nothing
+  k.key.repeat = 0;
+  k.key.keysym.sym = SDLK_F13;
+  input.Translate(k, out);  // keys the game does not use are dropped
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].KeyCode, Key::Escape);
+  EXPECT_EQ(out[1].KeyCode, Key::Escape) << "the phone's back key is Escape";
+  EXPECT_EQ(out[2].KeyCode, Key::Left);
+  EXPECT_EQ(out[3].KeyCode, Key::Up);
+
+  out.clear();
+  SDL_Event w{};
+  w.type = SDL_APP_WILLENTERBACKGROUND;
+  input.Translate(w, out);
+  w.type = SDL_QUIT;
+  input.Translate(w, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].EventType, InputEvent::Type::AppPause);
+  EXPECT_EQ(out[1].EventType, InputEvent::Type::Quit);
+}
