@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/physics/Physics.h"
 #include "model/StageSolver.h"
 #include "player/SkinCollection.h"
 
@@ -37,6 +38,8 @@ StageCatalog MakeCatalog() {
   mars.analyticsKey = "02mars";
   mars.stages = {MakeAsset("mars_0", kTutorial1)};
   c.stageSets = {earth, mars};
+  c.DailyPuzzleSet.name = c.DailyPuzzleSet.key = c.DailyPuzzleSet.shownName = StageManager::DailyPuzzleSetName;
+  c.DailyPuzzleSet.stages = {MakeAsset("daily_0", kTutorial1)};
   return c;
 }
 
@@ -48,6 +51,12 @@ std::vector<std::string> RecordingAnalytics::With(const std::string& prefix) con
 }
 void RecordingAnalytics::StageStartEvent(GameMode mode, const StageInfo& info) {
   events.push_back(std::string("StageStart ") + GameModeName(mode) + " " + info.stage.name);
+}
+void RecordingAnalytics::StageResetEvent(GameMode mode, const StageReport& r) {
+  events.push_back(std::string("StageReset ") + GameModeName(mode) + " " + std::to_string(r.moveCount));
+}
+void RecordingAnalytics::StageCompleteDailyEvent(const StageReport& r, int, const std::string& date, int score, int) {
+  events.push_back("StageCompleteDaily " + date + " " + std::to_string(score) + " " + std::to_string(r.moveCount));
 }
 void RecordingAnalytics::StageUndoOkay(bool isBasic, const StageReport& r) {
   events.push_back("StageUndoOkay " + std::to_string(isBasic) + " " + std::to_string(r.moveCount));
@@ -87,6 +96,9 @@ void RecordingMainUI::ShowSelectPuzzleUI(bool openSet) { calls.push_back("ShowSe
 void RecordingMainUI::ShowUIs(const StageInfo& info, int, bool showTitleText) {
   calls.push_back("ShowUIs " + info.stage.name + " " + std::to_string(showTitleText));
 }
+void RecordingMainUI::ShowResultDaily(float clearTime) {
+  calls.push_back("ShowResultDaily " + std::to_string(FlowServices::TimeToScore(clearTime)));
+}
 void RecordingMainUI::ShowCommonPopup(const std::string& key) { calls.push_back("Popup " + key); }
 void RecordingMainUI::EarnCoins(int previous, int amount) {
   calls.push_back("EarnCoins " + std::to_string(previous) + " " + std::to_string(amount));
@@ -113,6 +125,7 @@ GameWorld::GameWorld(WorldOptions options) {
     if (options.withMainUI) {
       mainUI = s.CreateObject("MainUI")->AddComponent<RecordingMainUI>();
     }
+    if (options.withTutorialUI) tutorialUI = s.CreateObject("TutorialUI")->AddComponent<FakeTutorialUI>();
     GameSceneOptions o;
     o.withGameManager = options.withGameManager;
     parts = BuildGameScene(s, o);
@@ -155,7 +168,23 @@ glm::vec2 GameWorld::ScreenOf(glm::vec3 world) {
 
 void GameWorld::DragBlock(int index, float cells, bool release, int steps) {
   Block* b = Game().Blocks().at(index);
+  // Press where the block shows: its centre, else the centre of a cell of it that no other block hides.
   glm::vec3 from = b->GetTransform().Position();
+  std::vector<glm::vec3> candidates{from};
+  for (Int3 cell : b->GetPositions()) {
+    Vec3f p = BlockHelper::blockPosToWorldPos(Game().Size(), cell, GamePlayer::BlockScale);
+    candidates.push_back(Game().StageParent()->GetTransform().TransformPoint({p.x, p.y, p.z}));
+  }
+  auto& eng = h.GetEngine();
+  for (glm::vec3 c : candidates) {
+    engine::RaycastHit hit;
+    engine::Ray ray = Cam().ScreenPointToRay(ScreenOf(c));
+    bool any = eng.GetPhysics().Raycast(ray, hit, 1e9f, eng.GetLayers().GetMask({"Block"}));
+    if (any && hit.Object == &b->Object()) {
+      from = c;
+      break;
+    }
+  }
   glm::vec3 axis(float(b->Direction.x), float(b->Direction.y), float(b->Direction.z));
   glm::vec3 to = from + Game().StageParent()->GetTransform().TransformVector(axis * GamePlayer::BlockScale * cells);
   glm::vec2 a = ScreenOf(from), z = ScreenOf(to);

@@ -29,6 +29,7 @@ inline const char* kTutorial0 = "**..\n";                      // one slide of t
 inline const char* kTutorial1 = "**a. ..a. ....\n";            // a down, then the target
 inline const char* kBasic0 = "cc.. .... d... d...\n**a. ..a. .bb. ....\n";
 inline const char* kEightMoves = "**.f. ca.f. cabb. ..e.. dde..\n";
+inline const char* kWalledIn = "**a ..a\n";                  // a cannot move: no way out
 
 StageAsset MakeAsset(const std::string& name, const std::string& text);
 StageCatalog MakeCatalog();
@@ -37,6 +38,9 @@ struct RecordingAnalytics : PlayAnalytics {
   std::vector<std::string> events;
   std::vector<std::string> With(const std::string& prefix) const;
   void StageStartEvent(GameMode mode, const StageInfo& info) override;
+  void StageResetEvent(GameMode mode, const StageReport& r) override;
+  void StageCompleteDailyEvent(const StageReport& r, int bestMove, const std::string& date, int score,
+                               int seconds) override;
   void StageUndoOkay(bool isBasic, const StageReport& r) override;
   void StageHintOkay(bool isBasic, const StageReport& r) override;
   void StageCompleteTutorialEvent(const StageReport& r, int rotateCount, int seconds) override;
@@ -58,12 +62,28 @@ struct RecordingMainUI : MainUI {
   void ShowUIs(const StageInfo& info, int delay, bool showTitleText) override;
   void ShowCommonPopup(const std::string& key) override;
   void EarnCoins(int previous, int amount) override;
+  void ShowResultDaily(float clearTime) override;
+};
+
+// The tutorial screen, showing its camera step while `cameraStep` is set.
+struct FakeTutorialUI : TutorialUI {
+  bool cameraStep = false;
+  std::vector<std::string> calls;
+  bool IsStepCamera() const override { return cameraStep; }
+  void HideStepCamera() override {
+    cameraStep = false;
+    calls.push_back("HideStepCamera");
+  }
+  void ShowStepCamera() override { calls.push_back("ShowStepCamera"); }
+  void ShowStepDrag() override { calls.push_back("ShowStepDrag"); }
+  void HideAll() override { calls.push_back("HideAll"); }
 };
 
 struct WorldOptions {
   bool withGameManager = true;
   bool withMainUI = false;
   int tutorialStep = 0;  // stored in the record before start-up
+  bool withTutorialUI = false;
 };
 
 class GameWorld {
@@ -79,6 +99,7 @@ class GameWorld {
   RecordingAnalytics analytics;
   GameSceneParts parts;
   RecordingMainUI* mainUI = nullptr;
+  struct FakeTutorialUI* tutorialUI = nullptr;
 
   GamePlayer& Game() { return *parts.game; }
   UserData& Record() { return UserData::Instance(); }

@@ -1,0 +1,249 @@
+// Rules of one play that the whole-game flows do not reach: the move stack and small helpers,
+// calls in the wrong state, restart, the hint that finds nothing, the daily puzzle, and the
+// tutorial's camera step.
+#include <gtest/gtest.h>
+
+#include "GameWorld.h"
+#include "model/StageSolver.h"
+
+using namespace jamgrid;
+using namespace jamgrid::testing;
+
+namespace {
+
+using namespace std::chrono;
+
+// The clock is synchronized and says 2026-12-23 10:00 (a Wednesday); the daily puzzle may be
+// started afresh while `fresh` holds; the leaderboard answers as told.
+struct FakeFlow : FlowServices {
+  bool sync = true;
+  bool fresh = true;
+  bool leaderboardUp = true;
+  std::vector<std::string> calls;
+  bool IsTimeSync() const override { return sync; }
+  LocalTime TrustedNow() const override {
+    return local_days{year{2026} / December / 23} + hours{10};
+  }
+  bool DailyPuzzlePossible(const std::string&) const override { return fresh; }
+  void SendRank(int day, int score) override { calls.push_back("SendRank " + std::to_string(day) + " " + std::to_string(score)); }
+  void SendRankAndUpdateRank(int day, int score, std::function<void()> success, std::function<void()> fail) override {
+    calls.push_back("SendRankAndUpdateRank " + std::to_string(day) + " " + std::to_string(score));
+    if (leaderboardUp) {
+      success();
+    } else {
+      fail();
+    }
+  }
+  void CheckRecordAchievement() override { calls.push_back("CheckRecordAchievement"); }
+};
+
+struct FlowInstall {
+  FakeFlow flow;
+  FlowInstall() { FlowServices::SetInstance(&flow); }
+  ~FlowInstall() { FlowServices::SetInstance(nullptr); }
+};
+
+}  // namespace
+
+TEST(MoveStack, PopOfAnEmptyStackIsNoMove) {
+  GameStatus s;
+  EXPECT_EQ(s.PopMove(), Move(-1, 0));
+  s.PushMove(Move(2, -3));
+  s.PushMove(Move(0, 1));
+  EXPECT_EQ(s.MoveCount(), 2);
+  EXPECT_EQ(s.PopMove(), Move(0, 1));
+  EXPECT_EQ(s.MoveCount(), 1);
+}
+
+TEST(DailyScore, HundredthsTruncatedAndCapped) {
+  struct Case {
+    double seconds;
+    int score;
+  };
+  for (Case c : {Case{83.456, 8345}, Case{0, 0}, Case{0.009, 0}, Case{12.3, 1230}, Case{86400, 8640000}, Case{90000, 8640000}})
+    EXPECT_EQ(FlowServices::TimeToScore(c.seconds), c.score) << c.seconds;
+  EXPECT_EQ(DayOfWeek(local_days{year{2026} / December / 23}), 3);  // a Wednesday
+  EXPECT_EQ(DayOfWeek(local_days{year{2026} / December / 27} + hours{23}), 0);
+}
+
+TEST(HintStateMaking, TheLastMoveGoesOneCellFurtherOnTheSharedList) {
+  auto result = std::make_shared<SolveResult>();
+  result->isClear = true;
+  result->solution = {Move(2, -1), Move(0, 3)};
+  HintState h(result, 5);
+  EXPECT_EQ(result->solution.back(), Move(0, 4));
+  EXPECT_EQ(h.result.get(), result.get());
+  EXPECT_EQ(h.remainCount, 5);
+  HintState empty(std::make_shared<SolveResult>(), 5);
+  EXPECT_TRUE(empty.result->solution.empty());
+}
+
+TEST(WrongState, CallsAreIgnored) {
+  GameWorld w({.withGameManager = false});
+  w.Load(GameMode::Basic, 0, 1);
+  GamePlayer& g = w.Game();
+  ASSERT_TRUE(g.IsBeforePlay());
+  g.Pause();
+  g.Restart();
+  g.UndoBlock();
+  g.Hint();
+  w.h.Step(5);
+  EXPECT_TRUE(g.IsBeforePlay());
+  EXPECT_FALSE(g.IsHintNow());
+  EXPECT_FALSE(g.SelectBlock(g.Blocks()[0]));
+  ASSERT_TRUE(g.Play());
+  EXPECT_FALSE(g.Play());  // already playing
+  // A second pick-up while one block is held is refused.
+  EXPECT_TRUE(g.SelectBlock(g.Blocks()[1]));
+  EXPECT_FALSE(g.SelectBlock(g.Blocks()[2]));
+  g.ReleaseSelectedBlock();
+  g.Pause();
+  ASSERT_TRUE(g.IsPause());
+  g.UndoBlock();
+  g.Hint();
+  w.h.Step(5);
+  EXPECT_FALSE(g.IsHintNow());
+  EXPECT_TRUE(g.Play());
+  // Snapshot without the target: one block fewer, BestMove 0.
+  StageData all = g.CurrentStateStageData(true), rest = g.CurrentStateStageData(false);
+  EXPECT_EQ(rest.blocks.size() + 1, all.blocks.size());
+  EXPECT_EQ(rest.BestMove, 0);
+  for (const auto& b : rest.blocks) EXPECT_FALSE(b.isTarget);
+}
+
+TEST(Restart, BuildsTheStageAgainAndGoesStraightToPlay) {
+  GameWorld w({.withGameManager = false});
+  w.Start(GameMode::Basic, 0, 1);
+  const StageAsset& asset = w.catalog->stageSets[0].stages[1];
+  w.PlayMoves({asset.solution[0], asset.solution[1]});
+  size_t starts = w.analytics.With("StageStart").size();
+  w.Game().Restart();
+  EXPECT_TRUE(w.Game().IsAnimation());
+  EXPECT_EQ(w.Game().MoveCount(), 0);
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsPlay(); }, 600));
+  EXPECT_EQ(w.analytics.With("StageStart").size(), starts);
+  EXPECT_EQ(w.analytics.With("StageReset"), std::vector<std::string>{"StageReset Basic 2"});
+  EXPECT_FALSE(w.Game().IsFirstPlay);
+  // The new box stands at the play pose and its blocks are on the start cells.
+  EXPECT_NEAR(w.Game().StageParent()->GetTransform().LocalScale().x, GamePlayer::PlayScale, 1e-4f);
+  StageData start;
+  start.Load(asset.stage);
+  EXPECT_EQ(w.Game().CurrentStateStageData(true).Save(), start.Save());
+  // The old box collapses and is gone after 1.2 s.
+  w.Settle(1.5);
+  int boxes = 0;
+  for (size_t i = 0; i < w.h.GetScene().RootCount(); ++i)
+    if (w.h.GetScene().Root(i)->Name() == "THE EARTH1") ++boxes;
+  EXPECT_EQ(boxes, 0);
+}
+
+TEST(HintFails, NoWayToTheGoalShowsThePopupAndHoldsNoHint) {
+  GameWorld w({.withGameManager = false, .withMainUI = true});
+  StageInfo info = *StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 0);
+  info.stage = MakeAsset("walled_in", kWalledIn);
+  w.Game().ChangeStage(info, nullptr);
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 600));
+  w.TapBox();
+  ASSERT_TRUE(w.Game().IsPlay());
+  w.Game().Hint();
+  ASSERT_TRUE(w.h.StepUntil([&] { return !w.Game().IsHintSearching(); }, 600));
+  EXPECT_FALSE(w.Game().IsHintNow());
+  EXPECT_EQ(w.mainUI->calls.back(), "Popup ERROR_FAIL_HINT");
+}
+
+TEST(Daily, UnsynchronizedClockRefusesWithAPopup) {
+  FlowInstall install;
+  install.flow.sync = false;
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  EXPECT_FALSE(w.parts.manager->LoadDaily());
+  EXPECT_EQ(w.mainUI->calls.back(), "Popup ERROR_FAIL_SYNC_TIME");
+  EXPECT_NE(w.Game().GetStageInfo()->mode, GameMode::Daily);
+}
+
+TEST(Daily, FirstPlayCountsAClearScoresAndAReplayNeedsAnAllowance) {
+  FlowInstall install;
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  ASSERT_TRUE(w.parts.manager->LoadDaily());
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay() && w.Game().GetStageInfo()->mode == GameMode::Daily; }, 900));
+  EXPECT_EQ(w.Game().GetStageInfo()->dateStr, "20261223");
+  EXPECT_EQ(w.analytics.With("Design daily:stage_001:load").size(), 1u);
+  // A tap on the box does not start a daily play; it turns the view.
+  w.TapBox();
+  EXPECT_TRUE(w.Game().IsBeforePlay());
+  bool played = false;
+  w.parts.manager->PlayDaily([&] { played = true; });
+  ASSERT_TRUE(w.Game().IsPlay());
+  EXPECT_TRUE(played);
+  EXPECT_EQ(w.catalog->DailyPuzzlePlayCount("20261223"), 1);
+  EXPECT_EQ(install.flow.calls.back(), "SendRank 3 8640010");
+  w.Settle(2.0);
+  w.PlayMoves(w.catalog->DailyPuzzleSet.stages[0].solution);
+  ASSERT_TRUE(w.Game().IsFinish());
+  int score = FlowServices::TimeToScore(w.Game().ElapsedTime);
+  EXPECT_GT(score, 200);
+  EXPECT_EQ(install.flow.calls[install.flow.calls.size() - 2], "SendRankAndUpdateRank 3 " + std::to_string(score));
+  EXPECT_EQ(install.flow.calls.back(), "CheckRecordAchievement");
+  EXPECT_EQ(w.mainUI->calls.back(), "ShowResultDaily " + std::to_string(score));
+  EXPECT_TRUE(w.Record().DailyPuzzleClears.count("20261223"));
+
+  // Again the same day: no allowance, a popup; with one, the count goes to 2 and it is spent.
+  install.flow.fresh = false;
+  ASSERT_TRUE(w.parts.manager->LoadDaily());
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  w.parts.manager->PlayDaily(nullptr);
+  EXPECT_EQ(w.mainUI->calls.back(), "Popup ERROR_DAILY_PLAYED");
+  EXPECT_FALSE(w.Game().IsPlay());
+  w.Record().GetDailyReset("20261223");
+  w.parts.manager->PlayDaily(nullptr);
+  EXPECT_TRUE(w.Game().IsPlay());
+  EXPECT_EQ(w.catalog->DailyPuzzlePlayCount("20261223"), 2);
+  EXPECT_FALSE(w.Record().IsDailyReset("20261223"));
+}
+
+TEST(Daily, ASavedHalfPlayedBoardIsRestored) {
+  FlowInstall install;
+  install.flow.fresh = false;
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  StageData board;
+  board.Load(kTutorial1);
+  board.blocks[1].positions = {{2, 1, 0}, {2, 2, 0}};  // a already slid down
+  w.catalog->SaveDailyPuzzleRemainStage("20261223", board.Save());
+  ASSERT_TRUE(w.parts.manager->LoadDaily());
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay() && w.Game().GetStageInfo()->mode == GameMode::Daily; }, 900));
+  EXPECT_EQ(w.Game().CurrentStateStageData(true).Save(), board.Save());
+  EXPECT_EQ(w.Game().BestMove(), w.catalog->DailyPuzzleSet.stages[0].move);
+}
+
+TEST(TutorialCameraStep, TurningMoreThan45DegreesShowsTheNextHint) {
+  GameWorld w({.withGameManager = true, .tutorialStep = 1, .withTutorialUI = true});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  ASSERT_EQ(w.Game().GetStageInfo()->StageIdx, GamePlayer::StepCamearStageIdx);
+  w.TapBox();
+  ASSERT_TRUE(w.Game().IsPlay());
+  EXPECT_EQ(w.tutorialUI->calls.back(), "ShowStepCamera");
+  w.tutorialUI->cameraStep = true;
+  // While the camera step shows, blocks cannot be picked up.
+  EXPECT_FALSE(w.Game().SelectBlock(w.Game().Blocks()[0]));
+  w.TurnView({264, 0});  // 44 degrees about the box's own up axis
+  EXPECT_TRUE(w.tutorialUI->cameraStep);
+  EXPECT_FALSE(w.Game().IsHintNow());
+  w.TurnView({12, 0});  // 2 more
+  EXPECT_FALSE(w.tutorialUI->cameraStep);
+  EXPECT_TRUE(w.Game().IsHintNow());
+  EXPECT_EQ(w.analytics.With("Design tutorial:stage_002:stage_001").size(), 1u);
+
+  // In the tutorial every drop counts, and a fresh hint follows each one.
+  Move hinted = w.Game().CurrentHint()->result->solution.front();
+  w.DragBlock(hinted.index, float(hinted.delta));
+  EXPECT_EQ(w.Game().MoveCount(), 1);
+  ASSERT_TRUE(w.Game().IsHintNow());
+  EXPECT_EQ(w.analytics.With("Design tutorial:stage_002:stage_").size(), 2u);
+  Move next = w.Game().CurrentHint()->result->solution.front();
+  w.DragBlock(next.index, float(next.delta));
+  EXPECT_TRUE(w.Game().IsFinish());
+  EXPECT_EQ(w.Record().TutorialStep, 2);
+  EXPECT_EQ(w.tutorialUI->calls.back(), "HideAll");
+}
