@@ -322,3 +322,79 @@ TEST(ScreenFit, TallBoxesGetMoreRoomAndARotationRefitsOnce) {
     JamgridController::forcePlatformMobile = -1;
   }
 }
+
+TEST(BlockKnock, PassesOnDownAChainAtAThirdOfThePower) {
+  engine::HeadlessBackend h;
+  h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+  engine::SceneObject* box = h.GetScene().CreateObject("Box");
+  StageData stage = Stage({6, 1, 1}, {BlockData({{0, 0, 0}, {1, 0, 0}}, false), BlockData({{2, 0, 0}, {3, 0, 0}}, false),
+                                      BlockData({{4, 0, 0}, {5, 0, 0}}, false)});
+  std::vector<Block*> blocks;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = h.GetScene().CreateObject("Block " + std::to_string(i), box)->AddComponent<Block>();
+    b->Init(i, &stage.blocks[i], nullptr);
+    b->ResetTransform(stage.size, 0.2f, 0.05f);
+    blocks.push_back(b);
+  }
+  // The last block stands closer than its cells put it, so that the knocked middle one reaches it.
+  blocks[2]->TrPosition.x -= 0.015f;
+  blocks[2]->GetTransform().SetLocalPosition(blocks[2]->TrPosition);
+  h.Step();
+  for (Block* b : blocks) EXPECT_FALSE(b->TweenNow);  // at rest nothing touches
+  BoxSession::BlockSpeed = 0.9f;
+  blocks[0]->Selected = true;
+  blocks[0]->GetTransform().SetLocalPosition(blocks[0]->TrPosition + glm::vec3(0.02f, 0, 0));
+  h.Step();
+  ASSERT_TRUE(blocks[1]->TweenNow);
+  EXPECT_FLOAT_EQ(blocks[1]->hitPower, 0.9f);
+  EXPECT_EQ(blocks[1]->hitDir, Int3(1, 0, 0));
+  EXPECT_EQ(blocks[1]->hitPos, Int3(2, 0, 0));
+  h.Step(2);  // the knocked block moves out and touches the next
+  ASSERT_TRUE(blocks[2]->TweenNow);
+  EXPECT_NEAR(blocks[2]->hitPower, 0.3f, 1e-6f);
+  // Each settles back on its rest pose and is ready for the next knock 0.18 s after its own.
+  h.StepSeconds(0.3);
+  for (Block* b : {blocks[1], blocks[2]}) {
+    EXPECT_FALSE(b->TweenNow);
+    EXPECT_EQ(b->GetTransform().LocalPosition(), b->TrPosition);
+  }
+  BoxSession::BlockSpeed = 0;
+}
+
+TEST(MobilePointer, ASecondFingerReanchorsTheDrag) {
+  engine::HeadlessBackend h;
+  JamgridController::forcePlatformMobile = 1;
+  auto* session = h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+  engine::SceneObject* camObj = h.GetScene().CreateObject("Main Camera");
+  camObj->SetTag("MainCamera");
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  camObj->GetTransform().SetPosition({0, 0, -5});
+  BlockData data({{0, 0, 0}, {1, 0, 0}}, false);
+  h.GetScene().CreateObject("Block 0")->AddComponent<Block>()->Init(0, &data, nullptr);
+  auto* ctrl = h.GetScene().CreateObject("Controller");
+  ctrl->AddComponent<JamgridController_Mouse>();  // removes itself on a phone
+  ctrl->AddComponent<JamgridController_Mobile>();
+  h.Step();
+  EXPECT_EQ(ctrl->GetComponent<JamgridController_Mouse>(), nullptr);
+  glm::vec2 c = glm::vec2(cam->WorldToScreenPoint(glm::vec3(0)));
+  auto& in = h.Input();
+  in.PointerDown(c, 0);
+  h.Step();
+  ASSERT_NE(session->held, nullptr);
+  in.PointerMove(c + glm::vec2(20, 0), 0);
+  h.Step();
+  ASSERT_EQ(session->moves.size(), 1u);
+  in.PointerMove(c + glm::vec2(200, 0), 0);
+  in.PointerDown(c + glm::vec2(-300, 0), 1);
+  h.Step();
+  EXPECT_EQ(session->moves.size(), 1u);  // the frame a finger is added moves nothing
+  in.PointerMove(c + glm::vec2(220, 0), 0);
+  h.Step();
+  ASSERT_EQ(session->moves.size(), 2u);
+  EXPECT_NEAR(session->moves[1], session->moves[0], session->moves[0] * 0.05f);  // 20 px, from the new anchor
+  in.PointerUp(c, 0);
+  in.PointerUp(c, 1);
+  h.Step();
+  EXPECT_EQ(session->held, nullptr);
+  JamgridController::forcePlatformMobile = -1;
+}
