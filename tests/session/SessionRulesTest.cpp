@@ -5,6 +5,7 @@
 
 #include "GameWorld.h"
 #include "model/StageSolver.h"
+#include "scene/Wall.h"
 
 using namespace jamgrid;
 using namespace jamgrid::testing;
@@ -246,4 +247,62 @@ TEST(TutorialCameraStep, TurningMoreThan45DegreesShowsTheNextHint) {
   EXPECT_TRUE(w.Game().IsFinish());
   EXPECT_EQ(w.Record().TutorialStep, 2);
   EXPECT_EQ(w.tutorialUI->calls.back(), "HideAll");
+}
+
+TEST(Transitions, ANewLoadStopsTheOldStartAnimationAndItsWall) {
+  GameWorld w({.withGameManager = false});
+  w.Game().ChangeStage(*StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 1), nullptr);
+  w.Settle(0.6);  // blocks are dropping in
+  engine::SceneObject* oldBox = w.Game().StageParent();
+  int made = w.Game().MadeIdx;
+  bool called = false;
+  w.Game().ChangeStage(*StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 2),
+                       [&] { called = true; });
+  EXPECT_EQ(w.Game().MadeIdx, made + 1);
+  EXPECT_TRUE(w.Game().IsAnimation());
+  // The old box leaves without ever getting a wall.
+  for (int i = 0; i < 40; ++i) {
+    w.h.Step();
+    if (i < 30) {
+      EXPECT_EQ(oldBox->GetComponentInChildren<Wall>(true), nullptr);
+    }
+  }
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 600));
+  EXPECT_TRUE(called);
+  EXPECT_EQ(w.Game().GetStageInfo()->stage.name, "earth_2");
+  ASSERT_NE(w.Game().GetWall(), nullptr);
+  EXPECT_EQ(&w.Game().GetWall()->Object().Parent()->GetTransform(), &w.Game().StageParent()->GetTransform());
+}
+
+TEST(Transitions, AStageWithoutATargetSlidesInWithoutAWall) {
+  GameWorld w({.withGameManager = false});
+  StageInfo info = *StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 0);
+  info.stage = MakeAsset("no_target", "aa. ...\n");
+  w.Game().LoadNext(info, nullptr);
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 600));
+  EXPECT_EQ(w.Game().GetWall(), nullptr);
+  for (Block* b : w.Game().Blocks()) EXPECT_TRUE(b->Object().ActiveSelf());
+  // A box slid in stands where it belongs before play.
+  w.Settle(0.1);
+  glm::vec3 p = w.Game().StageParent()->GetTransform().LocalPosition();
+  EXPECT_LT(glm::length(p - GamePlayer::BeforePlayPosition), 1e-3f);
+}
+
+TEST(Transitions, ZoomFollowsPlayAndPause) {
+  GameWorld w({.withGameManager = false});
+  w.Start(GameMode::Basic, 0, 1);
+  auto scale = [&] { return w.Game().StageParent()->GetTransform().LocalScale().x; };
+  EXPECT_NEAR(scale(), GamePlayer::PlayScale, 1e-3f);
+  w.Game().Pause();
+  w.Settle(0.6);
+  EXPECT_NEAR(scale(), GamePlayer::BeforePlayScale, 1e-3f);
+  // A box sent away while at play size first shrinks, then slides off and is destroyed.
+  w.Game().Play();
+  w.Settle(0.6);
+  engine::SceneObject* old = w.Game().StageParent();
+  w.Game().LoadNext(*StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 2), nullptr);
+  w.Settle(0.25);
+  EXPECT_LT(old->GetTransform().LocalScale().x, 0.8f);
+  w.Settle(1.5);
+  for (size_t i = 0; i < w.h.GetScene().RootCount(); ++i) EXPECT_NE(w.h.GetScene().Root(i), old);
 }
