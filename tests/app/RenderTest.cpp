@@ -15,6 +15,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "i18n/ArabicShaper.h"
@@ -223,4 +224,57 @@ TEST(LanguageRenderTest, EveryLanguageRendersLegibly) {
     EXPECT_GT(ink, 1500) << codes[i] << " row has text";
     EXPECT_LT(ink, static_cast<int>(rowHeight) * p.width / 3) << codes[i] << " row is text, not a block";
   }
+}
+
+TEST(RenderTargetTest, BlurredBackdropAndCamerasDrawingIntoTargets) {
+  REQUIRE_GL();
+  Frame f(720, 1280);
+  ShowSample(f);
+  const engine::Picture frame = f.Draw();
+  ASSERT_NE(f.Renderer->BlurFrameInto("Backdrop", 4, 4), nullptr);
+  const engine::Picture blurred = f.Renderer->CaptureTarget("Backdrop");
+  ASSERT_EQ(blurred.width, 180);
+  ASSERT_EQ(blurred.height, 320);
+  // Sharp edges (the box's white edges on the background) are smoothed away.
+  auto sharpest = [](const engine::Picture& p, int step) {
+    int most = 0;
+    for (int y = 0; y < p.height; y += 1)
+      for (int x = step; x < p.width; x += 1) most = std::max(most, std::abs(Brightness(p.At(x, y)) - Brightness(p.At(x - step, y))));
+    return most;
+  };
+  EXPECT_LT(sharpest(blurred, 1), sharpest(frame, 4) / 2);
+  // The colours stay where they were: the top is still the light end of the gradient.
+  EXPECT_NEAR(Brightness(blurred.At(90, 2)), Brightness(frame.At(360, 8)), 30);
+
+  // A camera drawing into a named target leaves the screen to the others.
+  engine::SceneObject* camObj = f.Scene().CreateObject("Mirror camera");
+  auto* mirror = camObj->AddComponent<engine::Camera>();
+  mirror->TargetTexture = "Mirror";
+  mirror->BackgroundColor = {0, 1, 0, 1};
+  mirror->CullingMask = 0;  // draws nothing but its clear colour
+  f.Draw();
+  const engine::Picture target = f.Renderer->CaptureTarget("Mirror");
+  ASSERT_GT(target.width, 0);
+  EXPECT_EQ(target.At(5, 5), glm::u8vec4(0, 255, 0, 255));
+  EXPECT_NE(f.Renderer->NamedTexture("Mirror"), nullptr);
+}
+
+TEST(InterfaceRenderTest, GradientImagesRunFromTopColourToBottomColour) {
+  REQUIRE_GL();
+  Frame f(400, 800);
+  engine::SceneObject* cam = f.Scene().CreateObject("Camera");
+  cam->AddComponent<engine::Camera>()->BackgroundColor = {0, 0, 0, 1};
+  engine::SceneObject* canvas = f.Scene().CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  engine::SceneObject* panel = f.Scene().CreateObject("Panel", canvas);
+  panel->AddComponent<engine::RectTransform>()->Stretch();
+  panel->AddComponent<engine::Image>()->SetGradient({1, 0, 0, 1}, {0, 0, 1, 1});
+  const engine::Picture p = f.Draw();
+  const glm::u8vec4 top = p.At(200, 1), middle = p.At(200, 400), bottom = p.At(200, 798);
+  EXPECT_GT(top.r, 250);
+  EXPECT_LT(top.b, 5);
+  EXPECT_GT(bottom.b, 250);
+  EXPECT_LT(bottom.r, 5);
+  EXPECT_NEAR(middle.r, 128, 4);
+  EXPECT_NEAR(middle.b, 128, 4);
 }

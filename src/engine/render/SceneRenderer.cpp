@@ -236,6 +236,15 @@ Picture SceneRenderer::Capture() {
   return img;
 }
 
+Picture SceneRenderer::CaptureTarget(const std::string& name) {
+  auto it = named_.find(name);
+  if (it == named_.end() || !it->second->Valid()) return {};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second->Framebuffer());
+  Picture img = ReadPixels(it->second->Width(), it->second->Height());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return img;
+}
+
 std::shared_ptr<Texture> SceneRenderer::BlurFrameInto(const std::string& name, int downscale, int passes) {
   if (!resolved_.Valid()) return nullptr;
   downscale = std::max(1, downscale);

@@ -48,6 +48,8 @@ class SceneRenderer : public Renderer {
   // Blurs the last resolved frame into the named target at 1/downscale size (the blurred backdrop
   // behind popups), with `passes` widening cone-filter passes.
   std::shared_ptr<Texture> BlurFrameInto(const std::string& name, int downscale = 4, int passes = 4);
+  // The pixels of a named target, rows from the top; empty when there is no such target.
+  Picture CaptureTarget(const std::string& name);
 
   ShaderLibrary& Shaders() { return shaders_; }
   UiPainter& Painter() { return painter_; }
