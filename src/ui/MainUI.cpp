@@ -1,0 +1,430 @@
+#include "ui/MainUI.h"
+
+#include <algorithm>
+
+#include "catalog/StageManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "player/UserData.h"
+#include "session/GameManager.h"
+#include "session/GamePlayer.h"
+#include "session/GameServices.h"
+#include "ui/CenterButtonsUI.h"
+#include "ui/GameUI.h"
+#include "ui/OptionUI.h"
+#include "ui/ResultUI.h"
+#include "ui/SelectPuzzleUI.h"
+#include "ui/SharedWidgets.h"
+#include "ui/UITextLanguage.h"
+
+namespace jamgrid::ui {
+
+void MainUI::PlayUIBGM(GameMode mode) { FlowServices::Instance().PlayMenuBGM(mode); }
+
+void MainUI::Awake() { Instance = this; }
+
+void MainUI::Start() {
+  if (bound) return;
+  bound = true;
+  // The holders of the stage top, the result and the tutorial are always live; each widget
+  // inside keeps itself hidden until shown. The HUD and the arrows come up when first shown.
+  for (engine::Component* c : std::initializer_list<engine::Component*>{CommonButtons, CenterButtons, RestartButton, Result, Tutorial})
+    if (c) c->Object().SetActive(true);
+  if (Indicator) Indicator->Object().SetActive(false);
+  if (!QuitApplication) QuitApplication = [this] { GetEngine().RequestQuit(); };
+  if (RestartButton) RestartButton->SetDel([this] { OnClickedRestartButton(); });
+  if (Title && Title->listButton) Title->listButton->SetDel([this] { OnClickedStageListButton(); });
+  if (Title && Title->backButton) {
+    Title->backButton->sound = ButtonSound::Cancel;
+    Title->backButton->SetDel([this] { OnClickedStageBackButton(); });
+  }
+}
+
+void MainUI::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+GamePlayer* MainUI::Game() {
+  if (!game) game = GetScene().FindObjectOfType<GamePlayer>(true);
+  return game;
+}
+
+const StageInfo* MainUI::Loaded() {
+  GamePlayer* g = Game();
+  return g ? g->GetStageInfo() : nullptr;
+}
+
+// ---- scheduler -------------------------------------------------------------------------------
+
+void MainUI::AddUIAnimation(UiWidget* ui, float delay, bool isShow, bool isAnim) {
+  if (!ui) return;
+  for (auto it = uiAnims.begin(); it != uiAnims.end(); ++it) {
+    if (it->ui != ui) continue;
+    if (it->isShow == isShow) {
+      it->delay = delay;
+      it->isAnim = isAnim;
+      return;
+    }
+    uiAnims.erase(it);
+    break;
+  }
+  if (ui->IsShow() == isShow) return;
+  uiAnims.push_back({ui, delay, isShow, isAnim});
+}
+
+void MainUI::ApplyAnimation(const UiAnimation& a) {
+  if (a.ui->IsShow() == a.isShow) return;
+  if (a.isShow) a.isAnim ? a.ui->ShowAnim() : a.ui->ShowImmediatly();
+  else a.isAnim ? a.ui->HideAnim() : a.ui->HideImmediatly();
+}
+
+void MainUI::Update() {
+  const float dt = static_cast<float>(GetEngine().GetTime().DeltaTime);
+  for (size_t i = 0; i < uiAnims.size();) {
+    uiAnims[i].delay -= dt;
+    if (uiAnims[i].delay <= 0) {
+      UiAnimation a = uiAnims[i];
+      uiAnims.erase(uiAnims.begin() + static_cast<long>(i));
+      ApplyAnimation(a);
+    } else {
+      ++i;
+    }
+  }
+  if (playLockTime >= 0) playLockTime -= dt;
+  BackKey();
+}
+
+bool MainUI::IsButtonPossible() const {
+  const UiWidget* title = Title;
+  return std::none_of(uiAnims.begin(), uiAnims.end(), [&](const UiAnimation& a) { return a.ui == title; });
+}
+
+// ---- stage top -------------------------------------------------------------------------------
+
+void MainUI::ShowUIs(const StageInfo& info, int delay, bool showTitleText) {
+  ShowUIs(info, static_cast<float>(delay), showTitleText);
+}
+
+void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
+  if (info.mode == GameMode::Tutorial) {
+    if (CenterButtons) CenterButtons->SetInfo(info);
+    if (showTitleText) {
+      AddUIAnimation(TitleText, delay, true, true);
+      delay += 0.5f;
+    }
+    AddUIAnimation(CenterButtons, delay, true, true);
+    PlayUIBGM(info.mode);
+    playLockTime = 0.1f;
+    return;
+  }
+  if (showTitleText) {
+    AddUIAnimation(TitleText, delay, true, true);
+    delay += 0.5f;
+  }
+  if (info.mode == GameMode::Basic || info.mode == GameMode::Challenge) {
+    if (CenterButtons) {
+      CenterButtons->SetInfo(info);
+      if (!CenterButtons->IsShow()) {
+        AddUIAnimation(CenterButtons, delay, true, true);
+        delay += 0.5f;
+      }
+    }
+  }
+  AddUIAnimation(Title, delay, true, true);
+  AddUIAnimation(CommonButtons, delay, true, true);
+  AddUIAnimation(Separator, delay, true, true);
+  AddUIAnimation(LeftRightArrows, delay, true, true);
+  SetModeUI(info);
+  if (info.mode == GameMode::Basic) {
+    AddUIAnimation(Basic, delay + 0.2f, true, true);
+    AddUIAnimation(Challenge, delay + 0.2f, false, true);
+  } else if (info.mode == GameMode::Challenge) {
+    AddUIAnimation(Challenge, delay + 0.2f, true, true);
+    AddUIAnimation(Basic, delay + 0.2f, false, true);
+  } else {
+    AddUIAnimation(Basic, delay + 0.2f, false, true);
+    AddUIAnimation(Challenge, delay + 0.2f, false, true);
+  }
+  if (LeftRightArrows) LeftRightArrows->Init(info);
+  PlayUIBGM(info.mode);
+  FlowServices& services = FlowServices::Instance();
+  if (services.DailyPuzzleOpenNow) {
+    PlayAnalytics::Instance().DesignEvent("daily_unlocked");
+  } else {
+    PlayAnalytics::Instance().ScreenEvent("stage_top", info.analyticsKey);
+  }
+  playLockTime = 0.1f;
+}
+
+void MainUI::SetModeUI(const StageInfo& info) {
+  const std::string& name = info.stage.name;
+  if (info.mode == GameMode::Challenge) {
+    if (Challenge) {
+      const StageManager* sm = StageManager::Instance();
+      const int move = UserData::HasInstance() ? UserData::Instance().GetChallengeMove(name) : 0;
+      Challenge->SetStar(sm ? sm->GetStar(name, move) : 0);
+    }
+    AddUIAnimation(Challenge, 0, true, true);
+    AddUIAnimation(Basic, 0, false, true);
+  } else if (info.mode == GameMode::Basic) {
+    if (Basic) Basic->SetClear(UserData::HasInstance() && UserData::Instance().GetBasicClear(name));
+    AddUIAnimation(Basic, 0, true, true);
+    AddUIAnimation(Challenge, 0, false, true);
+  } else {
+    AddUIAnimation(Basic, 0, false, true);
+    AddUIAnimation(Challenge, 0, false, true);
+  }
+}
+
+void MainUI::ShowModeUI(const StageInfo& info) {
+  AddUIAnimation(Basic, 0, info.mode == GameMode::Basic, true);
+  AddUIAnimation(Challenge, 0, info.mode == GameMode::Challenge, true);
+  PlayUIBGM(info.mode);
+}
+
+void MainUI::HideCommonButtons() {
+  AddUIAnimation(CommonButtons, 0, false, true);
+  AddUIAnimation(Separator, 0, false, true);
+}
+
+void MainUI::ClearMainUIs() {
+  AddUIAnimation(CenterButtons, 0, false, true);
+  AddUIAnimation(TitleText, 0, false, true);
+}
+
+void MainUI::ShowTitleBar(bool animated) { AddUIAnimation(Title, 0, true, animated); }
+void MainUI::HideTitleBar() { AddUIAnimation(Title, 0, false, true); }
+void MainUI::HideSeparator() { AddUIAnimation(Separator, 0, false, true); }
+void MainUI::HideTitleText() { AddUIAnimation(TitleText, 0, false, true); }
+
+void MainUI::TitleToGame() {
+  if (Title) Title->ToGame();
+}
+
+void MainUI::SetTitle(const std::string& title) {
+  if (Title) Title->SetTitle(title);
+}
+
+void MainUI::ShowTitleListButton() {
+  if (Title) Title->ShowListbutton();
+}
+
+void MainUI::UpdateTitleText() {
+  if (const StageInfo* info = Loaded()) SetTitle(GetTitleStr(*info));
+}
+
+void MainUI::ShowRestartButton(bool animated) { AddUIAnimation(RestartButton, 0, true, animated); }
+
+void MainUI::SetCenterInfo(const StageInfo& info) {
+  if (CenterButtons) CenterButtons->SetInfo(info);
+}
+
+void MainUI::ShowChallengeTitle(bool show) {
+  if (!Challenge) return;
+  if (show) Challenge->ShowTitle();
+  else Challenge->HideTitle();
+}
+
+void MainUI::ShowCommonPopup(const std::string& textKey) {
+  if (Popup) Popup->ShowPopup(Text(textKey));
+}
+
+void MainUI::ShowIndicator(const std::string& textKey) {
+  if (!Indicator) return;
+  Indicator->SetDesc(Text(textKey));
+  Indicator->ShowUI();
+}
+
+void MainUI::HideIndicator() {
+  if (Indicator) Indicator->HideUI();
+}
+
+void MainUI::EarnCoins(int, int) {}
+
+// ---- play ------------------------------------------------------------------------------------
+
+bool MainUI::ShouldPlay() {
+  if (!IsButtonPossible()) return false;
+  if (Option && Option->IsShow()) return false;
+  if (SelectPuzzle && SelectPuzzle->IsShow()) return false;
+  if (Language && Language->IsShow()) return false;
+  if (playLockTime > 0) return false;
+  return Game() != nullptr;
+}
+
+void MainUI::Play() {
+  if (!ShouldPlay()) return;
+  GamePlayer* g = Game();
+  if (!g->Play()) return;
+  const StageInfo* info = g->GetStageInfo();
+  ClearMainUIs();
+  AddUIAnimation(CommonButtons, 0, false, true);
+  AddUIAnimation(Separator, 0, false, true);
+  AddUIAnimation(LeftRightArrows, 0, false, true);
+  if (info && info->mode != GameMode::Tutorial) AddUIAnimation(RestartButton, 0, true, true);
+  if (Title) Title->ToGame();
+}
+
+void MainUI::OnClickedRestartButton() {
+  if (GamePlayer* g = Game()) g->Restart();
+}
+
+// ---- selection -------------------------------------------------------------------------------
+
+void MainUI::SetSelectClearSetName(const std::string& setName) { SelectPuzzleUI::clearSetName = setName; }
+
+void MainUI::ShowSelectPuzzleUI(bool openTheme) {
+  if (!SelectPuzzle || SelectPuzzle->IsShow() || SelectPuzzle->IsAnim()) return;
+  const StageInfo* info = Loaded();
+  const StageSet* set = nullptr;
+  const StageManager* sm = StageManager::Instance();
+  if (openTheme && info && sm) set = sm->GetStageSet(info->SetName);
+  const GameMode mode = info && info->mode == GameMode::Challenge ? GameMode::Challenge : GameMode::Basic;
+  SelectPuzzle->ShowUI(mode, info && info->mode == GameMode::Tutorial, set);
+  if (info) {
+    if (Title) {
+      if (!Title->IsShow()) AddUIAnimation(Title, 0, true, true);
+      else Title->ShowBackButton();
+    }
+    AddUIAnimation(Challenge, 0, false, true);
+    AddUIAnimation(Basic, 0, false, true);
+  }
+  AddUIAnimation(CommonButtons, 0, false, true);
+  AddUIAnimation(Separator, 0, false, true);
+  AddUIAnimation(LeftRightArrows, 0, false, true);
+}
+
+void MainUI::OnClickedStageListButton() {
+  if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
+  GamePlayer* g = Game();
+  if (g && g->IsAnimation()) return;
+  if (Result && Result->IsAnim()) return;
+  if (Result) Result->HideAnim();
+  ClearMainUIs();
+  if (const StageInfo* info = Loaded()) PlayUIBGM(info->mode);
+  PlayAnalytics::Instance().DesignEvent("stage_list");
+  ShowSelectPuzzleUI(true);
+  if (Title) Title->ShowBackButton();
+}
+
+// ---- full screens ----------------------------------------------------------------------------
+
+void MainUI::ShowOption() {
+  if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
+  GamePlayer* g = Game();
+  if (g && g->IsAnimation()) return;
+  if (SelectPuzzle && SelectPuzzle->IsAnim()) return;
+  if (Option && (Option->IsShow() || Option->IsAnim())) return;
+  if (Language && (Language->IsShow() || Language->IsAnim())) return;
+  if (SelectPuzzle && SelectPuzzle->IsShow()) SelectPuzzle->HideUI();
+  if (Title) {
+    if (!Title->IsShow()) AddUIAnimation(Title, 0, true, true);
+    Title->ShowBackButton();
+  }
+  AddUIAnimation(Challenge, 0, false, true);
+  AddUIAnimation(Basic, 0, false, true);
+  AddUIAnimation(CommonButtons, 0, false, true);
+  AddUIAnimation(LeftRightArrows, 0, false, true);
+  AddUIAnimation(Separator, 0, false, true);
+  if (Result) Result->HideAnim();
+  if (const StageInfo* info = Loaded()) PlayUIBGM(info->mode);
+  ClearMainUIs();
+  if (Option) Option->ShowAnim();
+  PlayAnalytics::Instance().ScreenEvent("setting_top", "");
+}
+
+void MainUI::HideOption() {
+  if (Option && Option->IsShow() && !Option->IsAnim()) {
+    if (Title) Title->ShowListbutton();
+    Option->HideAnim();
+  }
+}
+
+void MainUI::AfterHideScreenUI(float delay) {
+  GamePlayer* g = Game();
+  const StageInfo* info = Loaded();
+  if (!info) return;
+  if (g && g->IsFinish() && Result) {
+    Result->ShowAnimEnum(*info, delay);
+    return;
+  }
+  ShowUIs(*info, delay, false);
+}
+
+// ---- results ---------------------------------------------------------------------------------
+
+void MainUI::ShowResult(const StageInfo& info, int fromStar, int moveCount) {
+  if (Title) Title->FromGame();
+  if (Result) Result->ShowResult(info, fromStar, moveCount, nullptr);
+}
+
+void MainUI::ShowResultDaily(float) {}
+
+void MainUI::HideForFinish() {
+  AddUIAnimation(RestartButton, 0, false, true);
+  AddUIAnimation(Hud, 0, false, true);
+  AddUIAnimation(Basic, 0, false, true);
+  AddUIAnimation(Challenge, 0, false, true);
+}
+
+// ---- back ------------------------------------------------------------------------------------
+
+void MainUI::BackKey() {
+  if (!GetEngine().GetInput().GetKeyDown(engine::Key::Escape)) return;
+  if (!Popup || !Popup->IsShow() || Popup->HasCancelDel()) {
+    if (Popup && Popup->IsShow()) Popup->ClosePopup();
+    else OnClickedStageBackButton();
+    return;
+  }
+  Popup->ClosePopup();
+}
+
+void MainUI::AskQuit() {
+  if (!Popup) return;
+  Popup->ShowPopup(Text(CommonPopupUI::MessageQuiStrKey), [this] { if (QuitApplication) QuitApplication(); }, [] {});
+}
+
+void MainUI::OnClickedStageBackButton() {
+  if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
+  GamePlayer* g = Game();
+  const StageInfo* info = Loaded();
+  if (SelectPuzzle && SelectPuzzle->IsShow()) {
+    if (SelectPuzzle->IsAnim() || !info || info->mode == GameMode::Tutorial) return;
+    SelectPuzzle->HideUI();
+    if (Title) Title->ShowListbutton();
+    AfterHideScreenUI(0.5f);
+    return;
+  }
+  if (Option && Option->IsShow()) {
+    if (Option->IsAnim()) return;
+    HideOption();
+    AfterHideScreenUI(0.5f);
+    return;
+  }
+  if (Language && Language->IsShow()) {
+    if (!Language->IsAnim()) Language->HideAnim();
+    return;
+  }
+  if (Language && Language->IsAnim()) return;
+  if (Option && Option->IsAnim()) return;
+  if (g && g->IsPlay() && info) {
+    if (info->mode == GameMode::Daily) return;
+    if (info->mode == GameMode::Tutorial) {
+      AskQuit();
+      return;
+    }
+    g->Pause();
+    AddUIAnimation(RestartButton, 0, false, true);
+    if (Title) Title->FromGame();
+    ShowUIs(*info, 0.0f, false);
+    AddUIAnimation(Hud, 0, false, true);
+    return;
+  }
+  if (Result && Result->IsShow()) {
+    AskQuit();
+    return;
+  }
+  if (!g || g->IsBeforePlay() || g->IsPause()) AskQuit();
+}
+
+}  // namespace jamgrid::ui

@@ -1,0 +1,135 @@
+#pragma once
+// The root of all screens: holds every screen and widget, decides which are visible in each
+// situation (stage top, play, selection, options, results), runs the scheduler that shows and
+// hides widgets after delays, and reads the back key (Escape) and the title bar's back button.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/StageInfo.h"
+#include "session/GameScreens.h"
+#include "ui/BaseUI.h"
+
+namespace jamgrid {
+class GamePlayer;
+}
+
+namespace jamgrid::ui {
+
+class ButtonUI;
+class CenterButtonsUI;
+class CommonButtonsUI;
+class SelectPuzzleUI;
+class TitleUI;
+class TitleTextUI;
+class GameUI;
+class BasicUI;
+class ChallengeUI;
+class CommonPopupUI;
+class OptionUI;
+class LanguageUI;
+class ResultUI;
+class SeparatorUI;
+class TutorialUI;
+class LeftRightUI;
+class IndicatorUI;
+
+struct UiAnimation {
+  UiWidget* ui = nullptr;
+  float delay = 0;
+  bool isShow = false;
+  bool isAnim = false;
+};
+
+class MainUI : public jamgrid::MainUI {
+ public:
+  static inline MainUI* Instance = nullptr;
+
+  ButtonUI* RestartButton = nullptr;
+  CenterButtonsUI* CenterButtons = nullptr;
+  CommonButtonsUI* CommonButtons = nullptr;
+  SelectPuzzleUI* SelectPuzzle = nullptr;
+  TitleUI* Title = nullptr;
+  TitleTextUI* TitleText = nullptr;
+  GameUI* Hud = nullptr;
+  BasicUI* Basic = nullptr;
+  ChallengeUI* Challenge = nullptr;
+  CommonPopupUI* Popup = nullptr;
+  OptionUI* Option = nullptr;
+  LanguageUI* Language = nullptr;
+  ResultUI* Result = nullptr;
+  SeparatorUI* Separator = nullptr;
+  TutorialUI* Tutorial = nullptr;
+  LeftRightUI* LeftRightArrows = nullptr;
+  IndicatorUI* Indicator = nullptr;
+
+  // What OK on the quit question does; ends the app by default.
+  std::function<void()> QuitApplication;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  GamePlayer* Game();
+  LeftRightUI* LeftRight() const { return LeftRightArrows; }
+
+  // ---- what the session calls ----
+  void Play() override;
+  void ShowSelectPuzzleUI(bool openTheme) override;
+  void SetSelectClearSetName(const std::string& setName) override;
+  void ShowUIs(const StageInfo& info, int delay, bool showTitleText) override;
+  void SetModeUI(const StageInfo& info) override;
+  void ShowModeUI(const StageInfo& info) override;
+  void HideCommonButtons() override;
+  void ShowTitleBar(bool animated) override;
+  void TitleToGame() override;
+  void SetTitle(const std::string& title) override;
+  void ShowTitleListButton() override;
+  void HideTitleText() override;
+  void ShowRestartButton(bool animated) override;
+  void ShowResult(const StageInfo& info, int fromStar, int moveCount) override;
+  void ShowResultDaily(float clearTime) override;
+  void HideForFinish() override;
+  void EarnCoins(int previous, int amount) override;
+  void HideCoin() override {}
+  void ShowChallengeTitle(bool show) override;
+  void ShowCommonPopup(const std::string& textKey) override;
+  void ShowIndicator(const std::string& textKey) override;
+  void HideIndicator() override;
+  void HideOption() override;
+  void ClearMainUIs() override;
+  void HideSeparator() override;
+  void HideTitleBar() override;
+  void SetCenterInfo(const StageInfo& info) override;
+
+  // ---- the screens' own navigation ----
+  void ShowUIs(const StageInfo& info, float delay, bool showTitleText);
+  void AddUIAnimation(UiWidget* ui, float delay, bool isShow, bool isAnim);
+  const std::vector<UiAnimation>& PendingAnimations() const { return uiAnims; }
+  bool IsButtonPossible() const;
+  bool ShouldPlay();
+  void UpdateTitleText();
+  void ShowOption();
+  void ShowCollection() {}
+  void AfterHideScreenUI(float delay);
+  void OnClickedRestartButton();
+  void OnClickedStageListButton();
+  void OnClickedStageBackButton();
+  void AskQuit();
+  float PlayLockTime() const { return playLockTime; }
+  // Starts the menu music of a mode when the sound service exists.
+  static void PlayUIBGM(GameMode mode);
+
+ private:
+  void ApplyAnimation(const UiAnimation& a);
+  void BackKey();
+  const StageInfo* Loaded();
+
+  GamePlayer* game = nullptr;
+  float playLockTime = -1;
+  std::vector<UiAnimation> uiAnims;
+  bool bound = false;
+};
+
+}  // namespace jamgrid::ui

@@ -1,0 +1,177 @@
+#pragma once
+// Theme and stage selection: a scrolling column of theme items, one per stage set; tapping a theme
+// unfolds a panel of its stages in rows of three, grouped by skin with spacers between groups;
+// tapping a stage loads it. A toggle switches between Basic and Challenge mode.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/GameMode.h"
+#include "catalog/StageSet.h"
+#include "ui/BaseUI.h"
+#include "scene/AnimCurve.h"
+
+namespace engine {
+class Label;
+class RectTransform;
+class ScrollView;
+class Button;
+}
+
+namespace jamgrid::ui {
+
+class RoundedImage;
+
+class StageItem : public engine::Component {
+ public:
+  static constexpr const char* SHOW_ANIM = "Stage_Button_Show";
+  static constexpr const char* HIDE_ANIM = "Stage_Button_Hide";
+  static constexpr const char* TO_THEME_ANIM = "Stage_Button_ToTheme";
+  engine::Button* button = nullptr;
+  ClipPlayer* anim = nullptr;
+  ClipPlayer* effect = nullptr;
+  engine::Label* TitleText = nullptr;
+  std::vector<engine::SceneObject*> Stars;
+  engine::SceneObject* BasicClearObj = nullptr;
+  engine::SceneObject* ChallengeClearObj = nullptr;
+  RoundedImage* ButtonBackground = nullptr;
+  int Idx = 0;
+  bool shine = false;
+
+  void Init(bool showStar, int idx, const jamgrid::StageSet& stageSet, const StageAsset& asset);
+  void OnEnable() override;
+};
+
+class StageItemRowUI : public engine::Component {
+ public:
+  static constexpr const char* SHOW_ANIM = "Stage_ButtonRow_Show";
+  static constexpr const char* HIDE_ANIM = "Stage_ButtonRow_Hide";
+  static constexpr const char* TO_THEME_ANIM = "Stage_ButtonRow_ToTheme";
+  std::vector<StageItem*> stageItems;
+  ClipPlayer* anim = nullptr;
+  const StageSet* stageSet = nullptr;
+  int delIdx = -1;
+  GameMode mode = GameMode::Basic;
+};
+
+class ThemeItem : public engine::Component {
+ public:
+  static constexpr const char* foldAnimName = "Wedge_Rotate";
+  static constexpr const char* ProgressTextFormat = "{0} / {1}";
+  static constexpr float BasicProgressWidthMin = 30;
+  static constexpr float BasicProgressWidthMax = 1262;
+  engine::Label* NameText = nullptr;
+  RoundedImage* BackgroundImage = nullptr;
+  RoundedImage* BasicProgressImage = nullptr;
+  engine::RectTransform* BasicProgress = nullptr;
+  engine::SceneObject* ChallengeProgressObj = nullptr;
+  engine::Label* ChallengeProgressText = nullptr;
+  engine::SceneObject* glowObj = nullptr;
+  ClipPlayer* anim = nullptr;
+  ClipPlayer* effect = nullptr;
+  engine::Label* ProgressText = nullptr;
+  engine::Label* DifficultyText = nullptr;
+  ClipPlayer* FoldAnim = nullptr;
+  engine::Button* button = nullptr;
+  bool HasSet = false;
+  std::string Key;
+  float basicBarWidthMax = BasicProgressWidthMax;
+
+  void Init(bool showStar, const StageSet& set);
+  void Fold(bool open, bool immediately);
+};
+
+class SelectPuzzleUI : public BaseUI {
+ public:
+  enum class AnimState { Hide = 0, Showing = 1, Show = 2, Hiding = 3, ToStage = 4, FromStage = 5 };
+  static constexpr int stageRowMax = 20;
+  static constexpr int spaceMax = 4;
+  static inline std::string clearSetName;
+  static constexpr const char* BASIC_MODE_TITLE = "SELECT_PUZZLE_BASIC_MODE";
+  static constexpr const char* CHALLENGE_MODE_TITLE = "SELECT_PUZZLE_CHALLENGE_MODE";
+  static constexpr const char* EarthShownName = "THE EARTH";
+
+  engine::SceneObject* ThemeButtonSample = nullptr;
+  ClipPlayer* anim = nullptr;
+  engine::ScrollView* scrollRect = nullptr;
+  engine::RectTransform* ViewPort = nullptr;
+  engine::RectTransform* Content = nullptr;
+  engine::Label* TitleText = nullptr;
+  engine::SceneObject* TitleIconBasic = nullptr;
+  engine::SceneObject* TitleIconChallenge = nullptr;
+  ButtonUI* ModeToggleButton = nullptr;
+  engine::Label* ModeToggleText = nullptr;
+  engine::SceneObject* ChallengePuzzleButtonYet = nullptr;
+  engine::SceneObject* stageRowSample = nullptr;
+  engine::SceneObject* spaceSample = nullptr;
+  engine::RectTransform* StagesParent = nullptr;
+  AnimCurve OpenCurve, CloseCurve, OpenButtonMoveCurve, CloseButtonMoveCurve;
+  float themeHeight = 220;
+  float rowSize = 130;
+  float spaceSize = 60;
+  float topPadding = 40, bottomPadding = 60, spacing = 24;
+
+  void Awake() override;
+  void Start() override;
+  bool IsShow() const override { return isShow; }
+  bool IsAnim() const { return isAnim; }
+  void ShowAnim() override {}
+  void HideAnim() override { HideUI(); }
+
+  void ShowUI(GameMode mode, bool isTuto, const jamgrid::StageSet* stageSet);
+  void HideUI();
+  void UpdateData();
+  void ChangeMode(GameMode mode);
+  const jamgrid::StageSet* OpenSet() const { return stageSet; }
+  GameMode Mode() const { return mode; }
+  AnimState GetAnimState() const { return animState; }
+  int TutorialStep() const { return tutorialStep; }
+
+  void OnClickedThemeButton(ThemeItem* item);
+  void OnClickedStageItem(StageItem* item);
+  void OnClickedModeToggle();
+
+  const std::vector<ThemeItem*>& ThemeButtons() const { return themeButtons; }
+  const std::vector<StageItemRowUI*>& Rows() const { return buttonRows; }
+  const std::vector<engine::SceneObject*>& Spaces() const { return spaces; }
+  float PanelHeight() const;
+  // Rows and spacers laid out for a set: returns the row count and, per spacer, the row it follows.
+  struct PanelPlan {
+    int rowCount = 0;
+    std::vector<int> spacerAfterRow;
+  };
+  static PanelPlan PlanPanel(int stageCount, int skinRepeatCount);
+
+ private:
+  void SetMode(GameMode mode);
+  void BuildList();
+  void BuildPool();
+  void Relayout();
+  ThemeItem* FindItem(const jamgrid::StageSet* set) const;
+  float ThemeY(int index) const;
+  void ScrollTo(float y);
+  void CloseImmediately();
+  void LayoutRows(const jamgrid::StageSet& set);
+  engine::Task ShowTask();
+  engine::Task HideTask();
+  engine::Task ShowStages(const jamgrid::StageSet* set, int index);
+  engine::Task CloseStages(float delay);
+  engine::Task Scroll(const AnimCurve* curve, float target);
+  engine::Task ShowThemes(bool show, int from, int to, float total);
+
+  GameMode mode = GameMode::Basic;
+  std::vector<ThemeItem*> themeButtons;
+  std::vector<StageItemRowUI*> buttonRows;
+  std::vector<engine::SceneObject*> spaces;
+  const jamgrid::StageSet* stageSet = nullptr;
+  int openIndex = -1;
+  float panelHeight = 0;
+  bool isInit = false, stageInit = false;
+  bool isShow = false, isAnim = false;
+  AnimState animState = AnimState::Hide;
+  bool isTuto = false;
+  int tutorialStep = 0;
+};
+
+}  // namespace jamgrid::ui
