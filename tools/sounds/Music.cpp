@@ -96,7 +96,7 @@ Stereo Render(const Piece& p, Rng& rng) {
       }
 
     // Bass: the root, held, with its octave faintly above.
-    bus.Add(SubBass({MidiToHz(chord.bass), held - 0.25, 0.9}, R), at(start), 0.5f, 0, 0, 0.05f);
+    bus.Add(SubBass({MidiToHz(chord.bass), held - 0.25, 0.9}, R), at(start), 0.2f, 0, 0, 0.05f);
 
     // Arpeggio over the chord tones.
     std::vector<int> tones = chord.pad;
@@ -133,7 +133,7 @@ Stereo Render(const Piece& p, Rng& rng) {
 
   if (p.pulse)
     for (int b = 0; b < beats; ++b) {
-      if (b % 2 == 0) bus.Add(SoftKick(b % 4 == 0 ? 0.9 : 0.7, R), at(b), 0.45f, 0, 0, 0.05f);
+      if (b % 2 == 0) bus.Add(SoftKick(b % 4 == 0 ? 0.9 : 0.7, R), at(b), 0.3f, 0, 0, 0.05f);
       Rng shakeRng = rng.Fork(static_cast<uint64_t>(b));
       bus.Add(Shaker(0.8, shakeRng, R), at(humanize(b + 0.5)), 0.1f, 0.25f, 0.15f, 0.2f);
       bus.Add(Shaker(0.4, shakeRng, R), at(humanize(b)), 0.1f, -0.25f, 0.1f, 0.2f);
@@ -210,7 +210,7 @@ Piece BasicGame() {
               {46, {57, 60, 62, 64}},   // Bbmaj9#11
               {36, {55, 60, 62, 67}}};  // Csus2
   p.padBrightness = 1100;
-  p.padGain = 0.2;
+  p.padGain = 0.14;
   p.arpVoice = Voice::Pluck;
   p.arpPattern = {0, 2, 1, 3, 4, 3, 2, 1};
   p.arpStep = 1;
@@ -220,7 +220,7 @@ Piece BasicGame() {
   p.melodyGain = 0;
   p.sparkleScale = {77, 79, 81, 84, 86, 89, 91};  // F pentatonic
   p.sparklePerBar = 1.4;
-  p.sparkleGain = 0.24;
+  p.sparkleGain = 0.5;
   p.pulse = false;
   p.delayBeats = 1.5;
   p.delayFeedback = 0.45;
@@ -259,7 +259,7 @@ Piece DailyUi() {
               {40, 1, 74},    {41, 1, 76},    {42, 3, 81},    {46, 2, 77},
               {48, 1.5, 76},  {49.5, 0.5, 74}, {50, 1, 72},   {51, 3, 69},    {55, 1, 71},
               {56, 2, 74},    {58, 1, 71},    {59, 1, 74},    {60, 3.5, 76, 0.7}};
-  p.melodyGain = 0.5;
+  p.melodyGain = 0.65;
   p.sparklePerBar = 0;
   p.sparkleGain = 0;
   p.pulse = false;
@@ -296,7 +296,7 @@ Piece DailyGame() {
   p.melodyGain = 0;
   p.sparkleScale = {84, 87, 89, 91, 94, 96};  // C minor pentatonic
   p.sparklePerBar = 0.8;
-  p.sparkleGain = 0.18;
+  p.sparkleGain = 0.35;
   p.pulse = true;
   p.delayBeats = 0.75;
   p.delayFeedback = 0.4;
