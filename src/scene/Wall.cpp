@@ -274,3 +274,23 @@ void WallCollider::OnTriggerEnter(engine::Collider& other) {
 void GoalEffect::Finish() { finished = true; }
 
 }  // namespace jamgrid
+
+namespace jamgrid {
+
+void ClearBurst::Start() { startScale = GetTransform().LocalScale(); }
+
+void ClearBurst::Update() {
+  elapsed += float(GetEngine().GetTime().DeltaTime);
+  float f = std::min(elapsed / time, 1.0f);
+  float ease = 1 - (1 - f) * (1 - f);
+  GetTransform().SetLocalScale(startScale * (1 + (grow - 1) * ease));
+  if (auto* r = GetComponent<engine::MeshRenderer>()) {
+    auto& m = r->GetMaterial();
+    glm::vec4 c = m.Color();
+    c.a = 1 - f;
+    m.SetMainColor(c);
+  }
+  if (f >= 1) GetScene().Destroy(&Object());
+}
+
+}  // namespace jamgrid

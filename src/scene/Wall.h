@@ -100,3 +100,20 @@ class GoalEffect : public engine::CloneableComponent<GoalEffect> {
 };
 
 }  // namespace jamgrid
+
+namespace jamgrid {
+
+// The burst at the goal when a stage is cleared: grows and fades, then goes away.
+class ClearBurst : public engine::CloneableComponent<ClearBurst> {
+ public:
+  float time = 0.8f;
+  float grow = 4.0f;
+  void Start() override;
+  void Update() override;
+
+ private:
+  float elapsed = 0;
+  glm::vec3 startScale{1.0f};
+};
+
+}  // namespace jamgrid

@@ -51,13 +51,17 @@ TEST(BasicPlay, SolverMovesAsDragsFinishWithCountCoinsAndRecord) {
   EXPECT_EQ(w.Game().MoveCount(), asset.move);
   EXPECT_EQ(w.Record().Coin, CollectionManager::FirstClearCoins);
   EXPECT_TRUE(w.Record().GetBasicClear("earth_0"));
+  // The clear burst shows at the goal and goes away.
+  EXPECT_NE(w.Game().StageParent()->FindChild("ClearEffect"), nullptr);
   EXPECT_EQ(w.analytics.With("StageCompleteBasic"),
             std::vector<std::string>{"StageCompleteBasic THE EARTH 1 " + std::to_string(asset.move)});
   // The result screen opens two seconds after the finish, with the move count.
   w.Settle(2.1);
   EXPECT_EQ(w.mainUI->calls.back(), "ShowResult earth_0 0 " + std::to_string(asset.move));
-  // The target left through the goal and the wall hid itself.
+  // The target left through the goal, the wall hid itself, the burst is over.
   EXPECT_FALSE(w.Game().TargetBlock()->Object().ActiveSelf());
+  EXPECT_FALSE(w.Game().GetWall()->Object().ActiveSelf());
+  EXPECT_EQ(w.Game().StageParent()->FindChild("ClearEffect"), nullptr);
 
   // A second clear of the same stage earns the smaller amount.
   w.Start(GameMode::Basic, 0, 0);
