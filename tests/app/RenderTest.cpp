@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/render/Screenshot.h"
+#include "engine/text/TextShaper.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
@@ -277,4 +278,20 @@ TEST(InterfaceRenderTest, GradientImagesRunFromTopColourToBottomColour) {
   EXPECT_LT(bottom.r, 5);
   EXPECT_NEAR(middle.r, 128, 4);
   EXPECT_NEAR(middle.b, 128, 4);
+}
+
+TEST(InterfaceRenderTest, TextIsRightOnTheFrameTheGlyphAtlasGrows) {
+  REQUIRE_GL();
+  // 480 different ideographs at 60 pixels overflow the first 1024 × 1024 atlas page mid-frame.
+  std::u32string many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 480; ++c) many.push_back(c);
+  Frame f(1080, 1920);
+  AddLabel(f, engine::TextShaper::EncodeUtf8(many), "zhchs", 60, {0, 0}, {1060, 1900});
+  const engine::Picture first = f.Draw(1);
+  const engine::Picture second = f.Draw(1);  // nothing new to rasterize now
+  ASSERT_GT(f.Renderer->Painter().Atlas().GetTexture()->Height(), 1024) << "the atlas did grow";
+  int differing = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x) differing += first.At(x, y) != second.At(x, y);
+  EXPECT_EQ(differing, 0);
 }

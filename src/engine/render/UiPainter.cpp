@@ -11,7 +11,7 @@
 
 namespace engine {
 
-UiPainter::UiPainter() : white(Texture::White()) {}
+UiPainter::UiPainter(int atlasWidth, int atlasHeight) : atlas(atlasWidth, atlasHeight), white(Texture::White()) {}
 
 void UiPainter::Begin(int w, int h) {
   width = w;
@@ -23,6 +23,7 @@ void UiPainter::Begin(int w, int h) {
   mesh.triangles.clear();
   batches.clear();
   clips.clear();
+  atlasVertices.clear();
   quads = 0;
 }
 
@@ -53,9 +54,16 @@ void UiPainter::Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top,
   if (batches.empty() || batches.back().texture != tex || batches.back().mode != mode || batches.back().clip != clip)
     batches.push_back({tex, mode, mesh.triangles.size(), 0, clip});
   const uint32_t base = static_cast<uint32_t>(mesh.vertices.size());
+  const bool fromAtlas = tex == atlas.GetTexture();
+  const float rows = static_cast<float>(atlas.GetTexture()->Height());
   for (int k = 0; k < 4; ++k) {
     mesh.vertices.emplace_back(c[k], 0.0f);
-    mesh.uv.push_back(uv[k]);
+    if (fromAtlas) {
+      atlasVertices.push_back(base + static_cast<uint32_t>(k));
+      mesh.uv.emplace_back(uv[k].x, uv[k].y * rows);
+    } else {
+      mesh.uv.push_back(uv[k]);
+    }
     mesh.colors.push_back(k < 2 ? bottom : top);
   }
   mesh.triangles.insert(mesh.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
@@ -104,6 +112,9 @@ void UiPainter::Flush(ShaderLibrary& shaders) {
   if (batches.empty()) return;
   // If the atlas started afresh in the middle of this frame, glyphs pushed before that point show
   // wrong pixels for one frame; they are rasterized again on the next.
+  const float rows = static_cast<float>(atlas.GetTexture()->Height());
+  for (uint32_t i : atlasVertices) mesh.uv[i].y /= rows;
+  atlasVertices.clear();
   mesh.MarkChanged();
   Shader& sh = shaders.Get("UI");
   sh.Use();

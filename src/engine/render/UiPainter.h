@@ -18,7 +18,8 @@ class ShaderLibrary;
 
 class UiPainter {
  public:
-  UiPainter();
+  // The glyph atlas starts at atlasWidth × atlasHeight and grows downwards as needed.
+  explicit UiPainter(int atlasWidth = 1024, int atlasHeight = 1024);
   // Starts a frame for a screen of this size.
   void Begin(int width, int height);
   // A rectangle (x, y = bottom-left) with a vertical two-colour gradient; `texture` may be null
@@ -57,6 +58,9 @@ class UiPainter {
     glm::vec4 clip{0, 0, -1, -1};
   };
   std::vector<glm::vec4> clips;
+  // Vertices that sample the glyph atlas. Their v is kept in atlas rows until Flush, because the
+  // atlas may grow (and so rescale every v) while later labels of the same frame rasterize.
+  std::vector<uint32_t> atlasVertices;
   void Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top, glm::vec4 bottom,
             const std::shared_ptr<Texture>& texture, int mode);
   GlyphAtlas atlas;
