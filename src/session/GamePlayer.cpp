@@ -581,6 +581,14 @@ void GamePlayer::InitRotation() {
   if (stageParent) stageParent->GetTransform().SetRotation(rotation);
 }
 
+void GamePlayer::InitRotationAR() {
+  rotation = GetTransform().Rotation();
+  if (stageParent) {
+    stageParent->GetTransform().SetLocalRotation(glm::quat(1, 0, 0, 0));
+    rotation = stageParent->GetTransform().Rotation();
+  }
+}
+
 void GamePlayer::SetRotation(const glm::quat& q) {
   if (TutorialCameraStepShowing()) {
     float dot = std::clamp(std::fabs(glm::dot(glm::normalize(rotation), glm::normalize(q))), 0.0f, 1.0f);
@@ -722,23 +730,23 @@ void GamePlayer::ShowHintObj() {
 
 // ---------------------------------------------------------------- finish
 
-void GamePlayer::EarnCoins() {
-  if (!stageInfo || !UserData::HasInstance()) return;
+int GamePlayer::EarnCoins() {
+  if (!stageInfo) return 0;
   CollectionManager* cm = CollectionManager::Instance();
-  if (!cm) return;
+  if (!cm) return 0;
   int previous = UserData::Instance().Coin;
   int amount = cm->EarnCoins(*stageInfo);
-  if (amount != 0) {
+  if (amount != 0)
     if (MainUI* ui = GetMainUI()) ui->EarnCoins(previous, amount);
-    PlayAnalytics::Instance().CoinEarnEvent(*stageInfo, amount);
-  }
+  return amount;
 }
 
 void GamePlayer::Finish() {
   if (state == State::Finish) return;
   GameMode mode = CurrentMode();
   if (mode != GameMode::Tutorial && stageInfo) {
-    EarnCoins();
+    int amount = EarnCoins();
+    PlayAnalytics::Instance().CoinEarnEvent(*stageInfo, amount);
     FlowServices::Instance().ReviewIncreasePlayCount();
   }
   if (wall) wall->CreateClearEffect(GetTransform().LocalScale().x);

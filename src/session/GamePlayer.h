@@ -77,6 +77,7 @@ class GamePlayer : public BoxSession {
   void InitRotation() override;
   void SetRotation(const glm::quat& rotation) override;
   glm::quat GetRotation() const override { return rotation; }
+  void InitRotationAR();
 
   // ---- Loading ----
   void LoadFirst(const StageInfo& info, Callback del);
@@ -161,7 +162,7 @@ class GamePlayer : public BoxSession {
   void RestartStage(const StageInfo& info);
   void checkSelectedBlock();
   void DoMove();
-  void EarnCoins();
+  int EarnCoins();
   void ApplySkin();
   engine::SceneObject* DetachHolder();
   void SendPlayScreenEvents(bool withStartSteps);
