@@ -431,6 +431,8 @@ void GamePlayer::ClearAll() {
   wall = nullptr;
   if (gameStatus) gameStatus->Clear();
   state = State::None;
+  // Animations still running for the dropped box must see that it is gone.
+  ++MadeIdx;
 }
 
 // ---------------------------------------------------------------- picking up, sliding, dropping
@@ -899,7 +901,7 @@ engine::Task GamePlayer::PlayStartAnimationB(float delay, int madeIdx, Callback 
   float wallWait = assets ? assets->WallAppearWaitTime : 0.6f;
   StartTask(BlurForTime(wallWait));
   co_await engine::Seconds(wallWait);
-  if (madeIdx != MadeIdx) co_return;
+  if (madeIdx != MadeIdx || !stageParent || !stageData) co_return;
   CreateWall(stageParent);
   wall->Init(*stageData);
   wall->createWave(glm::vec3(0), 1, glm::vec4(1), true);

@@ -306,3 +306,16 @@ TEST(Transitions, ZoomFollowsPlayAndPause) {
   w.Settle(1.5);
   for (size_t i = 0; i < w.h.GetScene().RootCount(); ++i) EXPECT_NE(w.h.GetScene().Root(i), old);
 }
+
+TEST(ClearAll, DropsEverythingAndStopsTheRunningAnimation) {
+  GameWorld w({.withGameManager = false});
+  w.Game().ChangeStage(*StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 1), nullptr);
+  w.Settle(0.7);
+  w.Game().ClearAll();
+  w.Settle(2.0);
+  EXPECT_EQ(w.Game().StageParent(), nullptr);
+  EXPECT_EQ(w.Game().GetWall(), nullptr);
+  EXPECT_EQ(w.Game().GetStageInfo(), nullptr);
+  EXPECT_EQ(w.Game().GetState(), GamePlayer::State::None);
+  EXPECT_EQ(w.h.GetScene().FindObjectOfType<Wall>(true), nullptr);
+}
