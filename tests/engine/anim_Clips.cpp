@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Animation.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -13,15 +15,33 @@ using namespace engine;
 
 namespace {
 
-// The clips the game ships, read from assets/clips.
+// A small set of widget clips and a popup controller (tests/engine/data/clips.json).
 const ClipLibrary& Shipped() {
   static ClipLibrary lib = [] {
     ClipLibrary l;
     std::string error;
-    EXPECT_TRUE(l.LoadDirectory(std::string(JAMGRID_ASSETS_DIR) + "/clips", &error)) << error;
+    EXPECT_TRUE(l.LoadFile(std::string(JAMGRID_TEST_DATA) + "/clips.json", &error)) << error;
     return l;
   }();
   return lib;
+}
+
+// The object `path` below `root`, made (with an Image) when missing.
+SceneObject* Ensure(Scene& scene, SceneObject* root, const std::string& path) {
+  SceneObject* at = root;
+  size_t start = 0;
+  while (start < path.size()) {
+    const size_t slash = path.find('/', start);
+    const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    SceneObject* next = at->FindChild(name);
+    if (!next) {
+      next = scene.CreateObject(name, at);
+      next->AddComponent<Image>();
+    }
+    at = next;
+    start = slash == std::string::npos ? path.size() : slash + 1;
+  }
+  return at;
 }
 
 struct ClipTest : ::testing::Test {
@@ -40,6 +60,60 @@ struct ClipTest : ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(ClipTest, EveryShippedClipFileLoadsAndEachClipHitsItsFirstAndLastKeys) {
+  const std::filesystem::path dir = std::filesystem::path(JAMGRID_ASSETS_DIR) / "clips";
+  std::vector<std::filesystem::path> files;
+  if (std::filesystem::is_directory(dir))
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().extension() == ".json") files.push_back(e.path());
+  if (files.empty()) GTEST_SKIP() << "no clip files in " << dir;
+  ClipLibrary lib;
+  for (const auto& f : files) {
+    std::string error;
+    ASSERT_TRUE(lib.LoadFile(f, &error)) << error;
+  }
+  ASSERT_GT(lib.ClipCount(), 0u);
+  for (const std::string& name : lib.ClipNames()) {
+    const AnimationClip& clip = *lib.FindClip(name);
+    SceneObject* root = scene.CreateObject(name);
+    root->AddComponent<RectTransform>();
+    root->AddComponent<Image>();
+    auto* anim = root->AddComponent<Animation>();
+    anim->Library = &lib;
+    for (const ClipTrack& t : clip.Tracks) Ensure(scene, root, t.Path);
+    for (float at : {0.0f, clip.Length}) {
+      anim->Sample(name, at);
+      for (size_t i = 0; i < clip.Tracks.size(); ++i) {
+        const ClipTrack& t = clip.Tracks[i];
+        bool overwritten = false;  // a later track on the same channel wins; check only the last
+        for (size_t j = i + 1; j < clip.Tracks.size(); ++j)
+          overwritten |= clip.Tracks[j].Path == t.Path && clip.Tracks[j].Property == t.Property;
+        if (overwritten) continue;
+        const glm::vec4 want = at == 0 ? t.Keys.front().Value : t.Keys.back().Value;
+        SceneObject* o = Ensure(scene, root, t.Path);
+        const Transform& tr = o->GetTransform();
+        const std::string what = name + " " + t.Path + " at " + std::to_string(at);
+        switch (t.Property) {
+          case ClipProperty::X: EXPECT_FLOAT_EQ(tr.LocalPosition().x, want.x) << what; break;
+          case ClipProperty::Y: EXPECT_FLOAT_EQ(tr.LocalPosition().y, want.x) << what; break;
+          case ClipProperty::UniformScale: EXPECT_FLOAT_EQ(tr.LocalScale().y, want.x) << what; break;
+          case ClipProperty::ScaleX: EXPECT_FLOAT_EQ(tr.LocalScale().x, want.x) << what; break;
+          case ClipProperty::ScaleY: EXPECT_FLOAT_EQ(tr.LocalScale().y, want.x) << what; break;
+          case ClipProperty::Alpha: EXPECT_FLOAT_EQ(o->GetComponent<Image>()->Color.a, want.x) << what; break;
+          case ClipProperty::Position: EXPECT_EQ(tr.LocalPosition(), glm::vec3(want)) << what; break;
+          case ClipProperty::Scale: EXPECT_EQ(tr.LocalScale(), glm::vec3(want)) << what; break;
+          case ClipProperty::Active:
+            if (o != root) {
+              EXPECT_EQ(o->ActiveSelf(), want.x >= 0.5f) << what;
+            }
+            break;
+          default: break;  // turns: compared as quaternions elsewhere
+        }
+      }
+    }
+  }
+}
 
 TEST_F(ClipTest, ShippedClipsSampleToTheirKeys) {
   const AnimationClip* show = Shipped().FindClip("Button_Show");
@@ -118,6 +192,34 @@ TEST_F(ClipTest, AnimatorFollowsTriggersAndClipEnds) {
   EXPECT_FLOAT_EQ(popup->GetComponent<CanvasGroup>()->Alpha, 0.0f);
 }
 
+TEST(ClipLibraryTest, TheShortChannelFormOfScreenClipsReadsAsTheLongOne) {
+  ClipLibrary lib;
+  std::string error;
+  ASSERT_TRUE(lib.LoadText(R"({"clips": [{"name": "Pop", "tracks": [
+      {"prop": "scale", "smooth": true, "path": "Control", "keys": [[0, 0.5], [0.2, 1]]},
+      {"prop": "x", "keys": [[0, -40], [0.2, 0]]},
+      {"prop": "rotation", "keys": [[0, 0], [0.2, 90]]}]}]})",
+                           "short.json", &error))
+      << error;
+  const AnimationClip* pop = lib.FindClip("Pop");
+  ASSERT_NE(pop, nullptr);
+  EXPECT_EQ(pop->Tracks[0].Property, ClipProperty::UniformScale);
+  EXPECT_EQ(pop->Tracks[0].Interpolation, ClipInterpolation::Smooth);
+  EXPECT_EQ(pop->Tracks[1].Property, ClipProperty::X);
+  EXPECT_EQ(pop->Tracks[2].Property, ClipProperty::RotationZ);
+  HeadlessBackend h;
+  SceneObject* root = h.GetScene().CreateObject("root");
+  root->GetTransform().SetLocalPosition({0, 7, 0});
+  SceneObject* control = h.GetScene().CreateObject("Control", root);
+  auto* anim = root->AddComponent<Animation>();
+  anim->Library = &lib;
+  anim->Sample("Pop", 0.1f);
+  EXPECT_FLOAT_EQ(control->GetTransform().LocalScale().x, 0.75f);
+  EXPECT_FLOAT_EQ(root->GetTransform().LocalPosition().x, -20.0f);
+  EXPECT_FLOAT_EQ(root->GetTransform().LocalPosition().y, 7.0f) << "one channel leaves the others alone";
+  EXPECT_NEAR(root->GetTransform().LocalEulerAngles().z, 45.0f, 1e-3f);
+}
+
 TEST(ClipLibraryTest, MalformedFilesAreRejectedWithTheReason) {
   struct Case {
     const char* json;
@@ -128,8 +230,10 @@ TEST(ClipLibraryTest, MalformedFilesAreRejectedWithTheReason) {
       {"{\"clips\": [{\"tracks\": []}]}", "clip 0: \"name\" is missing"},
       {"{\"clips\": [{\"name\": \"A\", \"tracks\": [{\"property\": \"size\", \"keys\": [[0, 1]]}]}]}",
        "clip \"A\": unknown property \"size\""},
-      {"{\"clips\": [{\"name\": \"A\", \"tracks\": [{\"property\": \"scale\", \"keys\": [[0, 1]]}]}]}",
-       "the value of a scale key is 3 numbers"},
+      {"{\"clips\": [{\"name\": \"A\", \"tracks\": [{\"property\": \"position\", \"keys\": [[0, 1]]}]}]}",
+       "the value of a position key is 3 numbers"},
+      {"{\"clips\": [{\"name\": \"A\", \"tracks\": [{\"prop\": \"x\", \"smooth\": 1, \"keys\": [[0, 1]]}]}]}",
+       "\"smooth\" must be true or false"},
       {"{\"clips\": [{\"name\": \"A\", \"tracks\": [{\"property\": \"alpha\", \"keys\": [[1, 0], [0, 1]]}]}]}",
        "keys must be in time order"},
       {"{\"controllers\": [{\"name\": \"C\", \"states\": [{\"name\": \"S\"}], "

@@ -81,6 +81,17 @@ void Animation::Apply(const AnimationClip& clip, float time) {
         else if (auto* g = target->GetComponent<Graphic>())
           g->Color.a = v.x;
         break;
+      case ClipProperty::X: t.SetLocalPosition({v.x, t.LocalPosition().y, t.LocalPosition().z}); break;
+      case ClipProperty::Y: t.SetLocalPosition({t.LocalPosition().x, v.x, t.LocalPosition().z}); break;
+      case ClipProperty::UniformScale: t.SetLocalScale(glm::vec3(v.x)); break;
+      case ClipProperty::ScaleX: t.SetLocalScale({v.x, t.LocalScale().y, t.LocalScale().z}); break;
+      case ClipProperty::ScaleY: t.SetLocalScale({t.LocalScale().x, v.x, t.LocalScale().z}); break;
+      case ClipProperty::RotationZ: {
+        glm::vec3 e = t.LocalEulerAngles();
+        e.z = v.x;
+        t.SetLocalEulerAngles(e);
+        break;
+      }
       case ClipProperty::Active:
         // Never switch off the object that plays the clip: it would stop itself.
         if (target != &Object()) target->SetActive(v.x >= 0.5f);

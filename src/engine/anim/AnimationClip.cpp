@@ -58,6 +58,11 @@ ClipProperty ReadProperty(const std::string& s, const std::string& where) {
   if (s == "color") return ClipProperty::Color;
   if (s == "alpha") return ClipProperty::Alpha;
   if (s == "active") return ClipProperty::Active;
+  if (s == "x") return ClipProperty::X;
+  if (s == "y") return ClipProperty::Y;
+  if (s == "scaleX") return ClipProperty::ScaleX;
+  if (s == "scaleY") return ClipProperty::ScaleY;
+  if (s == "rotationZ") return ClipProperty::RotationZ;
   Fail(where + ": unknown property \"" + s + "\"");
 }
 
@@ -86,8 +91,20 @@ AnimationClip ReadClip(const json& c, size_t index) {
     if (!t.is_object()) Fail(where + ": a track is not an object");
     ClipTrack track;
     track.Path = Text(t, "path", where, false);
-    track.Property = ReadProperty(Text(t, "property", where), where);
-    const std::string interp = Text(t, "interpolation", where, false);
+    const char* propertyKey = t.contains("prop") && !t.contains("property") ? "prop" : "property";
+    const std::string propertyName = Text(t, propertyKey, where);
+    track.Property = ReadProperty(propertyName, where);
+    // One number for a scale or a rotation: uniform scale, turn about z.
+    if (t.contains("keys") && t["keys"].is_array() && !t["keys"].empty() && t["keys"][0].is_array() &&
+        t["keys"][0].size() == 2 && t["keys"][0][1].is_number()) {
+      if (track.Property == ClipProperty::Scale) track.Property = ClipProperty::UniformScale;
+      if (track.Property == ClipProperty::Rotation) track.Property = ClipProperty::RotationZ;
+    }
+    std::string interp = Text(t, "interpolation", where, false);
+    if (t.contains("smooth")) {
+      if (!t["smooth"].is_boolean()) Fail(where + ": \"smooth\" must be true or false");
+      if (t["smooth"].get<bool>() && interp.empty()) interp = "smooth";
+    }
     if (interp == "smooth")
       track.Interpolation = ClipInterpolation::Smooth;
     else if (interp == "step")
@@ -105,12 +122,11 @@ AnimationClip ReadClip(const json& c, size_t index) {
       if (key.Time < 0) Fail(where + ": key times cannot be negative");
       const json& v = k[1];
       if (width == 1) {
-        if (!v.is_number()) Fail(where + ": the value of a " + Text(t, "property", where) + " key is one number");
+        if (!v.is_number()) Fail(where + ": the value of a " + propertyName + " key is one number");
         key.Value = glm::vec4(v.get<float>());
       } else {
         if (!v.is_array() || static_cast<int>(v.size()) != width)
-          Fail(where + ": the value of a " + Text(t, "property", where) + " key is " + std::to_string(width) +
-               " numbers");
+          Fail(where + ": the value of a " + propertyName + " key is " + std::to_string(width) + " numbers");
         for (int i = 0; i < width; ++i) {
           if (!v[static_cast<size_t>(i)].is_number()) Fail(where + ": key values must be numbers");
           key.Value[i] = v[static_cast<size_t>(i)].get<float>();
@@ -215,6 +231,12 @@ bool ClipLibrary::LoadDirectory(const std::filesystem::path& dir, std::string* e
   for (const auto& f : files)
     if (!LoadFile(f, error)) return false;
   return true;
+}
+
+std::vector<std::string> ClipLibrary::ClipNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, clip] : clips_) names.push_back(name);
+  return names;
 }
 
 const AnimationClip* ClipLibrary::FindClip(const std::string& name) const {

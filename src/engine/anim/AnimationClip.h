@@ -15,9 +15,12 @@
 //
 // Properties: "position", "scale", "rotation" (local, Euler degrees; 3 numbers), "color" (4
 // numbers, the Graphic's colour), "alpha" (1 number: a CanvasGroup's alpha when the object has
-// one, else the Graphic's), "active" (1 number, 0 or 1, never blended). Interpolation is
-// "linear" (default), "smooth" (ease in and out between keys) or "step". A transition with
-// "onEnd": true fires when the state's clip has played to its end.
+// one, else the Graphic's), "active" (1 number, 0 or 1, never blended), and single channels of
+// one number each: "x", "y" (local position), "scaleX", "scaleY", "rotationZ"; a "scale" or
+// "rotation" key of one number is a uniform scale or a turn about z. Interpolation is "linear"
+// (default), "smooth" (ease in and out between keys) or "step"; "prop" is read as "property" and
+// "smooth": true as "interpolation": "smooth", the short form the screen clips are written in. A
+// transition with "onEnd": true fires when the state's clip has played to its end.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -28,7 +31,7 @@
 
 namespace engine {
 
-enum class ClipProperty { Position, Scale, Rotation, Color, Alpha, Active };
+enum class ClipProperty { Position, Scale, Rotation, Color, Alpha, Active, X, Y, UniformScale, ScaleX, ScaleY, RotationZ };
 enum class ClipInterpolation { Linear, Smooth, Step };
 
 struct ClipKey {
@@ -85,6 +88,7 @@ class ClipLibrary {
   const AnimationClip* FindClip(const std::string& name) const;
   const AnimatorController* FindController(const std::string& name) const;
   size_t ClipCount() const { return clips_.size(); }
+  std::vector<std::string> ClipNames() const;
 
   // The library the game's clips are loaded into ($JAMGRID_ASSETS_DIR/clips on first use).
   static ClipLibrary& Shared();
