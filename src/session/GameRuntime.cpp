@@ -82,7 +82,11 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   engine.RegisterScene("Game", [this](engine::Scene& scene) {
     if (options.audio && options.prefs && !AudioManager::Instance())
       scene.CreateObject("AudioManager")->AddComponent<AudioManager>(*options.audio, *options.prefs);
-    if (options.interimMainUI) scene.CreateObject("MainUI")->AddComponent<InterimMainUI>();
+    if (options.buildScreens) {
+      options.buildScreens(scene);
+    } else if (options.interimMainUI) {
+      scene.CreateObject("MainUI")->AddComponent<InterimMainUI>();
+    }
     parts = BuildGameScene(scene, options.scene);
   });
 }

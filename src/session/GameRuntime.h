@@ -3,6 +3,7 @@
 // the player's record, the audio manager's device, and the two scenes ("Loading" and "Game").
 // The game binary makes one; so can a whole-game test with its own preference store.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ struct GameRuntimeOptions {
   // Stand in for the main screen until the real screens exist: a tap starts play and a finished
   // stage goes on to the next one after the result delay.
   bool interimMainUI = true;
+  // Builds the screens into the game scene (before the play and the flow are made); when set, the
+  // stand-in main screen is not made.
+  std::function<void(engine::Scene&)> buildScreens;
   GameSceneOptions scene;
 };
 
