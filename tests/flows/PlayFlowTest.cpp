@@ -264,3 +264,15 @@ TEST(TapBeforePlay, StartsPlayWithoutTurningTheView) {
   EXPECT_EQ(w.mainUI->calls.back(), "Play");
   EXPECT_EQ(w.Game().RotateCount, 0);
 }
+
+TEST(GoalDrop, OnlyTheLastLayerFinishes) {
+  GameWorld w({.withGameManager = false});
+  w.Start(GameMode::Basic, 0, 2);
+  w.DragBlock(1, 1);
+  w.DragBlock(0, 1);  // one cell short of the goal wall
+  EXPECT_FALSE(w.Game().IsFinish());
+  EXPECT_EQ(w.Game().MoveCount(), 2);
+  w.DragBlock(0, 1);
+  EXPECT_TRUE(w.Game().IsFinish());
+  EXPECT_EQ(w.Game().MoveCount(), 3);
+}

@@ -226,8 +226,13 @@ TEST(TutorialCameraStep, TurningMoreThan45DegreesShowsTheNextHint) {
   ASSERT_TRUE(w.Game().IsPlay());
   EXPECT_EQ(w.tutorialUI->calls.back(), "ShowStepCamera");
   w.tutorialUI->cameraStep = true;
-  // While the camera step shows, blocks cannot be picked up.
+  // While the camera step shows, a press on a block neither picks it up nor turns the view.
   EXPECT_FALSE(w.Game().SelectBlock(w.Game().Blocks()[0]));
+  glm::quat before = w.Game().GetRotation();
+  w.DragBlock(1, 1);
+  EXPECT_EQ(w.Game().MoveCount(), 0);
+  EXPECT_EQ(w.Game().RotateCount, 0);
+  EXPECT_EQ(w.Game().GetRotation(), before);
   w.TurnView({264, 0});  // 44 degrees about the box's own up axis
   EXPECT_TRUE(w.tutorialUI->cameraStep);
   EXPECT_FALSE(w.Game().IsHintNow());
