@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -141,6 +142,43 @@ TEST(SoundAssets, LevelsSilenceAndLoopSeams) {
   }
   EXPECT_EQ(music, 4u);
   EXPECT_GE(effects, 30u);
+}
+
+// The mixer converts a clip to the output rate as a whole when it loads it; the loop must still
+// join itself without a click afterwards, at the usual device rates.
+TEST(SoundAssets, LoopsJoinCleanlyAfterTheMixerResamplesThem) {
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(SoundsDir())) {
+    if (entry.path().extension() != ".wav" || entry.path().stem().string().rfind("music_", 0) != 0) continue;
+    Decoded d;
+    std::string error;
+    ASSERT_TRUE(Load(entry.path(), d, error)) << error;
+    for (int rate : {44100, 48000}) {
+      SCOPED_TRACE(entry.path().stem().string() + " at " + std::to_string(rate));
+      SDL_AudioCVT cvt;
+      ASSERT_GE(SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 2, d.rate, AUDIO_S16LSB, 2, rate), 0) << SDL_GetError();
+      std::vector<uint8_t> buf(d.samples.size() * 2 * static_cast<size_t>(std::max(1, cvt.len_mult)));
+      std::memcpy(buf.data(), d.samples.data(), d.samples.size() * 2);
+      cvt.buf = buf.data();
+      cvt.len = static_cast<int>(d.samples.size() * 2);
+      ASSERT_EQ(SDL_ConvertAudio(&cvt), 0) << SDL_GetError();
+      const int16_t* s = reinterpret_cast<const int16_t*>(buf.data());
+      const size_t frames = static_cast<size_t>(cvt.len_cvt) / 4;
+      ASSERT_GT(frames, d.Frames());
+      std::vector<int> steps;
+      for (size_t i = 0; i + 1 < frames; ++i) steps.push_back(std::abs(s[(i + 1) * 2] - s[i * 2]));
+      std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 999 / 1000), steps.end());
+      const int typical = steps[steps.size() * 999 / 1000];
+      for (size_t c = 0; c < 2; ++c) {
+        // The last few frames and the first: no step across the join larger than the music makes.
+        for (size_t k = 1; k <= 4; ++k)
+          EXPECT_LE(std::abs(s[(frames - k) * 2 + c] - s[(frames - k - 1) * 2 + c]), typical) << "frame -" << k;
+        EXPECT_LE(std::abs(s[c] - s[(frames - 1) * 2 + c]), typical) << "channel " << c;
+      }
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
 }
 
 // The generator measures its coding noise and loop seams with its own decoder; that is only worth

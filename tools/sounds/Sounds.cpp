@@ -69,6 +69,29 @@ float SoftLimit(float x, float knee, float ceiling) {
   return x < 0 ? -y : y;
 }
 
+// The frame around which a window of about 2 ms (both channels) holds the least energy.
+size_t QuietestJoin(const Stereo& s, float gain) {
+  const size_t n = s.Size();
+  const size_t half = 24;
+  if (n < 4 * half) return 0;
+  auto energy = [&](size_t i) {
+    const size_t j = i % n;
+    return static_cast<double>(s.L[j] * gain) * (s.L[j] * gain) + static_cast<double>(s.R[j] * gain) * (s.R[j] * gain);
+  };
+  double window = 0;
+  for (size_t k = 0; k < 2 * half; ++k) window += energy(n - half + k);
+  double best = window;
+  size_t bestAt = 0;
+  for (size_t i = 1; i < n; ++i) {
+    window += energy(i + half - 1) - energy(i - 1 + n - half);
+    if (window < best) {
+      best = window;
+      bestAt = i;
+    }
+  }
+  return bestAt;
+}
+
 double Db(double linear) { return linear > 1e-6 ? 20 * std::log10(linear) : -120; }
 
 }  // namespace
@@ -117,13 +140,21 @@ PcmAudio FinishMusic(const Stereo& in) {
   for (size_t i = 0; i < n; ++i) sum += s.L[i] * s.L[i] + s.R[i] * s.R[i];
   const double rms = std::sqrt(sum / std::max<size_t>(1, 2 * n));
   const float gain = rms > 0 ? static_cast<float>(0.1 / rms) : 0.0f;
+  // The file starts (and so ends) at the quietest moment of the loop. The mixer resamples a clip
+  // to the output rate as a whole when it loads it, and its filter sees silence past both ends:
+  // where the loop joins itself at full level that leaves a small click on every repeat. Where
+  // both channels are near silent for a millisecond or two around the join, there is nothing for
+  // it to disturb. Which moment the loop starts from does not matter: every track plays from
+  // start-up and is only ever faded in.
+  const size_t start = QuietestJoin(s, gain);
   PcmAudio out;
   out.rate = MUSIC_RATE;
   out.channels = 2;
   out.samples.resize(2 * n);
   for (size_t i = 0; i < n; ++i) {
-    out.samples[2 * i] = ToPcm(SoftLimit(s.L[i] * gain, 0.6f, 0.92f));
-    out.samples[2 * i + 1] = ToPcm(SoftLimit(s.R[i] * gain, 0.6f, 0.92f));
+    const size_t j = (start + i) % n;
+    out.samples[2 * i] = ToPcm(SoftLimit(s.L[j] * gain, 0.6f, 0.92f));
+    out.samples[2 * i + 1] = ToPcm(SoftLimit(s.R[j] * gain, 0.6f, 0.92f));
   }
   return out;
 }
