@@ -19,7 +19,7 @@ constexpr uint64_t DEFAULT_SEED = 7;
 
 void Usage(FILE* to) {
   std::fprintf(to,
-               "usage: jamgrid-sounds [--out DIR] [--seed N] [--only NAME[,NAME...]] [--list] [--check]\n"
+               "usage: jamgrid-sounds [--out DIR] [--seed N] [--only NAME[,NAME...]] [--pcm] [--list] [--check]\n"
                "\n"
                "Synthesises the game's sound effects (mono 16-bit PCM WAV, %d Hz) and its four music\n"
                "loops (stereo 4-bit ADPCM WAV, %d Hz) into DIR, then analyses each file: length, peak and\n"
