@@ -410,7 +410,7 @@ void GameManager::Update() {
     if (action) action();
   }
   // The arrow keys step through the set while a stage is shown before play.
-  if (game && game->IsBeforePlay()) {
+  if (!ScreensHandleArrowKeys && game && game->IsBeforePlay()) {
     auto& in = GetEngine().GetInput();
     if (in.GetKeyDown(engine::Key::Left)) MoveLeft();
     if (in.GetKeyDown(engine::Key::Right)) MoveRight();
