@@ -119,6 +119,23 @@ TEST(TextLanguageTest, DisplayFormArabicIsNeitherReorderedNorShapedAgain) {
   }
 }
 
+TEST(TextLanguageTest, TextMarkedVisualIsTakenAsItStands) {
+  const FontSet& fonts = FontSet::ForLanguage("arXA");
+  TextStyle style;
+  style.size = 32;
+  TextLayoutSettings settings;
+  settings.visual = true;
+  const TextLayoutResult r = LayoutText({{"بيت", style}}, fonts, settings);
+  ASSERT_EQ(r.glyphs.size(), 3u);
+  FontFace& face = fonts.Primary(false);
+  const char32_t letters[] = {U'ب', U'ي', U'ت'};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.glyphs[i].cluster, i);
+    EXPECT_EQ(r.glyphs[i].glyph, face.GlyphIndex(letters[i])) << "no joining applied";
+  }
+  EXPECT_LT(r.glyphs[0].pen.x, r.glyphs[2].pen.x) << "no reordering applied";
+}
+
 TEST(TextLanguageTest, WrappedDisplayFormArabicStartsOnTheFirstLine) {
   const FontSet& fonts = FontSet::ForLanguage("arXA");
   // Two words in visual order: the second word (logically) on the left, the first on the right.

@@ -20,3 +20,20 @@ std::vector<std::string> SdlPreferredLocales() {
 Rect SdlSafeArea(int w, int h) { return Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}; }
 
 }  // namespace engine
+
+namespace engine {
+
+float SdlDisplayDpi(SDL_Window* window) {
+  float dpi = 0;
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &dpi, nullptr, nullptr) != 0 || dpi <= 1) dpi = 160;
+  if (window) {
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (w > 0 && dw > 0) dpi *= static_cast<float>(dw) / static_cast<float>(w);
+  }
+  return dpi;
+}
+
+}  // namespace engine

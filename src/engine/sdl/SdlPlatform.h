@@ -5,6 +5,8 @@
 
 #include "engine/core/Screen.h"
 
+struct SDL_Window;
+
 namespace engine {
 
 // The user's preferred locales, most preferred first, as "language" or "language_COUNTRY"
@@ -14,5 +16,10 @@ std::vector<std::string> SdlPreferredLocales();
 // The safe area of a window of this size. SDL 2 reports no notch or rounded-corner insets, so
 // this is the whole drawable; a port with insets adjusts it here.
 Rect SdlSafeArea(int drawableWidth, int drawableHeight);
+
+// Pixels per inch of the display the window is on, for sizes given in centimetres (the drag
+// threshold); 160 when the platform does not say. Scaled by drawable / window size on high-density
+// screens, so it is per drawable pixel.
+float SdlDisplayDpi(SDL_Window* window);
 
 }  // namespace engine

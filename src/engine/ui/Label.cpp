@@ -28,7 +28,7 @@ const TextLayoutResult& Label::Layout() {
   const engine::Rect r = rt ? rt->LocalRect() : engine::Rect{0, 0, 0, 0};
   const glm::vec4 key(FontSize * scale, r.Width * scale, r.Height * scale, static_cast<float>(Bold));
   const glm::vec4 key2(static_cast<float>(AlignH) * 4 + static_cast<float>(AlignV), Wrap ? 1 : 0, LineSpacing,
-                       LetterSpacing + (RichText ? 1000.0f : 0.0f));
+                       LetterSpacing + (RichText ? 1000.0f : 0.0f) + (Visual ? 2000.0f : 0.0f));
   if (laidText_ == text_ && key == laidKey_ && key2 == laidKey2_ && laidLanguage_ == LanguageCode) return layout_;
 
   TextStyle base;
@@ -45,6 +45,7 @@ const TextLayoutResult& Label::Layout() {
   settings.wrap = Wrap;
   settings.lineSpacing = LineSpacing;
   settings.letterSpacing = LetterSpacing;
+  settings.visual = Visual;
   layout_ = LayoutText(spans, FontSetForLanguage(LanguageCode), settings);
   laidText_ = text_;
   laidKey_ = key;

@@ -35,6 +35,9 @@ class Label : public Graphic {
   float LetterSpacing = 0;  // hundredths of an em
   bool RichText = true;
   std::string LanguageCode = "en";
+  // The text is already in display form even though it holds no presentation forms (a line the
+  // language layer put in visual order): lay it out as it stands.
+  bool Visual = false;
 
   void SetText(const std::string& text) { text_ = text; }
   const std::string& Text() const { return text_; }
