@@ -277,3 +277,49 @@ TEST_F(InterfaceTest, LabelsLayOutRichTextAndPaintGlyphsImagesAndSprites) {
   EXPECT_EQ(painter.QuadCount(), 1) << "a transparent label draws nothing";
   Sprites::Clear();
 }
+
+TEST_F(InterfaceTest, HigherCanvasesCatchPressesFirstUnlessTheyLetThemThrough) {
+  int clicks = 0;
+  MakeButton(clicks);
+  SceneObject* overlay = scene.CreateObject("Overlay");
+  overlay->AddComponent<Canvas>()->SortOrder = 5;
+  SceneObject* veil = scene.CreateObject("Veil", overlay);
+  veil->AddComponent<RectTransform>()->Stretch();
+  veil->AddComponent<Image>();
+  auto* group = veil->AddComponent<CanvasGroup>();
+  h.Input().Tap({360, 640});
+  h.Step(2);
+  EXPECT_EQ(clicks, 0) << "the veil on the higher canvas takes the tap";
+  EXPECT_EQ(&h.GetEngine().GetEventSystem().RaycastAt({360, 640})->Object(), veil);
+  group->BlocksRaycasts = false;
+  h.Input().Tap({360, 640});
+  h.Step(2);
+  EXPECT_EQ(clicks, 1);
+  overlay->GetComponent<Canvas>()->SortOrder = -1;  // now below: drawn first, hit last
+  group->BlocksRaycasts = true;
+  h.Input().Tap({360, 640});
+  h.Step(2);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(InterfaceTest, AScrollKeepsGlidingAfterReleaseAndSlowsDown) {
+  RectTransform* viewport = Element("Viewport", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 600});
+  viewport->Object().AddComponent<Image>();
+  RectTransform* content = Element("Content", &viewport->Object(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 6000});
+  auto* scroll = viewport->Object().AddComponent<ScrollView>();
+  scroll->Viewport = viewport;
+  scroll->Content = content;
+  const glm::vec2 c = viewport->ScreenRect().Center();
+  h.Input().Drag(c - glm::vec2(0, 100), c + glm::vec2(0, 100), 4);  // 50 px a frame
+  h.Step(6);
+  const float released = content->AnchoredPosition.y;
+  const float speed = scroll->Velocity().y;
+  EXPECT_GT(speed, 1000.0f) << "units per second";
+  h.Step(10);
+  const float later = content->AnchoredPosition.y;
+  EXPECT_GT(later, released) << "it glides on";
+  EXPECT_LT(scroll->Velocity().y, speed * 0.9f) << "and slows down";
+  h.Step(600);
+  EXPECT_EQ(scroll->Velocity().y, 0.0f);
+  EXPECT_LE(content->AnchoredPosition.y, 5400.0f + 1e-3f) << "never past the end";
+}
