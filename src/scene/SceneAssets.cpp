@@ -121,9 +121,11 @@ SceneAssets* BuildSceneAssets(engine::Scene& scene) {
   wall->goalEffectPrefab = goalFx;
   engine::SceneObject* burst = scene.CreateTemplate("ClearEffect");
   auto burstMat = std::make_shared<engine::Material>("Unlit", engine::RenderQueue::Additive);
-  burstMat->SetMainColor(glm::vec4(1.0f, 0.9f, 0.6f, 1));
-  burst->AddComponent<engine::MeshRenderer>(engine::MeshBuilder::RoundedBox(glm::vec3(0.12f), 0.06f, 6), burstMat);
-  burst->AddComponent<ClearBurst>();
+  burstMat->SetMainColor(glm::vec4(0.9f, 0.75f, 0.4f, 1));
+  burst->AddComponent<engine::MeshRenderer>(engine::MeshBuilder::RoundedBox(glm::vec3(0.1f), 0.05f, 6), burstMat);
+  auto* b = burst->AddComponent<ClearBurst>();
+  b->time = 0.6f;
+  b->grow = 2.5f;
   wall->clearEffectPrefab = burst;
   wall->hideCurveSize = AnimCurve({{0, 1, 0, 0}, {0.15f, 1.05f, 0, 0}, {0.5f, 0.0f, -4, 0}});
   wall->hideCurveAlpha = AnimCurve::Line(0.5f, 1, 0);

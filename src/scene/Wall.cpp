@@ -286,9 +286,9 @@ void ClearBurst::Update() {
   GetTransform().SetLocalScale(startScale * (1 + (grow - 1) * ease));
   if (auto* r = GetComponent<engine::MeshRenderer>()) {
     auto& m = r->GetMaterial();
-    glm::vec4 c = m.Color();
-    c.a = 1 - f;
-    m.SetMainColor(c);
+    glm::vec4 c = r->GetSharedMaterial() ? r->GetSharedMaterial()->Color() : glm::vec4(1);
+    // Drawn additively: a dimmer colour adds less light.
+    m.SetMainColor(glm::vec4(glm::vec3(c) * (1 - f), c.a));
   }
   if (f >= 1) GetScene().Destroy(&Object());
 }
