@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/Material.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+// Every triangle faces away from the centre, and every vertex normal agrees with its faces.
+void ExpectOutward(const Mesh& m, const char* what) {
+  ASSERT_EQ(m.triangles.size() % 3, 0u) << what;
+  for (size_t t = 0; t < m.triangles.size(); t += 3) {
+    const glm::vec3 a = m.vertices[m.triangles[t]], b = m.vertices[m.triangles[t + 1]], c = m.vertices[m.triangles[t + 2]];
+    const glm::vec3 n = glm::cross(b - a, c - a);
+    if (glm::length(n) < 1e-9f) continue;  // a sliver at a rounded corner
+    EXPECT_GT(glm::dot(n, (a + b + c) / 3.0f), 0.0f) << what << " triangle " << t / 3;
+    for (int k = 0; k < 3; ++k) EXPECT_GT(glm::dot(m.normals[m.triangles[t + k]], n), 0.0f) << what;
+  }
+}
+
+}  // namespace
+
+TEST(MeshBuilderTest, BoxesAreClosedAndFaceOutwards) {
+  auto box = MeshBuilder::Box({1, 2, 3});
+  EXPECT_EQ(box->vertices.size(), 24u);
+  EXPECT_EQ(box->triangles.size(), 36u);
+  EXPECT_EQ(box->BoundsMin(), glm::vec3(-0.5f, -1, -1.5f));
+  EXPECT_EQ(box->BoundsMax(), glm::vec3(0.5f, 1, 1.5f));
+  ExpectOutward(*box, "box");
+
+  auto rounded = MeshBuilder::RoundedBox({0.4f, 0.2f, 0.2f}, 0.03f, 4);
+  EXPECT_NEAR(rounded->BoundsMax().x, 0.2f, 1e-6f) << "the rounding stays inside the size";
+  ExpectOutward(*rounded, "rounded box");
+  for (size_t i = 0; i < rounded->normals.size(); ++i) EXPECT_NEAR(glm::length(rounded->normals[i]), 1.0f, 1e-4f);
+  // Corner vertices lie on the rounding sphere around the inner corner.
+  const glm::vec3 inner(0.2f - 0.03f, 0.1f - 0.03f, 0.1f - 0.03f);
+  for (const glm::vec3& v : rounded->vertices) {
+    if (v.x > inner.x && v.y > inner.y && v.z > inner.z) {
+      EXPECT_NEAR(glm::length(v - inner), 0.03f, 1e-5f);
+    }
+  }
+  // A radius larger than half the thinnest side is clamped.
+  EXPECT_NEAR(MeshBuilder::RoundedBox({1, 0.2f, 1}, 5.0f, 3)->BoundsMax().y, 0.1f, 1e-6f);
+}
+
+TEST(MeshBuilderTest, GoalSquareAndQuadMatchTheirLayout) {
+  auto goal = MeshBuilder::GoalSquare({0, 0.16f, 0}, {0, 0, 0.16f});
+  ASSERT_EQ(goal->vertices.size(), 5u);
+  EXPECT_EQ(goal->vertices[0], glm::vec3(0));
+  EXPECT_EQ(goal->uv[0], glm::vec2(0, 0));
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_NEAR(glm::length(goal->vertices[static_cast<size_t>(k)]), 0.16f, 1e-6f) << "u cos θ + v sin θ";
+    EXPECT_EQ(goal->uv[static_cast<size_t>(k)], glm::vec2(0, 1));
+  }
+  EXPECT_EQ(goal->triangles, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}));
+  EXPECT_EQ(goal->normals[0], glm::vec3(1, 0, 0)) << "u × v: outwards on the +x wall";
+  auto quad = MeshBuilder::Quad();
+  EXPECT_EQ(quad->triangles, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+  const glm::vec3 n = glm::cross(quad->vertices[1] - quad->vertices[0], quad->vertices[2] - quad->vertices[0]);
+  EXPECT_GT(n.z, 0.0f) << "faces +z";
+}
+
+TEST(MaterialTest, NamedPropertiesAndInstances) {
+  auto shared = std::make_shared<Material>("Background");
+  shared->SetTexture(Material::MAIN_TEX, Texture::VerticalGradient({1, 0, 0, 1}, {0, 0, 1, 1}, 4));
+  shared->SetFloat(Material::GRAD, 1.0f);
+  EXPECT_EQ(shared->Color(), glm::vec4(1)) << "the main colour defaults to white";
+  EXPECT_EQ(shared->GetColor(Material::EMISSION), glm::vec4(0, 0, 0, 1));
+  EXPECT_EQ(shared->GetFloat(Material::GRAD), 1.0f);
+  auto tex = shared->GetTexture(Material::MAIN_TEX);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->Sample(0, 0), glm::vec4(0, 0, 1, 1)) << "row 0 is the bottom colour";
+  EXPECT_EQ(tex->Sample(0, 3), glm::vec4(1, 0, 0, 1));
+  auto copy = shared->Clone();
+  copy->SetColor(Material::EMISSION, {0.1f, 0.1f, 0.1f, 1});
+  EXPECT_FALSE(shared->HasColor(Material::EMISSION)) << "an instance changes alone";
+  EXPECT_EQ(copy->GetTexture(Material::MAIN_TEX), tex) << "and shares the textures";
+  shared->SetTexture(Material::SUB_TEX, nullptr);
+  EXPECT_EQ(shared->GetTexture(Material::SUB_TEX), nullptr);
+}
