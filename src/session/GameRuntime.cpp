@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "catalog/StageSetFile.h"
+#include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "model/StageSolver.h"
 #include "player/CollectionManager.h"
@@ -95,6 +96,21 @@ GameRuntime::~GameRuntime() { UserData::ResetInstance(); }
 
 void InterimMainUI::Play() {
   if (GameManager::Instance && GameManager::Instance->Game()) GameManager::Instance->Game()->Play();
+}
+
+void InterimMainUI::Update() {
+  GamePlayer* game = GameManager::Instance ? GameManager::Instance->Game() : nullptr;
+  if (!game) return;
+  auto& in = GetEngine().GetInput();
+  if (in.GetKeyDown(engine::Key::Backspace)) game->UndoBlock();
+  if (in.GetKeyDown(engine::Key::Enter)) game->Hint();
+  if (in.GetKeyDown(engine::Key::Space)) {
+    if (game->IsPlay()) {
+      game->Pause();
+    } else if (game->IsPause()) {
+      game->Play();
+    }
+  }
 }
 
 void InterimMainUI::ShowResult(const StageInfo&, int, int) { StartTask(GoOn(nextStageDelay)); }

@@ -58,10 +58,13 @@ class GameRuntime {
   GameSceneParts parts;
 };
 
-// The main screen's stand-in: Play starts the play, and a result goes on to the next stage.
+// The main screen's stand-in: Play starts the play, a result goes on to the next stage, and keys
+// stand in for the in-game buttons: Backspace undoes, Enter asks for a hint, Space pauses and
+// resumes.
 class InterimMainUI : public MainUI {
  public:
   float nextStageDelay = 1.0f;
+  void Update() override;
   void Play() override;
   void ShowResult(const StageInfo& info, int fromStar, int moveCount) override;
   void ShowResultDaily(float clearTime) override;

@@ -40,6 +40,41 @@ TEST(GameRuntimeFlow, LoadingSceneStartsTheTutorialAndAFinishGoesOn) {
   EXPECT_EQ(game.GetStageInfo()->mode, GameMode::Tutorial);
 }
 
+TEST(GameRuntimeFlow, KeysStandInForTheInGameButtons) {
+  engine::HeadlessBackend h;
+  engine::MemoryPreferenceStore prefs;
+  GameRuntimeOptions o;
+  o.prefs = &prefs;
+  o.stagesDir = "/nonexistent/stages";
+  GameRuntime runtime(h.GetEngine(), o);
+  UserData::Instance().SetTutorialStep(2);  // past the tutorial: the sample set
+  h.GetEngine().LoadScene("Loading");
+  ASSERT_TRUE(h.StepUntil([&] { return runtime.Parts().game && runtime.Parts().game->IsBeforePlay(); }, 900));
+  GamePlayer& game = *runtime.Parts().game;
+  ASSERT_EQ(game.GetStageInfo()->mode, GameMode::Basic);
+  ASSERT_TRUE(game.Play());
+  h.StepSeconds(0.6);
+  const StageAsset& asset = game.GetStageInfo()->stage;
+  ASSERT_FALSE(asset.solution.empty());
+  // One move by hand through the session, then Backspace takes it back.
+  Block* b = game.Blocks()[asset.solution[0].index];
+  ASSERT_TRUE(game.SelectBlock(b));
+  game.MoveBlock(GamePlayer::BlockScale * GamePlayer::PlayScale * float(asset.solution[0].delta));
+  game.ReleaseSelectedBlock();
+  ASSERT_EQ(game.MoveCount(), 1);
+  h.Input().KeyPress(engine::Key::Backspace);
+  h.Step(2);
+  EXPECT_EQ(game.MoveCount(), 0);
+  h.Input().KeyPress(engine::Key::Enter);
+  EXPECT_TRUE(h.StepUntil([&] { return game.IsHintNow(); }, 300));
+  h.Input().KeyPress(engine::Key::Space);
+  h.Step(2);
+  EXPECT_TRUE(game.IsPause());
+  h.Input().KeyPress(engine::Key::Space);
+  h.Step(2);
+  EXPECT_TRUE(game.IsPlay());
+}
+
 TEST(GameManagerFlow, QueuedCallbacksRunNextFrameInOrder) {
   GameWorld w;
   std::vector<int> ran;
