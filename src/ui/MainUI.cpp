@@ -21,7 +21,10 @@ namespace jamgrid::ui {
 
 void MainUI::PlayUIBGM(GameMode mode) { FlowServices::Instance().PlayMenuBGM(mode); }
 
-void MainUI::Awake() { Instance = this; }
+void MainUI::Awake() {
+  Instance = this;
+  GameManager::ScreensHandleArrowKeys = true;
+}
 
 void MainUI::Start() {
   if (bound) return;
@@ -41,7 +44,9 @@ void MainUI::Start() {
 }
 
 void MainUI::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance != this) return;
+  Instance = nullptr;
+  GameManager::ScreensHandleArrowKeys = false;
 }
 
 GamePlayer* MainUI::Game() {

@@ -163,7 +163,10 @@ void ResultUI::ShowButtonsNow(const StageInfo& info) {
   if (RestartButton) RestartButton->ShowAnim();
   if (NextButton) NextButton->ShowAnim();
   const StageManager* sm = StageManager::Instance();
-  nextTheme = !(sm && sm->FindNextStage(&info));
+  // The next button names a new theme when the set ends here, whether or not the catalog goes
+  // straight on into the next set.
+  const std::optional<StageInfo> next = sm ? sm->FindNextStage(&info) : std::nullopt;
+  nextTheme = !next || (info.mode != GameMode::Tutorial && next->SetName != info.SetName);
   SetLabelText(TextNext, Text(nextTheme ? NextThemeKey : NextPuzzleKey));
   if (MainUI* m = MainUI::Instance) {
     m->AddUIAnimation(m->CommonButtons, 0.2f, true, true);

@@ -520,7 +520,7 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen, SceneObject* co
     auto* si = it->AddComponent<StageItem>();
     SceneObject* face = b.Fill(it, "Face");
     si->ButtonBackground = b.Rounded(face, WHITE, WHITE, 40, true);
-    face->AddComponent<engine::Button>();
+    si->button = face->AddComponent<engine::Button>();
     si->anim = b.Clips(it, {StageItem::SHOW_ANIM, StageItem::HIDE_ANIM});
     SceneObject* sfx = b.Node(it, "Effect", {0, 0}, {1, 1}, {0, 0}, {20, 20});
     b.Rounded(sfx, WHITE, WHITE, 50)->Outline = 7;
@@ -732,11 +732,12 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->RestartButton->ControlObject()->SetActive(false);
   main->Popup = BuildPopup(b, safe);
   main->Indicator = BuildIndicator(b, safe);
-  main->Separator->Object().SetActive(false);
-  main->LeftRightArrows->Object().SetActive(false);
+  // Everything starts hidden; the game flow shows what the first stage needs.
+  main->Separator->HideImmediatly();
+  main->LeftRightArrows->HideImmediatly();
   main->CommonButtons->HideImmediatly();
   main->CenterButtons->HideImmediatly();
-  main->Title->Object().SetActive(false);
+  main->Title->HideImmediatly();
   return main;
 }
 

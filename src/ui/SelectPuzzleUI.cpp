@@ -14,6 +14,7 @@
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "session/GameServices.h"
+#include "ui/CloneRemap.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
 
@@ -65,6 +66,38 @@ void StageItem::Init(bool showStar, int idx, const jamgrid::StageSet& set, const
     }
   }
   if (button) button->Interactable = true;
+}
+
+void StageItem::OnCloned(const engine::CloneMap& map) {
+  Remap(button, map);
+  Remap(anim, map);
+  Remap(effect, map);
+  Remap(TitleText, map);
+  RemapAll(Stars, map);
+  Remap(BasicClearObj, map);
+  Remap(ChallengeClearObj, map);
+  Remap(ButtonBackground, map);
+}
+
+void StageItemRowUI::OnCloned(const engine::CloneMap& map) {
+  RemapAll(stageItems, map);
+  Remap(anim, map);
+}
+
+void ThemeItem::OnCloned(const engine::CloneMap& map) {
+  Remap(NameText, map);
+  Remap(BackgroundImage, map);
+  Remap(BasicProgressImage, map);
+  Remap(BasicProgress, map);
+  Remap(ChallengeProgressObj, map);
+  Remap(ChallengeProgressText, map);
+  Remap(glowObj, map);
+  Remap(anim, map);
+  Remap(effect, map);
+  Remap(ProgressText, map);
+  Remap(DifficultyText, map);
+  Remap(FoldAnim, map);
+  Remap(button, map);
 }
 
 void StageItem::OnEnable() {
@@ -194,9 +227,7 @@ void SelectPuzzleUI::BuildPool() {
     row->SetName("Row" + std::to_string(i));
     row->SetActive(false);
     auto* r = row->GetComponent<StageItemRowUI>();
-    r->stageItems = row->GetComponentsInChildren<StageItem>(true);
     for (StageItem* item : r->stageItems) {
-      item->button = item->Object().GetComponentInChildren<engine::Button>(true);
       if (item->button) item->button->OnClick.AddListener([this, item] { OnClickedStageItem(item); });
     }
     buttonRows.push_back(r);
@@ -367,7 +398,8 @@ engine::Task SelectPuzzleUI::ShowTask() {
     ScrollTo(0);
   }
   co_await engine::NextFrame();
-  ThemeItem* item = FindItem(stageSet);
+  const jamgrid::StageSet* wanted = stageSet;
+  ThemeItem* item = FindItem(wanted);
   for (ThemeItem* t : themeButtons) t->Fold(false, true);
   if (!item) {
     co_await ShowThemes(true, 0, static_cast<int>(themeButtons.size()), 0.1f);
@@ -377,9 +409,7 @@ engine::Task SelectPuzzleUI::ShowTask() {
     ScrollTo(ThemeY(idx) - 130);
     for (int i = 0; i <= idx; ++i)
       if (themeButtons[static_cast<size_t>(i)]->anim) themeButtons[static_cast<size_t>(i)]->anim->SampleEnd("Theme_Button_Show");
-    const jamgrid::StageSet* set = stageSet;
-    stageSet = nullptr;
-    co_await ShowStages(set, idx);
+    co_await ShowStages(wanted, idx);
     co_await ShowThemes(true, idx + 1, static_cast<int>(themeButtons.size()), 0.1f);
   }
   if (animState == AnimState::Showing) {

@@ -23,7 +23,7 @@ namespace jamgrid::ui {
 
 class RoundedImage;
 
-class StageItem : public engine::Component {
+class StageItem : public engine::CloneableComponent<StageItem> {
  public:
   static constexpr const char* SHOW_ANIM = "Stage_Button_Show";
   static constexpr const char* HIDE_ANIM = "Stage_Button_Hide";
@@ -41,9 +41,10 @@ class StageItem : public engine::Component {
 
   void Init(bool showStar, int idx, const jamgrid::StageSet& stageSet, const StageAsset& asset);
   void OnEnable() override;
+  void OnCloned(const engine::CloneMap& map) override;
 };
 
-class StageItemRowUI : public engine::Component {
+class StageItemRowUI : public engine::CloneableComponent<StageItemRowUI> {
  public:
   static constexpr const char* SHOW_ANIM = "Stage_ButtonRow_Show";
   static constexpr const char* HIDE_ANIM = "Stage_ButtonRow_Hide";
@@ -53,9 +54,10 @@ class StageItemRowUI : public engine::Component {
   const StageSet* stageSet = nullptr;
   int delIdx = -1;
   GameMode mode = GameMode::Basic;
+  void OnCloned(const engine::CloneMap& map) override;
 };
 
-class ThemeItem : public engine::Component {
+class ThemeItem : public engine::CloneableComponent<ThemeItem> {
  public:
   static constexpr const char* foldAnimName = "Wedge_Rotate";
   static constexpr const char* ProgressTextFormat = "{0} / {1}";
@@ -80,6 +82,7 @@ class ThemeItem : public engine::Component {
 
   void Init(bool showStar, const StageSet& set);
   void Fold(bool open, bool immediately);
+  void OnCloned(const engine::CloneMap& map) override;
 };
 
 class SelectPuzzleUI : public BaseUI {

@@ -1,0 +1,313 @@
+// Whole-game flows through the real screens, by taps on their buttons and by keys.
+#include <gtest/gtest.h>
+
+#include "ScreensWorld.h"
+#include "engine/core/Input.h"
+#include "ui/CenterButtonsUI.h"
+#include "ui/GameUI.h"
+#include "ui/OptionUI.h"
+#include "ui/ResultUI.h"
+#include "ui/SelectPuzzleUI.h"
+#include "ui/SharedWidgets.h"
+#include "ui/RoundedImage.h"
+#include "engine/ui/Label.h"
+
+namespace jamgrid::testing {
+namespace {
+
+using ui::ButtonUI;
+
+// The stage top of the current stage is up and ready for taps.
+bool StageTopReady(ScreensWorld& w) {
+  return w.Loaded() && w.Game().IsBeforePlay() && w.main->CenterButtons->IsShow() &&
+         ScreensWorld::Tappable(w.main->CenterButtons->PlayButton) && w.main->PlayLockTime() <= 0 &&
+         w.main->IsButtonPossible() && !w.main->Title->nowAnim();
+}
+
+void StartAtStageTop(ScreensWorld& w) {
+  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 10)) << "stage top never came up";
+}
+
+void PlayFromStageTop(ScreensWorld& w) {
+  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->PlayButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }, 4)) << "the play button did not start play";
+}
+
+ui::ThemeItem* Theme(ScreensWorld& w, const std::string& shownName) {
+  for (ui::ThemeItem* t : w.main->SelectPuzzle->ThemeButtons())
+    if (t->Object().Name() == shownName) return t;
+  return nullptr;
+}
+
+ui::StageItem* StageButton(ScreensWorld& w, int idx) {
+  for (ui::StageItemRowUI* row : w.main->SelectPuzzle->Rows())
+    if (row->Object().ActiveSelf())
+      for (ui::StageItem* item : row->stageItems)
+        if (item->Object().ActiveSelf() && item->Idx == idx) return item;
+  return nullptr;
+}
+
+std::string LoadedName(ScreensWorld& w) { return w.Loaded() ? w.Loaded()->stage.name : ""; }
+
+// Waits until `name` is loaded and shown before play.
+bool AtStage(ScreensWorld& w, const std::string& name) {
+  return w.WaitFor([&] { return LoadedName(w) == name && w.Game().IsBeforePlay(); }, 6);
+}
+
+bool SelectionIdle(ScreensWorld& w) { return w.main->SelectPuzzle->IsShow() && !w.main->SelectPuzzle->IsAnim(); }
+
+// Opens a theme's panel in the shown selection and taps one of its stages.
+void PickStage(ScreensWorld& w, const std::string& theme, int idx) {
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ui::ThemeItem* t = Theme(w, theme);
+  ASSERT_NE(t, nullptr) << theme;
+  if (w.main->SelectPuzzle->OpenSet() == nullptr || w.main->SelectPuzzle->OpenSet()->shownName != theme) {
+    ASSERT_TRUE(w.TapObject(&t->BackgroundImage->Object()));
+    ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w) && w.main->SelectPuzzle->OpenSet(); }));
+  }
+  ASSERT_EQ(w.main->SelectPuzzle->OpenSet()->shownName, theme);
+  w.Settle(0.3);
+  ui::StageItem* s = StageButton(w, idx);
+  ASSERT_NE(s, nullptr) << "no stage button " << idx;
+  ASSERT_TRUE(w.TapObject(&s->ButtonBackground->Object()));
+}
+
+TEST(ScreensFlow, PlayButtonStartsPlayAndShowsTheHud) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  EXPECT_EQ(w.Loaded()->stage.name, "earth_0");
+  EXPECT_TRUE(w.main->Title->IsShow());
+  EXPECT_TRUE(w.main->CommonButtons->IsShow());
+  EXPECT_TRUE(w.main->LeftRightArrows->IsShow());
+  PlayFromStageTop(w);
+  w.Settle(1.0);
+  EXPECT_TRUE(w.main->Hud->IsShow());
+  EXPECT_TRUE(w.main->RestartButton->IsShow());
+  EXPECT_FALSE(w.main->CommonButtons->IsShow());
+  EXPECT_FALSE(w.main->LeftRightArrows->IsShow());
+  EXPECT_FALSE(w.main->CenterButtons->IsShow());
+  EXPECT_TRUE(w.main->Title->isShowBackButton());
+}
+
+TEST(ScreensFlow, ATapRightAfterTheStageTopAppearsDoesNotStartPlay) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  w.main->ShowUIs(*w.Loaded(), 0.0f, false);
+  ASSERT_GT(w.main->PlayLockTime(), 0);
+  w.main->Play();
+  EXPECT_FALSE(w.Game().IsPlay());
+}
+
+TEST(ScreensFlow, ResultNextButtonGoesToTheNextStageAndRestartReplays) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  PlayFromStageTop(w);
+  w.Settle(0.8);
+  w.Solve();
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->Result->IsShow() && ScreensWorld::Tappable(w.main->Result->NextButton); }, 8));
+  EXPECT_EQ(w.main->Result->ClearTitleKey().rfind("RESULT_GENIUS_", 0), 0u);
+  EXPECT_FALSE(w.main->Hud->IsShow());
+  // Restart: the same stage, straight into play.
+  ASSERT_TRUE(w.Tap(w.main->Result->RestartButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }, 6));
+  EXPECT_EQ(w.Loaded()->stage.name, "earth_0");
+  EXPECT_EQ(w.Game().MoveCount(), 0);
+  w.Settle(0.8);
+  w.Solve();
+  ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->NextButton); }, 8));
+  ASSERT_TRUE(w.Tap(w.main->Result->NextButton));
+  ASSERT_TRUE(w.WaitFor([&] { return LoadedName(w) == "earth_1" && w.Game().IsPlay(); }, 6));
+  EXPECT_FALSE(w.main->Result->IsShow() && w.main->Result->ClearUI->Object().ActiveSelf() &&
+               !w.main->Result->ClearUI->IsPlaying());
+}
+
+TEST(ScreensFlow, LastStageOfASetOffersTheNextTheme) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  for (const char* next : {"earth_1", "earth_2", "earth_3"}) {
+    ASSERT_TRUE(w.TapWhenReady(w.main->LeftRightArrows->RightObj));
+    ASSERT_TRUE(AtStage(w, next));
+  }
+  StartAtStageTop(w);
+  PlayFromStageTop(w);
+  w.Settle(0.8);
+  w.Solve();
+  ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->NextButton); }, 8));
+  EXPECT_TRUE(w.main->Result->NextTheme());
+  EXPECT_EQ(w.main->Result->TextNext->Text(), w.language->GetText("RESULT_NEXT_THEME"));
+}
+
+TEST(ScreensFlow, ArrowsStopAtTheEndsOfASet) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  ui::LeftRightUI* lr = w.main->LeftRightArrows;
+  EXPECT_FALSE(lr->LeftShown()) << "no left arrow on the first stage";
+  EXPECT_TRUE(lr->RightShown());
+  w.Key(engine::Key::Left);
+  w.Settle(0.5);
+  EXPECT_EQ(LoadedName(w), "earth_0") << "the left key does nothing without a left arrow";
+  w.Key(engine::Key::Right);
+  ASSERT_TRUE(AtStage(w, "earth_1")) << "one key press, one stage on";
+  EXPECT_TRUE(lr->LeftShown());
+  ASSERT_TRUE(w.TapWhenReady(lr->RightObj));
+  ASSERT_TRUE(AtStage(w, "earth_2"));
+  ASSERT_TRUE(w.TapWhenReady(lr->RightObj));
+  ASSERT_TRUE(AtStage(w, "earth_3"));
+  EXPECT_FALSE(lr->RightShown()) << "no right arrow on the last stage";
+  EXPECT_TRUE(lr->LeftShown());
+  w.Key(engine::Key::Right);
+  w.Settle(1.0);
+  EXPECT_EQ(LoadedName(w), "earth_3");
+  ASSERT_TRUE(w.TapWhenReady(lr->LeftObj));
+  ASSERT_TRUE(AtStage(w, "earth_2"));
+}
+
+TEST(ScreensFlow, APopupHidesTheArrowsAndClosingItBringsThemBack) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  ASSERT_TRUE(w.main->LeftRightArrows->IsShow());
+  w.main->ShowCommonPopup("ERROR_DAILY_PLAYED");
+  EXPECT_FALSE(w.main->LeftRightArrows->IsShow());
+  // A second box while the first is open keeps the arrows' state.
+  w.main->Popup->ShowPopup("again", [] {}, [] {});
+  EXPECT_TRUE(w.main->Popup->LeftRightHidden());
+  w.Settle(0.5);
+  ASSERT_TRUE(w.Tap(w.main->Popup->CancelButton));
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  EXPECT_TRUE(w.main->LeftRightArrows->IsShow());
+}
+
+TEST(ScreensFlow, StageSelectionByThemeAndStageInBothModes) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  EXPECT_EQ(w.main->SelectPuzzle->OpenSet()->shownName, "THE EARTH") << "the loaded stage's theme opens";
+  EXPECT_TRUE(w.main->Title->isShowBackButton());
+  PickStage(w, "MARS", 1);
+  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "mars_1"; }, 8))
+      << LoadedName(w) << " select shown " << w.main->SelectPuzzle->IsShow() << " before play "
+      << w.Game().IsBeforePlay() << " center " << w.main->CenterButtons->IsShow();
+  EXPECT_EQ(w.Loaded()->mode, GameMode::Basic);
+  EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
+  EXPECT_TRUE(w.main->Title->isShowListButton);
+
+  // Challenge mode through the toggle.
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ASSERT_TRUE(w.Tap(w.main->SelectPuzzle->ModeToggleButton));
+  EXPECT_EQ(w.main->SelectPuzzle->Mode(), GameMode::Challenge);
+  PickStage(w, "THE EARTH", 2);
+  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "earth_2"; }, 8));
+  EXPECT_EQ(w.Loaded()->mode, GameMode::Challenge);
+  w.Settle(0.5);
+  EXPECT_TRUE(w.main->Challenge->IsShow());
+  EXPECT_FALSE(w.main->Basic->IsShow());
+}
+
+TEST(ScreensFlow, TappingTheOpenThemeClosesItAndAnotherSwapsPanels) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ui::SelectPuzzleUI* s = w.main->SelectPuzzle;
+  ASSERT_NE(s->OpenSet(), nullptr);
+  ASSERT_TRUE(w.TapObject(&Theme(w, "MARS")->BackgroundImage->Object()));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ASSERT_NE(s->OpenSet(), nullptr);
+  EXPECT_EQ(s->OpenSet()->shownName, "MARS");
+  int rows = 0;
+  for (auto* r : s->Rows()) rows += r->Object().ActiveSelf();
+  EXPECT_EQ(rows, 1) << "two stages fill one row";
+  ASSERT_TRUE(w.TapObject(&Theme(w, "MARS")->BackgroundImage->Object()));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w) && !s->OpenSet(); }));
+  EXPECT_FLOAT_EQ(s->PanelHeight(), 0);
+}
+
+TEST(ScreensFlow, BackKeyFromEachScreen) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  // Selection: closes and the stage top returns.
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.WaitFor([&] { return !w.main->SelectPuzzle->IsShow() && StageTopReady(w); }, 6));
+  // Options, then languages: the back key from the language screen returns to the options.
+  ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->OptionButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
+  ASSERT_TRUE(w.TapWhenReady(w.main->Option->LanguageButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->Language->IsShow() && !w.main->Language->IsAnim(); }));
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
+  EXPECT_FALSE(w.main->Language->IsShow());
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.WaitFor([&] { return !w.main->Option->Object().ActiveSelf() && StageTopReady(w); }, 6));
+  // Play: the back key pauses and shows the stage top.
+  PlayFromStageTop(w);
+  w.Settle(1.0);
+  w.Key(engine::Key::Escape);
+  EXPECT_TRUE(w.Game().IsPause());
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->CenterButtons->IsShow() && !w.main->Hud->IsShow(); }));
+  w.Settle(0.6);
+  // Paused at the stage top: the back key asks to quit; again, it closes the question.
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_QUIT"));
+  w.Key(engine::Key::Escape);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  EXPECT_FALSE(w.quitAsked);
+  // OK on the question ends the game.
+  w.Key(engine::Key::Escape);
+  w.Settle(0.4);
+  ASSERT_TRUE(w.Tap(w.main->Popup->OKButton));
+  EXPECT_TRUE(w.quitAsked);
+}
+
+TEST(ScreensFlow, BackKeyWithAMessageWithoutCancelOnlyClosesIt) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  w.main->ShowCommonPopup("ERROR_DAILY_PLAYED");
+  w.Key(engine::Key::Escape);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  EXPECT_TRUE(w.Game().IsBeforePlay());
+  EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
+}
+
+TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {
+  ScreensOptions o;
+  o.tutorialStep = 0;
+  ScreensWorld w(o);
+  for (int stage = 0; stage < 3; ++stage) {
+    SCOPED_TRACE("tutorial stage " + std::to_string(stage));
+    ASSERT_TRUE(w.WaitFor([&] { return w.Loaded() && w.Loaded()->mode == GameMode::Tutorial &&
+                                       w.Loaded()->StageIdx == stage && (w.Game().IsBeforePlay() || w.Game().IsPlay()); }, 10));
+    if (w.Game().IsBeforePlay()) {
+      ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 6));
+      PlayFromStageTop(w);
+    }
+    w.Settle(1.0);
+    EXPECT_FALSE(w.main->RestartButton->IsShow()) << "no restart in the tutorial";
+    if (stage == ui::TutorialManager::StepCamearStageIdx) {
+      EXPECT_TRUE(w.main->Tutorial->IsStepCamera());
+      w.TurnView({500, 0});
+      w.Settle(0.8);
+      EXPECT_FALSE(w.main->Tutorial->IsStepCamera());
+    }
+    w.Solve();
+    ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->TutoNextButton); }, 8));
+    EXPECT_FALSE(ScreensWorld::Tappable(w.main->Result->NextButton));
+    ASSERT_TRUE(w.Tap(w.main->Result->TutoNextButton));
+  }
+  // After the tutorial the first stage of THE EARTH follows straight into play, with the title bar.
+  ASSERT_TRUE(w.WaitFor([&] { return LoadedName(w) == "earth_0" && w.Game().IsPlay(); }, 10));
+  EXPECT_EQ(w.Loaded()->mode, GameMode::Basic);
+  EXPECT_EQ(UserData::Instance().GetTutorialStep(), 3);
+  w.Settle(1.0);
+  EXPECT_TRUE(w.main->Title->IsShow());
+  EXPECT_EQ(w.main->Title->Title(), w.language->GetText("THEME_THE_EARTH") + " 1");
+  EXPECT_TRUE(w.main->RestartButton->IsShow());
+  EXPECT_TRUE(w.main->Hud->IsShow());
+}
+
+}  // namespace
+}  // namespace jamgrid::testing

@@ -1,0 +1,79 @@
+#pragma once
+// The whole game with its real screens in the headless backend: catalog, skins, the record in
+// memory, the language table, the play, the 3D scene, the game flow and every screen. Taps go to
+// the centres of real buttons.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "catalog/StageManager.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/platform/PreferenceStore.h"
+#include "i18n/LanguageManager.h"
+#include "player/CollectionManager.h"
+#include "player/UserData.h"
+#include "session/GameManager.h"
+#include "session/GamePlayer.h"
+#include "session/GameScene.h"
+#include "ui/MainUI.h"
+
+namespace jamgrid::ui {
+class ButtonUI;
+}
+
+namespace jamgrid::testing {
+
+// A catalog for the screens: three tutorial stages, THE EARTH (4 stages) and MARS (2 stages).
+StageCatalog ScreensCatalog();
+
+struct ScreensOptions {
+  int width = 1080, height = 1920;
+  int tutorialStep = 3;           // 3: the tutorial is done
+  std::string language = "EN";    // stored as the player's pick before start-up
+  bool startFlow = true;          // run the game's start-up (loads the current stage)
+};
+
+class ScreensWorld {
+ public:
+  explicit ScreensWorld(ScreensOptions options = {});
+  ~ScreensWorld();
+
+  std::unique_ptr<engine::HeadlessBackend> backend;
+  engine::MemoryPreferenceStore prefs;
+  std::unique_ptr<StageManager> catalog;
+  std::unique_ptr<CollectionManager> collection;
+  std::unique_ptr<LanguageManager> language;
+  GameSceneParts parts;
+  ui::MainUI* main = nullptr;
+  bool quitAsked = false;
+
+  engine::HeadlessBackend& H() { return *backend; }
+  GamePlayer& Game() { return *parts.game; }
+  const StageInfo* Loaded() { return Game().GetStageInfo(); }
+
+  // Steps until `pred` holds, at most `seconds` of game time; true when it held.
+  template <class P>
+  bool WaitFor(P pred, double seconds = 6) {
+    return H().StepUntil(pred, static_cast<int>(seconds * 60));
+  }
+  void Settle(double seconds = 1.0) { H().StepSeconds(seconds); }
+  // Whether a button can be tapped now: shown, not animating, inside the screen.
+  static bool Tappable(ui::ButtonUI* b);
+  // Taps the centre of a button's control; false when it is not showing.
+  bool Tap(ui::ButtonUI* b);
+  // Waits until the button can be tapped, then taps it.
+  bool TapWhenReady(ui::ButtonUI* b, double seconds = 6);
+  bool TapObject(engine::SceneObject* o);
+  void Key(engine::Key k);
+  // Plays the loaded stage through its stored solution with pointer drags on the blocks.
+  void Solve();
+  void DragBlock(int index, float cells);
+  void TurnView(glm::vec2 pixels);
+  glm::vec2 ScreenOf(glm::vec3 world);
+  // Taps the box to start play.
+  void TapBox();
+};
+
+}  // namespace jamgrid::testing
