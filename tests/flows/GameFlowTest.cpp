@@ -135,3 +135,46 @@ TEST(GameManagerFlow, NextStageLoadsTheFollowingStageAndStartsIt) {
   w.Settle(1.5);
   EXPECT_EQ(w.h.GetScene().Find("THE EARTH0"), nullptr);
 }
+
+TEST(GameManagerFlow, ResumingAModeAndSelectingAStage) {
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  GameManager& gm = *w.parts.manager;
+  // No Challenge stage was ever loaded: the first uncleared stage, in Challenge mode.
+  gm.LoadChallenge();
+  EXPECT_EQ(w.Game().GetStageInfo()->stage.name, "earth_0");
+  EXPECT_EQ(w.Game().GetStageInfo()->mode, GameMode::Challenge);
+  EXPECT_EQ(w.mainUI->calls.back(), "ShowUIs earth_0 0");
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  // Basic resumes the last Basic stage, sliding it in.
+  w.Load(GameMode::Basic, 0, 2);
+  gm.LoadBasic(true);
+  EXPECT_EQ(w.Game().GetStageInfo()->stage.name, "earth_2");
+  EXPECT_EQ(w.Game().GetStageInfo()->mode, GameMode::Basic);
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  // Selecting the stage already shown only shows its top; another one is loaded.
+  int made = w.Game().MadeIdx;
+  gm.SelectStage(StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 2));
+  EXPECT_EQ(w.Game().MadeIdx, made);
+  EXPECT_EQ(w.mainUI->calls.back(), "ShowUIs earth_2 0");
+  gm.SelectStage(StageInfo::CreateStageInfo(*w.catalog, GameMode::Challenge, &w.catalog->stageSets[0], 2));
+  EXPECT_EQ(w.Game().MadeIdx, made + 1);
+  EXPECT_EQ(w.Game().GetStageInfo()->mode, GameMode::Challenge);
+  EXPECT_TRUE(w.Record().ChallengeOpened());
+  gm.SelectStage(std::nullopt);  // nothing
+  EXPECT_EQ(w.Game().MadeIdx, made + 1);
+}
+
+TEST(GameManagerFlow, ResetTutorialOpensTheFirstTutorialStageAgain) {
+  GameWorld w;
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  w.TapBox();
+  w.DragBlock(0, 2);
+  ASSERT_EQ(w.Record().TutorialStep, 1);
+  w.Record().ResetTutorial();
+  w.parts.manager->ResetTutorial();
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  EXPECT_EQ(w.Game().GetStageInfo()->mode, GameMode::Tutorial);
+  EXPECT_EQ(w.Game().GetStageInfo()->StageIdx, 0);
+  EXPECT_EQ(w.analytics.With("Design tutorial:stage_001:load").size(), 2u);
+}
