@@ -8,6 +8,15 @@ namespace {
 size_t Samples(double seconds, double rate) { return static_cast<size_t>(std::max(0.0, seconds) * rate) + 1; }
 // Partials above this fraction of the rate are left out, so nothing folds back as aliasing.
 constexpr double TOP = 0.45;
+
+// Every voice ends on a short fade to silence: however quiet a tail is where its buffer stops,
+// cutting it off is a step, and a step is a click.
+Mono Ended(Mono m, double rate) {
+  const size_t n = std::min(m.size(), static_cast<size_t>(0.012 * rate));
+  for (size_t i = 0; i < n; ++i)
+    m[m.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(PI * static_cast<double>(i) / static_cast<double>(n)));
+  return m;
+}
 }  // namespace
 
 Mono Pad(const Note& n, double brightnessHz, double attack, double release, Rng& rng, double rate) {
@@ -37,7 +46,7 @@ Mono Pad(const Note& n, double brightnessHz, double attack, double release, Rng&
     }
     out[i] = static_cast<float>(s * norm * n.velocity * SmoothGate(t, attack, n.length, release));
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono EPiano(const Note& n, double rate) {
@@ -57,7 +66,7 @@ Mono EPiano(const Note& n, double rate) {
     if (t > n.length) env *= std::max(0.0, 1.0 - (t - n.length) / release);
     out[i] = static_cast<float>(s * env * n.velocity);
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono Bell(const Note& n, double decay, double rate) {
@@ -65,7 +74,7 @@ Mono Bell(const Note& n, double decay, double rate) {
   static const double amps[] = {1.0, 0.45, 0.22, 0.14, 0.08};
   static const double taus[] = {1.0, 0.6, 0.4, 0.25, 0.16};
   const double damped = std::min(n.length, decay * 1.2) + decay;
-  const size_t len = Samples(damped + decay * 1.5, rate);
+  const size_t len = Samples(damped + decay * 2.5, rate);
   Mono out(len, 0.0f);
   for (int k = 0; k < 5; ++k) {
     const double f = n.freq * ratios[k];
@@ -83,12 +92,12 @@ Mono Bell(const Note& n, double decay, double rate) {
     if (t > damped) env *= (tail *= tailFall);
     out[i] = static_cast<float>(out[i] * env * n.velocity * 0.6);
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono Pluck(const Note& n, double decay, double brightness, double rate) {
   const double held = std::min(n.length, decay) + 0.05;
-  const size_t len = Samples(held + 1.2, rate);
+  const size_t len = Samples(held + 1.8, rate);
   Mono out(len, 0.0f);
   double norm = 0;
   for (int k = 1; k <= 16; ++k) {
@@ -109,7 +118,7 @@ Mono Pluck(const Note& n, double decay, double brightness, double rate) {
     if (t > held) env *= (tail *= tailFall);
     out[i] = static_cast<float>(out[i] / norm * env * n.velocity);
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono SubBass(const Note& n, double rate) {
@@ -122,7 +131,7 @@ Mono SubBass(const Note& n, double rate) {
                      0.08 * SineCycles(3 * n.freq * t);
     out[i] = static_cast<float>(s * SmoothGate(t, 0.06, n.length, release) * n.velocity * 0.75);
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono Shaker(double velocity, Rng& rng, double rate) {
@@ -136,7 +145,7 @@ Mono Shaker(double velocity, Rng& rng, double rate) {
     const double env = AttackDecay(t, 0.006, 0.025);
     out[i] = static_cast<float>(bp.band * env * velocity);
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono SoftKick(double velocity, double rate) {
@@ -150,7 +159,7 @@ Mono SoftKick(double velocity, double rate) {
     const double env = AttackDecay(t, 0.003, 0.16) * (t > 0.4 ? (0.45 - t) / 0.05 : 1.0);
     out[i] = static_cast<float>(SineCycles(phase) * env * velocity);
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono Modal(const std::vector<Mode>& modes, double seconds, double attack, double rate) {
@@ -165,7 +174,7 @@ Mono Modal(const std::vector<Mode>& modes, double seconds, double attack, double
   if (attack > 0)
     for (size_t i = 0; i < len && i / rate < attack; ++i)
       out[i] *= static_cast<float>(0.5 - 0.5 * std::cos(PI * (i / rate) / attack));
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 Mono NoiseBurst(double seconds, double centreHz, double q, double tau, Rng& rng, double rate) {
@@ -178,7 +187,7 @@ Mono NoiseBurst(double seconds, double centreHz, double q, double tau, Rng& rng,
     bp.Process(static_cast<float>(rng.Bipolar()));
     out[i] = static_cast<float>(bp.band * AttackDecay(t, 0.0015, tau));
   }
-  return out;
+  return Ended(std::move(out), rate);
 }
 
 void MixInto(Mono& dst, const Mono& src, long long at, float gain, bool wrap) {
