@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "catalog/JamgridHelper.h"
 #include "catalog/StageManager.h"
@@ -288,8 +289,9 @@ void GamePlayer::PlayFromBox() {
 void GamePlayer::SendPlayScreenEvents(bool withStartSteps) {
   auto& a = PlayAnalytics::Instance();
   const StageInfo& info = *stageInfo;
-  char detail[64];
-  std::snprintf(detail, sizeof detail, "/%s/%03d", info.analyticsKey.c_str(), info.StageIdx + 1);
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", info.StageIdx + 1);
+  const std::string detail = "/" + info.analyticsKey + "/" + number;
   UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
   const std::string& key = info.stage.name;
   switch (info.mode) {
