@@ -46,6 +46,10 @@ TEST(BasicPlay, SolverMovesAsDragsFinishWithCountCoinsAndRecord) {
   ASSERT_GT(asset.move, 1);
   w.Start(GameMode::Basic, 0, 0);
   ASSERT_TRUE(w.Game().IsPlay());
+  EXPECT_EQ(w.analytics.With("Screen stage_basic"), std::vector<std::string>{"Screen stage_basic /01earth/001"});
+  EXPECT_EQ(w.analytics.With("StageStart"), std::vector<std::string>{"StageStart Basic earth_0"});
+  EXPECT_TRUE(w.Game().IsFirstPlay);
+  EXPECT_TRUE(w.Record().IsStagePlayedBasic("earth_0"));
   w.PlayMoves(asset.solution);
   ASSERT_TRUE(w.Game().IsFinish());
   EXPECT_EQ(w.Game().MoveCount(), asset.move);
