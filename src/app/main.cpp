@@ -144,11 +144,13 @@ int main(int argc, char** argv) {
   }
   if (!options->Screenshot.empty() && options->Frames == 0) options->Frames = 1;
 
-  std::optional<ShownStage> shown = options->StageFile.empty()
-                                        ? LoadFirstStage(StageSetFile::DefaultStagesDir(), DefaultSamplePath(), &error)
-                                        : LoadStageFile(options->StageFile, &error);
-  if (!shown) return Fail(error);
-  engine::Log::Info("showing " + shown->Title + " from " + shown->Source);
+  // --stage shows one stage file in its box; otherwise the game itself runs.
+  std::optional<ShownStage> shown = ShownStage{};
+  if (!options->StageFile.empty()) {
+    shown = LoadStageFile(options->StageFile, &error);
+    if (!shown) return Fail(error);
+    engine::Log::Info("showing " + shown->Title + " from " + shown->Source);
+  }
 
   StageViewSettings settings;
   settings.Title = shown->Title;
