@@ -90,6 +90,7 @@ TEST(SoundAssets, EverySoundASkinOrTheManagerNamesIsThere) {
 
 TEST(SoundAssets, LevelsSilenceAndLoopSeams) {
   size_t effects = 0, music = 0;
+  std::vector<double> musicRmsDb;
   for (const auto& entry : fs::directory_iterator(SoundsDir())) {
     if (entry.path().extension() != ".wav") continue;
     const std::string name = entry.path().stem().string();
@@ -128,6 +129,9 @@ TEST(SoundAssets, LevelsSilenceAndLoopSeams) {
       }
       EXPECT_GT(tailSum, headSum * 0.1);
       EXPECT_GT(headSum, tailSum * 0.1);
+      double sum = 0;
+      for (int16_t v : d.samples) sum += std::pow(v / 32768.0, 2);
+      musicRmsDb.push_back(10 * std::log10(sum / static_cast<double>(d.samples.size())));
     } else {
       ++effects;
       EXPECT_EQ(d.channels, 1);
@@ -142,6 +146,11 @@ TEST(SoundAssets, LevelsSilenceAndLoopSeams) {
   }
   EXPECT_EQ(music, 4u);
   EXPECT_GE(effects, 30u);
+  // The tracks crossfade into each other: at the same loudness, a change of music neither jumps
+  // nor sinks.
+  ASSERT_FALSE(musicRmsDb.empty());
+  const auto [quietest, loudest] = std::minmax_element(musicRmsDb.begin(), musicRmsDb.end());
+  EXPECT_LE(*loudest - *quietest, 1.0);
 }
 
 // The mixer converts a clip to the output rate as a whole when it loads it; the loop must still
