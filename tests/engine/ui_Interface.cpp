@@ -323,3 +323,23 @@ TEST_F(InterfaceTest, AScrollKeepsGlidingAfterReleaseAndSlowsDown) {
   EXPECT_EQ(scroll->Velocity().y, 0.0f);
   EXPECT_LE(content->AnchoredPosition.y, 5400.0f + 1e-3f) << "never past the end";
 }
+
+TEST_F(InterfaceTest, PressedAndDisabledTintsLeaveTheGraphicsOwnColour) {
+  int clicks = 0;
+  Button* button = MakeButton(clicks);
+  auto* image = button->Object().GetComponent<Image>();
+  image->Color = {1, 0.5f, 0, 1};
+  h.Input().PointerDown({360, 640});
+  h.Step();
+  EXPECT_EQ(image->Tint, button->PressedTint);
+  image->Color.a = 0.5f;  // a clip fading the button while it is held
+  h.Input().PointerUp({360, 640});
+  h.Step();
+  EXPECT_EQ(image->Tint, glm::vec4(1.0f));
+  EXPECT_EQ(image->Color, glm::vec4(1, 0.5f, 0, 0.5f)) << "the fade survives the release";
+  button->Interactable = false;
+  h.Step();
+  EXPECT_EQ(image->Tint, button->DisabledTint);
+  button->Object().SetActive(false);
+  EXPECT_EQ(image->Tint, glm::vec4(1.0f));
+}

@@ -31,7 +31,7 @@ void Image::Paint(UiPainter& painter, float alpha) {
   if (!rt) return;
   glm::vec2 corners[4];
   rt->ScreenCorners(corners);
-  glm::vec4 top = Color, bottom = Color;
+  glm::vec4 top = Color * Tint, bottom = Color * Tint;
   if (UseGradient) {
     top *= GradientTop;
     bottom *= GradientBottom;

@@ -17,6 +17,8 @@ class UiPainter;
 class Graphic : public Component {
  public:
   glm::vec4 Color{1.0f};
+  // Laid over Color when drawn (a pressed or disabled control's tint); game code keeps Color.
+  glm::vec4 Tint{1.0f};
   bool RaycastTarget = true;
 
   RectTransform* Rect() const;

@@ -76,7 +76,7 @@ void Label::Paint(UiPainter& painter, float alpha) {
   GlyphAtlas& atlas = painter.Atlas();
   const std::shared_ptr<Texture> atlasTexture = atlas.GetTexture();
   for (const PlacedGlyph& g : layout.glyphs) {
-    glm::vec4 color = g.color.r < 0 ? Color : glm::vec4(glm::vec3(g.color), g.color.a * Color.a);
+    glm::vec4 color = (g.color.r < 0 ? Color : glm::vec4(glm::vec3(g.color), g.color.a * Color.a)) * Tint;
     color.a *= alpha;
     if (color.a <= 0) continue;
     if (!g.sprite.empty()) {

@@ -26,25 +26,17 @@ void Selectable::OnPointerUp(const PointerEventData&) { pressed_ = false; }
 
 void Selectable::OnDisable() {
   pressed_ = false;
-  if (tinting_ && tinted_) tinted_->Color = baseColor_;
-  tinting_ = false;
+  if (tinted_) tinted_->Tint = glm::vec4(1.0f);
+  tinted_ = nullptr;
   GetEngine().GetEventSystem().Forget(this);
 }
 
 void Selectable::LateUpdate() {
-  // The tint is laid over the colour the game set, and taken off again when the state ends.
   Graphic* g = TargetGraphic ? TargetGraphic : Object().GetComponent<Graphic>();
-  const bool wantTint = pressed_ || !IsInteractable();
-  if (tinting_ && (g != tinted_ || !wantTint)) {
-    if (tinted_) tinted_->Color = baseColor_;
-    tinting_ = false;
-  }
-  if (wantTint && g && !tinting_) {
-    tinted_ = g;
-    baseColor_ = g->Color;
-    g->Color = baseColor_ * (IsInteractable() ? PressedTint : DisabledTint);
-    tinting_ = true;
-  }
+  if (tinted_ && tinted_ != g) tinted_->Tint = glm::vec4(1.0f);
+  tinted_ = g;
+  if (!g) return;
+  g->Tint = !IsInteractable() ? DisabledTint : pressed_ ? PressedTint : glm::vec4(1.0f);
 }
 
 void Button::OnPointerClick(const PointerEventData&) {

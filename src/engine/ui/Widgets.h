@@ -54,8 +54,9 @@ class UiEvent {
   std::vector<Listener> listeners_;
 };
 
-// Base of controls that can be pressed and selected. While pressed its target graphic is tinted
-// by PressedTint; when not interactable by DisabledTint, and it takes no presses.
+// Base of controls that can be pressed and selected. While pressed its target graphic is drawn
+// tinted by PressedTint; when not interactable by DisabledTint, and it takes no presses. The tint
+// is the graphic's Tint, so the colour game code and clips set is never touched.
 class Selectable : public Component, public PointerHandler {
  public:
   bool Interactable = true;
@@ -73,10 +74,9 @@ class Selectable : public Component, public PointerHandler {
 
  protected:
   bool pressed_ = false;
+
  private:
   Graphic* tinted_ = nullptr;
-  glm::vec4 baseColor_{1.0f};
-  bool tinting_ = false;
 };
 
 class Button : public Selectable {
