@@ -18,7 +18,8 @@
 #include "scene/Background.h"
 #include "scene/Block.h"
 #include "scene/CameraController.h"
-#include "scene/MotionTween.h"
+#include "engine/tween/Tween.h"
+#include "scene/FallingBody.h"
 #include "scene/SceneAssets.h"
 #include "scene/SceneAudio.h"
 #include "scene/UIBlur.h"
@@ -709,7 +710,9 @@ void GamePlayer::MakeHintObj() {
     glm::vec3 s = block->GetTransform().LocalScale() * 0.9f * Block::blockModelScaleFactor;
     if (block->IsTarget()) s.y *= 0.8f;
     t.SetLocalScale(s);
-    MotionTween::To(*hintObj, centre + offset, std::nullopt, HintMarkerTime, Ease::InOutExpo, HintMarkerDelay, true);
+    engine::Tween::MoveTo(hintObj, engine::Hash("position", centre + offset, "islocal", true, "time", HintMarkerTime,
+                                                 "easyType", "easeInOutExpo", "looptype", "loop", "delay",
+                                                 HintMarkerDelay));
   }
   shineBlock = block;
   block->HintShine();
@@ -916,14 +919,13 @@ engine::Task GamePlayer::PlayStartAnimationB(float delay, int madeIdx, Callback 
 
 engine::Task GamePlayer::BanishTo(engine::SceneObject* tm, glm::vec3 direction) {
   if (tm->GetTransform().LocalScale().x > 0.8f) {
-    MotionTween::Stop(*tm);
-    MotionTween::To(*tm, GetTransform().Position() + BeforePlayPosition, glm::vec3(BeforePlayScale), 0.5f, Ease::OutExpo);
+    ZoomTo(tm, GetTransform().Position() + BeforePlayPosition, BeforePlayScale, 0.5f);
     StartTask(BlurForTime(0.5f));
     co_await engine::Seconds(0.3);
   }
-  MotionTween::Stop(*tm);
-  MotionTween::To(*tm, GetTransform().Position() + BeforePlayPosition + direction * 1.3f, std::nullopt, 1.0f,
-                  Ease::OutExpo);
+  engine::Tween::Stop(tm);
+  engine::Tween::MoveTo(tm, engine::Hash("position", GetTransform().Position() + BeforePlayPosition + direction * 1.3f,
+                                         "islocal", true, "time", 1.0f, "easetype", "easeOutExpo"));
   StartTask(BlurForTime(1.0f));
   co_await engine::Seconds(1.0);
   GetScene().Destroy(tm);
@@ -933,8 +935,8 @@ engine::Task GamePlayer::AppearFrom(engine::SceneObject* tm, glm::vec3 direction
   co_await engine::Seconds(0.3);
   if (madeIdx == MadeIdx && tm == stageParent) {
     glm::vec3 stand = tm->GetTransform().LocalPosition();
-    MotionTween::FromTo(*tm, GetTransform().Position() + BeforePlayPosition + direction * 1.3f, stand, 1.0f,
-                        Ease::OutExpo);
+    tm->GetTransform().SetLocalPosition(GetTransform().Position() + BeforePlayPosition + direction * 1.3f);
+    engine::Tween::MoveTo(tm, engine::Hash("position", stand, "islocal", true, "time", 1.0f, "easetype", "easeOutExpo"));
     StartTask(BlurForTime(1.0f));
     for (Block* b : blocks) b->Object().SetActive(true);
     if (targetblock) {
@@ -962,7 +964,7 @@ engine::Task GamePlayer::BanishDown(engine::SceneObject* tm, bool exceptTarget, 
   glm::vec3 boxPos = tm->GetTransform().Position();
   for (Block* b : copied) {
     if (exceptTarget && b->IsTarget()) continue;
-    MotionTween::Stop(b->Object());
+    engine::Tween::Stop(&b->Object());
     auto* body = b->Object().AddComponent<FallingBody>();
     body->angularVelocity = {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
     body->velocity = glm::vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)) + (b->GetTransform().Position() - boxPos);
@@ -974,11 +976,18 @@ engine::Task GamePlayer::BanishDown(engine::SceneObject* tm, bool exceptTarget, 
   GetScene().Destroy(tm);
 }
 
+void GamePlayer::ZoomTo(engine::SceneObject* box, glm::vec3 position, float scale, float time) {
+  engine::Tween::Stop(box);
+  engine::Tween::MoveTo(box, engine::Hash("position", position, "islocal", true, "time", time, "easetype", "easeOutExpo",
+                                          "looptype", "none"));
+  engine::Tween::ScaleTo(box, engine::Hash("scale", glm::vec3(scale), "time", time, "easetype", "easeOutExpo",
+                                           "looptype", "none"));
+}
+
 void GamePlayer::ZoomIn(float time, Callback finishDel) {
   StartTask(BlurForTime(time));
   if (stageParent) {
-    MotionTween::Stop(*stageParent);
-    MotionTween::To(*stageParent, PlayPosition, glm::vec3(PlayScale), time, Ease::OutExpo);
+    ZoomTo(stageParent, PlayPosition, PlayScale, time);
   }
   if (finishDel) finishDel();
 }
@@ -986,8 +995,7 @@ void GamePlayer::ZoomIn(float time, Callback finishDel) {
 void GamePlayer::ZoomOut(float time) {
   StartTask(BlurForTime(time));
   if (stageParent) {
-    MotionTween::Stop(*stageParent);
-    MotionTween::To(*stageParent, BeforePlayPosition, glm::vec3(BeforePlayScale), time, Ease::OutExpo);
+    ZoomTo(stageParent, BeforePlayPosition, BeforePlayScale, time);
   }
 }
 

@@ -182,6 +182,7 @@ class GamePlayer : public BoxSession {
   engine::Task HintSearchTask(std::unique_ptr<HintSearch> search);
   engine::Task BlurForTime(float time);
   void CreateWall(engine::SceneObject* parent);
+  void ZoomTo(engine::SceneObject* box, glm::vec3 position, float scale, float time);
   glm::vec3 CameraRight() const;
 
   State state = State::None;
