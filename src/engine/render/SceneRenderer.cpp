@@ -254,8 +254,9 @@ std::shared_ptr<Texture> SceneRenderer::BlurFrameInto(const std::string& name, i
   if (!a.Valid() || !b.Valid()) return nullptr;
   resolved_.BlitTo(&a, 0, 0, true);
 
-  static std::shared_ptr<Mesh> quad;
-  if (!quad) quad = MeshBuilder::Quad();
+  // The renderer's own quad: its buffers belong to this renderer's context.
+  if (!blurQuad_) blurQuad_ = MeshBuilder::Quad();
+  std::shared_ptr<Mesh>& quad = blurQuad_;
   Shader& sh = shaders_.Get("Blur");
   sh.Use();
   glDisable(GL_DEPTH_TEST);

@@ -77,6 +77,7 @@ class SceneRenderer : public Renderer {
   RenderTarget resolved_;
   std::map<std::string, std::unique_ptr<RenderTarget>> named_;
   std::shared_ptr<Texture> white_;
+  std::shared_ptr<Mesh> blurQuad_;
   std::vector<Item> opaque_, transparent_, additive_;
   int samples_ = 4;
   int width_ = 0, height_ = 0;
