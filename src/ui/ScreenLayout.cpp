@@ -220,7 +220,7 @@ TitleUI* BuildTitle(Builder& b, SceneObject* column) {
 }
 
 ChallengeUI* BuildChallengeMark(Builder& b, SceneObject* column) {
-  SceneObject* root = b.Node(column, "ChallengeUI", {0.5f, 1}, {0.5f, 1}, {0, -330}, {520, 150}, {0.5f, 0.5f});
+  SceneObject* root = b.Node(column, "ChallengeUI", {0.5f, 1}, {0.5f, 1}, {0, -270}, {520, 150}, {0.5f, 0.5f});
   b.Clips(root, {"Mark_Show", "Mark_Hide"});
   auto* c = root->AddComponent<ChallengeUI>();
   SceneObject* title = b.At(root, "ChallengeTitle", {0.5f, 0}, {0, -30}, {600, 70});
@@ -239,14 +239,14 @@ ChallengeUI* BuildChallengeMark(Builder& b, SceneObject* column) {
 }
 
 BasicUI* BuildBasicMark(Builder& b, SceneObject* column) {
-  SceneObject* root = b.Node(column, "BasicUI", {0.5f, 1}, {0.5f, 1}, {0, -320}, {140, 140});
+  SceneObject* root = b.Node(column, "BasicUI", {0.5f, 1}, {0.5f, 1}, {0, -236}, {84, 84});
   b.Clips(root, {"Mark_Show", "Mark_Hide"});
   auto* basic = root->AddComponent<BasicUI>();
   SceneObject* ring = b.Fill(root, "Ring");
-  b.Rounded(ring, vec4(1, 1, 1, 0.35f), vec4(1, 1, 1, 0.35f), 70)->Outline = 8;
+  b.Rounded(ring, vec4(1, 1, 1, 0.18f), vec4(1, 1, 1, 0.18f), 42)->Outline = 6;
   SceneObject* clear = b.Fill(root, "Clear");
-  b.Rounded(clear, vec4(0.35f, 0.85f, 0.55f, 1), vec4(0.2f, 0.7f, 0.45f, 1), 70);
-  b.Icon(clear, "Check", "icon_check", {0.5f, 0.5f}, {0, 0}, 90, WHITE);
+  b.Rounded(clear, vec4(0.35f, 0.85f, 0.55f, 1), vec4(0.2f, 0.7f, 0.45f, 1), 42);
+  b.Icon(clear, "Check", "icon_check", {0.5f, 0.5f}, {0, 0}, 56, WHITE);
   basic->ClearIcon = clear;
   root->SetActive(false);
   return basic;
@@ -385,13 +385,13 @@ TutorialUI* BuildTutorial(Builder& b, SceneObject* column) {
 ResultUI* BuildResult(Builder& b, SceneObject* column) {
   SceneObject* root = b.Fill(column, "ResultUI");
   auto* r = root->AddComponent<ResultUI>();
-  SceneObject* clear = b.Node(root, "Clear", {0, 0.5f}, {1, 0.5f}, {0, 330}, {0, 620});
+  SceneObject* clear = b.Node(root, "Clear", {0, 1}, {1, 1}, {0, -200}, {0, 620}, {0.5f, 1});
   r->ClearUI = b.Clips(clear, {"Clear_Show", "Clear_Change", "Clear_Hide", "Clear_Tutorial_Hide"});
-  SceneObject* banner = b.Node(clear, "Banner", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {940, 230});
+  SceneObject* banner = b.Node(clear, "Banner", {0.5f, 1}, {0.5f, 1}, {0, -120}, {940, 200});
   b.Rounded(banner, vec4(1, 1, 1, 0.96f), vec4(0.93f, 0.95f, 1, 0.96f), 115);
   SceneObject* ct = b.Node(banner, "ClearText", {0, 0}, {1, 1}, {0, 0}, {-100, -40});
-  r->ClearText = b.Text(ct, "", 104, PINK_BOTTOM, true);
-  SceneObject* moves = b.Node(clear, "Moves", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -130}, {800, 290});
+  r->ClearText = b.Text(ct, "", 96, PINK_BOTTOM, true);
+  SceneObject* moves = b.Node(clear, "Moves", {0.5f, 1}, {0.5f, 1}, {0, -400}, {800, 290});
   r->TextChallenge = moves;
   b.Rounded(moves, PANEL, PANEL, 60);
   b.TextNode(moves, "MovesLabel", {0.5f, 1}, {-170, -50}, {300, 56}, "GAME_MOVES", 38, vec4(1, 1, 1, 0.8f), true);
@@ -429,23 +429,30 @@ SceneObject* Backdrop(Builder& b, SceneObject* parent, const std::string& name) 
   SceneObject* blur = b.Fill(root, "Blur");
   blur->AddComponent<UIBlur>();
   SceneObject* tint = b.Fill(root, "Tint");
-  auto* img = b.Rounded(tint, vec4(0.05f, 0.06f, 0.14f, 0.62f), vec4(0.05f, 0.06f, 0.14f, 0.78f), 0, true);
-  (void)img;
+  b.Rounded(tint, vec4(0.05f, 0.06f, 0.14f, 0.62f), vec4(0.05f, 0.06f, 0.14f, 0.78f), 0, true);
   return root;
+}
+
+// The part of a full-screen backdrop that holds content: the safe area, then a centred column.
+SceneObject* SafeColumn(Builder& b, SceneObject* root, float maxWidth) {
+  SceneObject* safe = b.Fill(root, "Safe");
+  safe->AddComponent<engine::SafeAreaFitter>();
+  SceneObject* col = b.Fill(safe, "Column");
+  col->AddComponent<ColumnFit>()->MaxWidth = maxWidth;
+  return col;
 }
 
 SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen, SceneObject* column, const std::vector<vec4>&) {
   SceneObject* root = Backdrop(b, fullscreen, "SelectPuzzleUI");
   auto* s = root->AddComponent<SelectPuzzleUI>();
   s->anim = b.Clips(root, {"Select_Theme_Show", "Select_Theme_Hide"});
-  SceneObject* col = b.Fill(root, "Column");
-  col->AddComponent<ColumnFit>()->MaxWidth = 1180;
+  SceneObject* col = SafeColumn(b, root, 1180);
   (void)column;
   // Header under the title bar: the mode's name and the toggle to the other mode.
   SceneObject* header = b.Node(col, "Header", {0, 1}, {1, 1}, {0, -200}, {-60, 130}, {0.5f, 1});
   s->TitleIconBasic = &b.Icon(header, "IconBasic", "icon_grid", {0, 0.5f}, {60, 0}, 70, WHITE)->Object();
   s->TitleIconChallenge = &b.Icon(header, "IconChallenge", "icon_star", {0, 0.5f}, {60, 0}, 80, GOLD)->Object();
-  SceneObject* t = b.Node(header, "Title", {0, 0}, {1, 1}, {-150, 0}, {-420, 0});
+  SceneObject* t = b.Node(header, "Title", {0, 0}, {1, 1}, {-130, 0}, {-500, 0});
   s->TitleText = b.Text(t, SelectPuzzleUI::BASIC_MODE_TITLE, 56, WHITE, true, engine::TextAlignH::Left);
   Builder::ButtonStyle toggle = b.Pill(SelectPuzzleUI::CHALLENGE_MODE_TITLE, false);
   toggle.labelSize = 32;
@@ -478,19 +485,19 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen, SceneObject* co
   b.Rounded(fx, WHITE, WHITE, 66)->Outline = 8;
   GroupOf(*fx).Alpha = 0;
   ti->effect = b.Clips(fx, {"Theme_ButtonEffect_Click", "Theme_ButtonEffect_Shine"});
-  SceneObject* name = b.Node(item, "Name", {0, 1}, {1, 1}, {-40, -62}, {-250, 80});
+  SceneObject* name = b.Node(item, "Name", {0, 1}, {1, 1}, {-80, -62}, {-320, 80});
   ti->NameText = b.Text(name, "", 62, INK, true, engine::TextAlignH::Left);
-  SceneObject* diff = b.Node(item, "Difficulty", {0, 1}, {0, 1}, {50 + 200, -122}, {400, 50});
+  SceneObject* diff = b.Node(item, "Difficulty", {0, 1}, {1, 1}, {-80, -122}, {-320, 50});
   ti->DifficultyText = b.Text(diff, "", 34, vec4(INK.r, INK.g, INK.b, 0.7f), true, engine::TextAlignH::Left);
-  SceneObject* prog = b.Node(item, "ProgressText", {1, 1}, {1, 1}, {-230, -122}, {240, 50});
+  SceneObject* prog = b.Node(item, "ProgressText", {1, 0}, {1, 0}, {-150, 55}, {180, 50});
   ti->ProgressText = b.Text(prog, "", 34, INK, true, engine::TextAlignH::Right);
-  SceneObject* track = b.Node(item, "BarTrack", {0, 0}, {1, 0}, {-50, 42}, {-200, 26});
+  SceneObject* track = b.Node(item, "BarTrack", {0, 0}, {1, 0}, {-110, 55}, {-320, 26});
   b.Rounded(track, vec4(1, 1, 1, 0.55f), vec4(1, 1, 1, 0.55f), 13);
   SceneObject* bar = b.Node(track, "Bar", {0, 0}, {0, 1}, {0, 0}, {30, 0}, {0, 0.5f});
   ti->BasicProgressImage = b.Rounded(bar, WHITE, WHITE, 13);
   ti->BasicProgressImage->Horizontal = true;
   ti->BasicProgress = bar->GetComponent<engine::RectTransform>();
-  ti->basicBarWidthMax = 1180 - 40 - 200 - 40;  // the track's width in the widest column
+  ti->basicBarWidthMax = 1180 - 40 - 40 - 320;  // the track's width in the widest column
   SceneObject* ring = b.At(item, "Challenge", {1, 0.5f}, {-90, 0}, {130, 130});
   b.Rounded(ring, vec4(1, 1, 1, 0.7f), vec4(1, 1, 1, 0.7f), 65);
   b.Icon(ring, "Star", "icon_star", {0.5f, 0.5f}, {0, 14}, 64, vec4(0.95f, 0.66f, 0.1f, 1));
@@ -504,8 +511,8 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen, SceneObject* co
   (void)chevron;
   ti->FoldAnim = b.Clips(wedge, {ThemeItem::foldAnimName});
   // The fold arrow and the challenge ring share a place: the ring shows in Challenge mode.
-  wedge->GetComponent<engine::RectTransform>()->AnchoredPosition = {-210, 0};
-  ring->GetComponent<engine::RectTransform>()->AnchoredPosition = {-90, 0};
+  wedge->GetComponent<engine::RectTransform>()->AnchoredPosition = {-70, 0};
+  ring->GetComponent<engine::RectTransform>()->AnchoredPosition = {-190, 12};
   s->ThemeButtonSample = item;
   // Stage panel with its row and spacer templates.
   SceneObject* panel = b.Node(content, "StagesParent", {0, 1}, {1, 1}, {0, 0}, {-80, 0}, {0.5f, 1});
@@ -583,8 +590,7 @@ OptionUI* BuildOptions(Builder& b, SceneObject* fullscreen, engine::PreferenceSt
   auto* o = root->AddComponent<OptionUI>();
   o->anim = b.Clips(root, {"Option_Show", "Option_Hide", "Option_ToLanguage", "Option_FromLanguage"});
   o->Preferences = prefs;
-  SceneObject* col = b.Fill(root, "Column");
-  col->AddComponent<ColumnFit>()->MaxWidth = 1000;
+  SceneObject* col = SafeColumn(b, root, 1000);
   SceneObject* panel = b.Node(col, "Panel", {0, 0.5f}, {1, 0.5f}, {0, 60}, {-60, 900});
   b.Rounded(panel, PANEL, PANEL, 70);
   b.TextNode(panel, "Title", {0.5f, 1}, {0, -90}, {800, 90}, "OPTION_TITLE", 64, WHITE, true);
@@ -604,8 +610,7 @@ LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen) {
   SceneObject* root = Backdrop(b, fullscreen, "LanguageUI");
   auto* l = root->AddComponent<LanguageUI>();
   l->anim = b.Clips(root, {"Language_Show", "Language_Hide"});
-  SceneObject* col = b.Fill(root, "Column");
-  col->AddComponent<ColumnFit>()->MaxWidth = 1000;
+  SceneObject* col = SafeColumn(b, root, 1000);
   SceneObject* panel = b.Node(col, "Panel", {0, 0.5f}, {1, 0.5f}, {0, 0}, {-60, 1420});
   b.Rounded(panel, PANEL, PANEL, 70);
   b.TextNode(panel, "Title", {0.5f, 1}, {0, -80}, {800, 90}, "LANGUAGE_TITLE", 60, WHITE, true);
@@ -668,7 +673,7 @@ IndicatorUI* BuildIndicator(Builder& b, SceneObject* fullscreen) {
 }
 
 TitleTextUI* BuildTitleArt(Builder& b, SceneObject* column) {
-  SceneObject* root = b.Node(column, "TitleText", {0.5f, 1}, {0.5f, 1}, {0, -330}, {900, 220});
+  SceneObject* root = b.Node(column, "TitleText", {0.5f, 1}, {0.5f, 1}, {0, -400}, {900, 220});
   b.Clips(root, {"TitleText_Show", "TitleText_Hide"});
   SceneObject* word = b.Fill(root, "Word");
   auto* label = word->AddComponent<engine::Label>();
@@ -713,25 +718,27 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->Separator = BuildSeparator(b, column);
   main->CommonButtons = BuildCommonButtons(b, column);
   main->Result = BuildResult(b, column);
-  main->SelectPuzzle = BuildSelect(b, safe, column, {});
-  main->Option = BuildOptions(b, safe, options.preferences);
-  main->Language = BuildLanguages(b, safe);
+  main->SelectPuzzle = BuildSelect(b, canvasObj, column, {});
+  main->Option = BuildOptions(b, canvasObj, options.preferences);
+  main->Language = BuildLanguages(b, canvasObj);
   main->Option->Language = main->Language;
   main->Language->Option = main->Option;
-  main->Title = BuildTitle(b, column);
   // The title bar draws over the full screens so its back button stays reachable.
-  main->Title->Object().SetParent(safe, false);
+  SceneObject* top = b.Fill(canvasObj, "TopSafeArea");
+  top->AddComponent<engine::SafeAreaFitter>();
+  main->Title = BuildTitle(b, column);
+  main->Title->Object().SetParent(top, false);
   if (auto* rt = main->Title->Object().GetComponent<engine::RectTransform>()) {
     rt->AnchorMin = {0.5f, 1};
     rt->AnchorMax = {0.5f, 1};
     rt->SizeDelta = {1040, 150};
   }
   Builder::ButtonStyle restart = b.Round("icon_restart");
-  main->RestartButton = b.Button(safe, "RestartButton", {0.5f, 1}, {0, 0}, {126, 126}, restart);
+  main->RestartButton = b.Button(top, "RestartButton", {0.5f, 1}, {0, 0}, {126, 126}, restart);
   if (auto* rt = main->RestartButton->Object().GetComponent<engine::RectTransform>()) rt->AnchoredPosition = {520 - 83 - 20, -99};
   main->RestartButton->ControlObject()->SetActive(false);
-  main->Popup = BuildPopup(b, safe);
-  main->Indicator = BuildIndicator(b, safe);
+  main->Popup = BuildPopup(b, canvasObj);
+  main->Indicator = BuildIndicator(b, top);
   // Everything starts hidden; the game flow shows what the first stage needs.
   main->Separator->HideImmediatly();
   main->LeftRightArrows->HideImmediatly();

@@ -99,6 +99,12 @@ void UITextLanguage::SetText() {
   const LabelAppearance look = ResolveLabel(settings, *m);
   label->LanguageCode = std::string(LanguageColumnName(look.lan));
   if (look.text) label->SetText(*look.text);
+  // Right-to-left text starts at the right edge of labels designed to start at the left.
+  if (designedAlign < 0) designedAlign = static_cast<int>(label->AlignH);
+  const auto designed = static_cast<engine::TextAlignH>(designedAlign);
+  if (look.displayForm && designed == engine::TextAlignH::Left) label->AlignH = engine::TextAlignH::Right;
+  else if (look.displayForm && designed == engine::TextAlignH::Right) label->AlignH = engine::TextAlignH::Left;
+  else label->AlignH = designed;
   if (look.size) baseSize = static_cast<float>(*look.size);
   if (look.spacing) label->LetterSpacing = static_cast<float>(*look.spacing);
   if (settings.fontType == FontType::Bold) label->Bold = true;

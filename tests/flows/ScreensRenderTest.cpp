@@ -1,0 +1,194 @@
+// The screens through the real GL renderer (Xvfb in CI): the stage top, play, selection and the
+// result in English, Korean and Arabic, on a phone, a tablet and a desktop window. Checks that
+// the texts are drawn and that nothing but full-screen backdrops leaves the safe area.
+// JAMGRID_SHOTS_DIR=<dir> also writes every picture there for a look by eye.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "ScreensWorld.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/sdl/SdlWindow.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiWalk.h"
+#include "ui/CenterButtonsUI.h"
+#include "ui/GameUI.h"
+#include "ui/ResultUI.h"
+#include "ui/SelectPuzzleUI.h"
+#include "ui/SharedWidgets.h"
+
+namespace jamgrid::testing {
+namespace {
+
+struct Screen {
+  const char* name;
+  int width, height;
+  engine::ScreenInsets insets;
+};
+
+const Screen kScreens[] = {
+    {"phone", 1080, 2340, {0, 0, 96, 60}},  // a notch at the top, a gesture bar at the bottom
+    {"tablet", 1536, 2048, {0, 0, 0, 0}},
+    {"desktop", 1920, 1080, {0, 0, 0, 0}},
+};
+
+class ScreensRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::WindowOptions wo;
+    wo.Width = 64;
+    wo.Height = 64;
+    wo.Hidden = true;
+    wo.VSync = false;
+    std::string error;
+    window = engine::SdlWindow::Create(wo, &error);
+    if (!window) GTEST_SKIP() << error;
+  }
+
+  std::unique_ptr<ScreensWorld> Make(const Screen& s, const std::string& language) {
+    ScreensOptions o;
+    o.width = s.width;
+    o.height = s.height;
+    o.language = language;
+    auto w = std::make_unique<ScreensWorld>(o);
+    w->H().GetEngine().GetScreen().SetInsets(s.insets);
+    renderer = std::make_unique<engine::SceneRenderer>();
+    renderer->PresentToWindow = false;
+    return w;
+  }
+
+  // Frames are drawn only for pictures: the software renderer is slow at these sizes.
+  engine::Picture Draw(ScreensWorld& w, int frames = 1) {
+    w.H().GetEngine().SetRenderer(renderer.get());
+    w.H().Step(frames);
+    engine::Picture p = renderer->Capture();
+    w.H().GetEngine().SetRenderer(nullptr);
+    return p;
+  }
+
+  engine::Picture Shot(ScreensWorld& w, const std::string& name) {
+    // Two frames: the blurred backdrop is made from the frame before.
+    engine::Picture p = Draw(w, 2);
+    if (const char* dir = std::getenv("JAMGRID_SHOTS_DIR")) {
+      std::filesystem::create_directories(dir);
+      engine::WritePng((std::filesystem::path(dir) / (name + ".png")).string(), p);
+    }
+    return p;
+  }
+
+  std::unique_ptr<engine::SdlWindow> window;
+  std::unique_ptr<engine::SceneRenderer> renderer;
+};
+
+// Pixels of the label's rectangle that differ from the same frame drawn without its text.
+int TextPixels(ScreensWorld& w, engine::SceneRenderer& r, engine::Label* label) {
+  auto grab = [&] {
+    w.H().GetEngine().SetRenderer(&r);
+    w.H().Step();
+    engine::Picture p = r.Capture();
+    w.H().GetEngine().SetRenderer(nullptr);
+    return p;
+  };
+  engine::Picture with = grab();
+  const std::string text = label->Text();
+  label->SetText("");
+  engine::Picture without = grab();
+  label->SetText(text);
+  const engine::Rect rect = label->Rect()->ScreenRect();
+  int changed = 0;
+  for (int y = std::max(0, int(rect.Y)); y < std::min(with.height, int(rect.YMax())); ++y)
+    for (int x = std::max(0, int(rect.X)); x < std::min(with.width, int(rect.XMax())); ++x) {
+      const int row = with.height - 1 - y;
+      glm::ivec4 a(with.At(x, row)), b(without.At(x, row));
+      if (glm::abs(a.r - b.r) + glm::abs(a.g - b.g) + glm::abs(a.b - b.b) > 60) ++changed;
+    }
+  return changed;
+}
+
+// Interface elements drawn now that reach outside the safe area (full-screen backdrops aside).
+std::vector<std::string> OutsideSafeArea(ScreensWorld& w) {
+  std::vector<engine::UiEntry> entries;
+  engine::CollectInterface(w.H().GetScene(), entries);
+  const engine::Rect safe = w.H().GetEngine().GetScreen().SafeArea;
+  std::vector<std::string> out;
+  for (const engine::UiEntry& e : entries) {
+    if (e.Alpha <= 0.01f) continue;
+    const std::string& n = e.Element->Object().Name();
+    if (n == "Blur" || n == "Tint" || n == "CommonPopupUI") continue;
+    engine::Rect r = e.Element->Rect()->ScreenRect();
+    if (e.Clipped) {
+      // Only the part the clip leaves visible counts.
+      const float x0 = std::max(r.X, e.Clip.X), y0 = std::max(r.Y, e.Clip.Y);
+      const float x1 = std::min(r.XMax(), e.Clip.XMax()), y1 = std::min(r.YMax(), e.Clip.YMax());
+      if (x1 <= x0 || y1 <= y0) continue;
+      r = {x0, y0, x1 - x0, y1 - y0};
+    }
+    const float slack = 2;
+    if (r.X < safe.X - slack || r.Y < safe.Y - slack || r.XMax() > safe.XMax() + slack || r.YMax() > safe.YMax() + slack)
+      out.push_back(e.Element->Object().Parent() ? e.Element->Object().Parent()->Name() + "/" + n : n);
+  }
+  return out;
+}
+
+bool StageTop(ScreensWorld& w) {
+  return w.Loaded() && w.Game().IsBeforePlay() && w.main->CenterButtons->IsShow() && !w.main->Title->nowAnim() &&
+         w.main->IsButtonPossible();
+}
+
+void ExpectText(ScreensWorld& w, engine::SceneRenderer& r, engine::Label* label, const std::string& what) {
+  ASSERT_NE(label, nullptr) << what;
+  ASSERT_FALSE(label->Text().empty()) << what << " has no text";
+  EXPECT_GT(TextPixels(w, r, label), 40) << what << " \"" << label->Text() << "\" is not drawn";
+}
+
+TEST_F(ScreensRender, StageTopPlaySelectionAndResultInThreeLanguages) {
+  for (const char* lang : {"EN", "KO", "AR_XA"}) {
+    for (const Screen& s : kScreens) {
+      SCOPED_TRACE(std::string(lang) + " " + s.name);
+      auto w = Make(s, lang);
+      const std::string tag = std::string(lang) + "_" + s.name;
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+      w->Settle(1.0);
+      Shot(*w, tag + "_stage_top");
+      ExpectText(*w, *renderer, w->main->Title->TitleText, "stage title");
+      ExpectText(*w, *renderer, w->main->CenterButtons->ModeText, "mode button");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "stage top";
+
+      // Play.
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+      ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
+      w->Settle(1.0);
+      Shot(*w, tag + "_play");
+      ExpectText(*w, *renderer, w->main->Hud->HintDescText, "hint label");
+      ExpectText(*w, *renderer, w->main->Hud->UndoDescText, "undo label");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "play";
+
+      // Result.
+      w->Solve();
+      ASSERT_TRUE(w->WaitFor([&] { return ScreensWorld::Tappable(w->main->Result->NextButton); }, 8));
+      w->Settle(0.5);
+      Shot(*w, tag + "_result");
+      ExpectText(*w, *renderer, w->main->Result->ClearText, "clear title");
+      ExpectText(*w, *renderer, w->main->Result->TextNext, "next label");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "result";
+
+      // Selection, opened from the list button with the stage's theme unfolded.
+      ASSERT_TRUE(w->TapWhenReady(w->main->Title->listButton));
+      ASSERT_TRUE(w->WaitFor([&] { return w->main->SelectPuzzle->IsShow() && !w->main->SelectPuzzle->IsAnim(); }));
+      w->Settle(0.5);
+      Shot(*w, tag + "_select");
+      ExpectText(*w, *renderer, w->main->SelectPuzzle->TitleText, "selection title");
+      ExpectText(*w, *renderer, w->main->SelectPuzzle->ThemeButtons().front()->NameText, "theme name");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "selection";
+      w.reset();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jamgrid::testing
