@@ -6,6 +6,7 @@
 
 #include "engine/core/Camera.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/render/MeshRenderer.h"
 #include "scene/Background.h"
 #include "scene/Block.h"
 #include "scene/BoxSession.h"
@@ -397,4 +398,73 @@ TEST(MobilePointer, ASecondFingerReanchorsTheDrag) {
   h.Step();
   EXPECT_EQ(session->held, nullptr);
   JamgridController::forcePlatformMobile = -1;
+}
+
+TEST(BlockShine, PulsesTheEmissionAndGivesTheMaterialBack) {
+  engine::HeadlessBackend h;
+  BlockData data({{0, 0, 0}, {1, 0, 0}}, false);
+  engine::SceneObject* o = h.GetScene().CreateObject("Block 0");
+  engine::SceneObject* model = h.GetScene().CreateObject("Model", o);
+  auto shared = std::make_shared<engine::Material>("Lit");
+  shared->SetColor(engine::Material::EMISSION, glm::vec4(0.2f, 0, 0, 1));
+  auto* r = model->AddComponent<engine::MeshRenderer>(nullptr, shared);
+  auto* block = o->AddComponent<Block>();
+  block->Init(0, &data, model);
+  block->HintShine();
+  EXPECT_TRUE(block->IsShining());
+  EXPECT_NEAR(block->emissionMax.r, 0.3f, 1e-6f);
+  block->emissionMax = glm::vec4(9);  // a second call must not recompute
+  block->HintShine();
+  EXPECT_EQ(block->emissionMax, glm::vec4(9));
+  block->emissionMax = glm::vec4(0.3f, 0.1f, 0.1f, 1);
+  h.Step();  // at the start of the cycle: the brighter colour
+  float bright = r->GetMaterial().GetColor(engine::Material::EMISSION).r;
+  h.StepSeconds(1.0);  // half a cycle later: the dimmer one
+  float dim = r->GetMaterial().GetColor(engine::Material::EMISSION).r;
+  EXPECT_GT(bright, dim + 0.03f);
+  block->StopShine();
+  EXPECT_FALSE(block->IsShining());
+  EXPECT_FALSE(r->HasMaterialInstance());
+  EXPECT_EQ(r->GetSharedMaterial(), shared);
+  block->StopShine();  // without a pulse: nothing
+}
+
+TEST(BlockKnock, TiltsWhenHitNearAnEndAndOnlyPushesAtTheMiddle) {
+  struct Case {
+    int x;  // the pusher's column under the 3-cell block
+    bool tilts;
+  };
+  for (Case c : {Case{1, false}, Case{0, true}, Case{2, true}}) {
+    SCOPED_TRACE(c.x);
+    engine::HeadlessBackend h;
+    h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+    engine::SceneObject* box = h.GetScene().CreateObject("Box");
+    // A 3-cell block along x at z = 2; the pusher along z in front of one of its cells.
+    StageData stage = Stage({3, 1, 3}, {BlockData({{0, 0, 2}, {1, 0, 2}, {2, 0, 2}}, false),
+                                        BlockData({{c.x, 0, 0}, {c.x, 0, 1}}, false)});
+    std::vector<Block*> blocks;
+    for (int i = 0; i < 2; ++i) {
+      auto* b = h.GetScene().CreateObject("Block " + std::to_string(i), box)->AddComponent<Block>();
+      b->Init(i, &stage.blocks[i], nullptr);
+      b->ResetTransform(stage.size, 0.2f, 0.05f);
+      blocks.push_back(b);
+    }
+    h.Step();
+    BoxSession::BlockSpeed = 1.0f;
+    blocks[1]->Selected = true;
+    blocks[1]->GetTransform().SetLocalPosition(blocks[1]->TrPosition + glm::vec3(0, 0, 0.02f));
+    h.Step();
+    ASSERT_TRUE(blocks[0]->TweenNow);
+    h.Step();  // out towards the full knock
+    glm::vec3 euler = blocks[0]->GetTransform().LocalEulerAngles();
+    float tilt = std::fabs(std::remainder(euler.x, 360.0f)) + std::fabs(std::remainder(euler.y, 360.0f)) +
+                 std::fabs(std::remainder(euler.z, 360.0f));
+    if (c.tilts) {
+      EXPECT_GT(tilt, 1.0f);
+    } else {
+      EXPECT_LT(tilt, 1e-3f);
+    }
+    EXPECT_GT(blocks[0]->GetTransform().LocalPosition().z, blocks[0]->TrPosition.z);
+    BoxSession::BlockSpeed = 0;
+  }
 }
