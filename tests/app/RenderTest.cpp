@@ -13,7 +13,9 @@
 #include "engine/core/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/render/MeshBuilder.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/GL.h"
 #include "engine/text/TextShaper.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -294,4 +296,30 @@ TEST(InterfaceRenderTest, TextIsRightOnTheFrameTheGlyphAtlasGrows) {
   for (int y = 0; y < first.height; ++y)
     for (int x = 0; x < first.width; ++x) differing += first.At(x, y) != second.At(x, y);
   EXPECT_EQ(differing, 0);
+}
+
+TEST(GlLifetimeTest, ObjectsOutlivingTheirContextAreForgottenAndRemadeInTheNext) {
+  REQUIRE_GL();
+  auto texture = engine::Texture::Create(2, 2, engine::TextureFormat::RGBA8, std::vector<uint8_t>(16, 255));
+  auto mesh = engine::MeshBuilder::Quad();
+  unsigned first = 0;
+  {
+    engine::WindowOptions o;
+    o.Width = o.Height = 32;
+    o.Hidden = true;
+    std::string error;
+    auto window = engine::SdlWindow::Create(o, &error);
+    ASSERT_TRUE(window) << error;
+    first = texture->Handle();
+    mesh->Bind();
+    EXPECT_NE(first, 0u);
+  }  // the context goes; the texture and the mesh stay behind
+  jamgrid_test::GlContext::Shared().Window->MakeCurrent();
+  texture->Bind(0);
+  EXPECT_NE(texture->Handle(), 0u) << "uploaded again in the current context";
+  mesh->Draw();
+  EXPECT_EQ(engine::TakeGLErrors("after"), "");
+  texture.reset();
+  mesh.reset();
+  EXPECT_EQ(engine::TakeGLErrors("freed"), "");
 }

@@ -10,4 +10,10 @@ namespace engine {
 // `where`. Used at the end of a frame and in tests, never per draw call.
 std::string TakeGLErrors(const char* where);
 
+// GL objects die with their context. The window bumps this when its context goes away, and
+// objects made under an earlier context are then forgotten instead of deleted: a texture kept in a
+// static registry may well outlive the window.
+unsigned GLContextGeneration();
+void EndGLContext();
+
 }  // namespace engine

@@ -7,7 +7,8 @@
 namespace engine {
 
 Mesh::~Mesh() {
-  if (vao) glDeleteVertexArrays(1, &vao);
+  if (!vao || generation != GLContextGeneration()) return;
+  glDeleteVertexArrays(1, &vao);
   for (unsigned int& b : vbo)
     if (b) glDeleteBuffers(1, &b);
   if (ibo) glDeleteBuffers(1, &ibo);
@@ -60,7 +61,13 @@ static void FillStream(unsigned int buffer, const std::vector<T>& data, size_t c
 }
 
 void Mesh::Upload() {
+  if (vao && generation != GLContextGeneration()) {  // made under a context now gone
+    vao = ibo = 0;
+    for (unsigned int& b : vbo) b = 0;
+    changed = true;
+  }
   if (!vao) {
+    generation = GLContextGeneration();
     glGenVertexArrays(1, &vao);
     glGenBuffers(4, vbo);
     glGenBuffers(1, &ibo);
@@ -86,7 +93,7 @@ void Mesh::Upload() {
 }
 
 void Mesh::Bind() {
-  if (changed || colorsChanged || !vao) Upload();
+  if (changed || colorsChanged || !vao || generation != GLContextGeneration()) Upload();
   glBindVertexArray(vao);
 }
 

@@ -51,6 +51,7 @@ class Mesh {
  private:
   void Upload();
   unsigned int vao = 0;
+  unsigned generation = 0;  // of the GL context the buffers belong to
   unsigned int vbo[4] = {0, 0, 0, 0};
   unsigned int ibo = 0;
   bool changed = true;

@@ -7,9 +7,11 @@ namespace engine {
 RenderTarget::~RenderTarget() { Release(); }
 
 void RenderTarget::Release() {
-  if (fbo) glDeleteFramebuffers(1, &fbo);
-  if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
-  if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
+  if (generation == GLContextGeneration()) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
+    if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
+  }
   fbo = colorBuffer = depthBuffer = 0;
   color.reset();
   width = height = samples = 0;
@@ -24,6 +26,7 @@ bool RenderTarget::Create(int w, int h, bool depth, int requestedSamples) {
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   samples = requestedSamples > maxSamples ? maxSamples : requestedSamples;
   if (samples < 0) samples = 0;
+  generation = GLContextGeneration();
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   if (samples > 0) {

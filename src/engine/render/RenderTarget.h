@@ -35,6 +35,7 @@ class RenderTarget {
 
  private:
   unsigned int fbo = 0;
+  unsigned generation = 0;
   unsigned int colorBuffer = 0;
   unsigned int depthBuffer = 0;
   std::shared_ptr<Texture> color;

@@ -22,8 +22,16 @@ std::string TakeGLErrors(const char* where) {
   return out;
 }
 
+unsigned& GenerationCounter() {
+  static unsigned generation = 1;
+  return generation;
+}
+
+unsigned GLContextGeneration() { return GenerationCounter(); }
+void EndGLContext() { ++GenerationCounter(); }
+
 Shader::~Shader() {
-  if (program) glDeleteProgram(program);
+  if (program && generation == GLContextGeneration()) glDeleteProgram(program);
 }
 
 std::string Shader::VersionHeader() {
@@ -85,8 +93,9 @@ bool Shader::Build(const std::string& shaderName, const std::string& vertexBody,
     glDeleteProgram(p);
     return false;
   }
-  if (program) glDeleteProgram(program);
+  if (program && generation == GLContextGeneration()) glDeleteProgram(program);
   program = p;
+  generation = GLContextGeneration();
   uniforms.clear();
   return true;
 }

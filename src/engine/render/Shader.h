@@ -28,6 +28,7 @@ class Shader {
 
  private:
   GLuint program = 0;
+  unsigned generation = 0;
   std::string name;
   std::unordered_map<std::string, GLint> uniforms;
 };

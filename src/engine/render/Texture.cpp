@@ -7,7 +7,7 @@
 namespace engine {
 
 Texture::~Texture() {
-  if (handle) glDeleteTextures(1, &handle);
+  if (handle && generation == GLContextGeneration()) glDeleteTextures(1, &handle);
 }
 
 std::shared_ptr<Texture> Texture::Create(int w, int h, TextureFormat f, std::vector<uint8_t> px,
@@ -57,8 +57,9 @@ void Texture::UpdatePixels(std::vector<uint8_t> newPixels, int newWidth, int new
 }
 
 void Texture::AdoptHandle(unsigned int glHandle, int w, int h) {
-  if (handle && handle != glHandle) glDeleteTextures(1, &handle);
+  if (handle && handle != glHandle && generation == GLContextGeneration()) glDeleteTextures(1, &handle);
   handle = glHandle;
+  generation = GLContextGeneration();
   width = w;
   height = h;
   dirty = false;
@@ -66,7 +67,11 @@ void Texture::AdoptHandle(unsigned int glHandle, int w, int h) {
 }
 
 void Texture::Upload() {
-  if (!handle) glGenTextures(1, &handle);
+  if (handle && generation != GLContextGeneration()) handle = 0;  // made under a context now gone
+  if (!handle) {
+    glGenTextures(1, &handle);
+    generation = GLContextGeneration();
+  }
   glBindTexture(GL_TEXTURE_2D, handle);
   GLint filter = linear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -84,7 +89,7 @@ void Texture::Upload() {
 }
 
 unsigned int Texture::Handle() {
-  if (dirty || !handle) Upload();
+  if (dirty || !handle || generation != GLContextGeneration()) Upload();
   return handle;
 }
 

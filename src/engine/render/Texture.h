@@ -50,6 +50,7 @@ class Texture {
  private:
   void Upload();
   unsigned int handle = 0;
+  unsigned generation = 0;  // of the GL context the handle belongs to
   int width = 0;
   int height = 0;
   TextureFormat format = TextureFormat::RGBA8;

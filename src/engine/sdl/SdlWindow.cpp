@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/render/GL.h"
+
 #include <cstdlib>
 
 namespace engine {
@@ -75,7 +77,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
 }
 
 SdlWindow::~SdlWindow() {
-  if (context) SDL_GL_DeleteContext(context);
+  if (context) {
+    EndGLContext();
+    SDL_GL_DeleteContext(context);
+  }
   if (window) SDL_DestroyWindow(window);
 }
 
