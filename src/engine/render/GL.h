@@ -12,7 +12,8 @@ std::string TakeGLErrors(const char* where);
 
 // GL objects die with their context. The window bumps this when its context goes away, and
 // objects made under an earlier context are then forgotten instead of deleted: a texture kept in a
-// static registry may well outlive the window.
+// static registry may well outlive the window. The game has one context at a time; with two alive
+// at once, ending either makes the other's objects count as gone too (they are made again).
 unsigned GLContextGeneration();
 void EndGLContext();
 
