@@ -68,6 +68,7 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   std::string error;
   if (auto skins = LoadSkinCollection(DefaultSkinCollectionPath(), &error)) {
     collection = std::make_unique<CollectionManager>(std::move(*skins), nullptr);
+    collection->InstallInto(*catalog);
   } else {
     engine::Log::Error("skins not loaded: " + error);
   }

@@ -20,6 +20,8 @@ TEST(GameRuntimeFlow, LoadingSceneStartsTheTutorialAndAFinishGoesOn) {
   GamePlayer& game = *runtime.Parts().game;
   EXPECT_EQ(game.GetStageInfo()->mode, GameMode::Tutorial);
   EXPECT_EQ(game.GetStageInfo()->StageIdx, 0);
+  // The stage wears a skin of the collection.
+  EXPECT_NE(game.GetStageInfo()->skin, nullptr);
 
   // A tap and a drag, as a new player would.
   auto* cam = engine::Camera::Main(h.GetScene());

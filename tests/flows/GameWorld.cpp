@@ -112,7 +112,7 @@ GameWorld::GameWorld(WorldOptions options) {
   auto skins = LoadSkinCollection(DefaultSkinCollectionPath(), &error);
   if (!skins) throw std::runtime_error(error);
   collection = std::make_unique<CollectionManager>(std::move(*skins), [](int lo, int) { return lo; });
-  catalog->SetSkinProvider([this](const std::string& key, int idx) { return &collection->GetSkin(key, idx); });
+  collection->InstallInto(*catalog);
   UserData::ResetInstance();
   UserDataEnvironment env;
   env.prefs = &prefs;
