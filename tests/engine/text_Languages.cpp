@@ -77,11 +77,13 @@ TEST(TextLanguageTest, EachScriptIsDrawnByItsOwnFace) {
     for (const auto& g : r.glyphs) EXPECT_EQ(g.face->File().family, c.family) << c.code << " " << c.sample;
   }
   // Latin inside a CJK line stays in the CJK face (one look); a Korean name in an English line
-  // falls back to a CJK face.
+  // falls back to the Korean face, kana to the Japanese one.
   const TextLayoutResult mixed = Lay("Jamgrid 다시", FontSet::ForLanguage("en"));
   EXPECT_EQ(mixed.notdefCount, 0);
   EXPECT_EQ(mixed.glyphs.front().face->File().family, "Noto Sans");
-  EXPECT_NE(mixed.glyphs.back().face->File().family.find("CJK"), std::string::npos);
+  EXPECT_EQ(mixed.glyphs.back().face->File().family, "Noto Sans CJK KR");
+  const TextLayoutResult kana = Lay("Jamgrid もう", FontSet::ForLanguage("ru"));
+  EXPECT_EQ(kana.glyphs.back().face->File().family, "Noto Sans CJK JP");
 }
 
 TEST(TextLanguageTest, LogicalArabicIsJoinedAndLaidOutRightToLeft) {

@@ -42,8 +42,23 @@ FontSet FontSet::ForLanguage(const std::string& code, FontLibrary& library) {
 
 FontFace& FontSet::Primary(bool wantBold) const { return *(wantBold ? bold : regular).front(); }
 
+namespace {
+// The CJK face whose glyph shapes are the native ones for a script every CJK face covers: Hangul
+// looks right in the Korean cut, kana in the Japanese one. Han characters follow the chain.
+const char* NativeCjkFamily(char32_t c) {
+  if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF))
+    return "Noto Sans CJK KR";
+  if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF)) return "Noto Sans CJK JP";
+  return nullptr;
+}
+}  // namespace
+
 FontFace& FontSet::FaceFor(char32_t cp, bool wantBold) const {
   const auto& chain = wantBold ? bold : regular;
+  if (chain.front()->Covers(cp)) return *chain.front();
+  if (const char* native = NativeCjkFamily(cp))
+    for (FontFace* f : chain)
+      if (f->File().family == native && f->Covers(cp)) return *f;
   for (FontFace* f : chain)
     if (f->Covers(cp)) return *f;
   return *chain.front();
