@@ -234,7 +234,7 @@ TEST(RenderTargetTest, BlurredBackdropAndCamerasDrawingIntoTargets) {
   Frame f(720, 1280);
   ShowSample(f);
   const engine::Picture frame = f.Draw();
-  ASSERT_NE(f.Renderer->BlurFrameInto("Backdrop", 4, 4), nullptr);
+  ASSERT_NE(f.Renderer->BlurFrameInto("Backdrop", 4, 4, 1.0f), nullptr);
   const engine::Picture blurred = f.Renderer->CaptureTarget("Backdrop");
   ASSERT_EQ(blurred.width, 180);
   ASSERT_EQ(blurred.height, 320);
@@ -322,4 +322,29 @@ TEST(GlLifetimeTest, ObjectsOutlivingTheirContextAreForgottenAndRemadeInTheNext)
   texture.reset();
   mesh.reset();
   EXPECT_EQ(engine::TakeGLErrors("freed"), "");
+}
+
+TEST(RenderTargetTest, ARequestedBlurHoldsThe3DPictureWithoutTheInterface) {
+  REQUIRE_GL();
+  Frame f(720, 1280);
+  StageViewSettings settings;
+  settings.Title = "Sample stage";
+  StageView* view = ShowSample(f, settings);
+  const engine::Picture frame = f.Draw();
+  f.Renderer->RequestBlur("UIBlur");
+  ASSERT_NE(f.Renderer->NamedTexture("UIBlur"), nullptr) << "there to show before the first blur";
+  f.Draw(1);
+  EXPECT_FALSE(f.Renderer->BlurPending());
+  const engine::Picture blurred = f.Renderer->CaptureTarget("UIBlur");
+  ASSERT_EQ(blurred.width, 180);
+  // Where the white title is drawn on the frame, the backdrop shows only the background behind it.
+  const engine::Rect r = view->Title()->Rect()->ScreenRect();
+  int white = 0, whiteOnFrame = 0;
+  for (int y = 1280 - static_cast<int>(r.YMax()); y < 1280 - static_cast<int>(r.Y); ++y)
+    for (int x = static_cast<int>(r.X); x < static_cast<int>(r.XMax()); ++x) {
+      whiteOnFrame += Brightness(frame.At(x, y)) > 740;
+      white += Brightness(blurred.At(x / 4, y / 4)) > 740;
+    }
+  EXPECT_GT(whiteOnFrame, 500);
+  EXPECT_EQ(white, 0);
 }

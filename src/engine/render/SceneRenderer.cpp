@@ -216,6 +216,14 @@ void SceneRenderer::Render(Scene& scene) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
 
+  if (blur_.pending) {
+    // Blur the 3D picture alone: resolve what is drawn so far, blur it, go on drawing.
+    blur_.pending = false;
+    if (&frame == &multisampled_) multisampled_.BlitTo(&resolved_);
+    BlurFrameInto(blur_.name, blur_.downscale, blur_.iterations, blur_.spread);
+    frame.Bind();
+  }
+
   painter_.Begin(width, height);
   PaintInterface(scene, painter_);
   painter_.Flush(shaders_);
@@ -245,7 +253,17 @@ Picture SceneRenderer::CaptureTarget(const std::string& name) {
   return img;
 }
 
-std::shared_ptr<Texture> SceneRenderer::BlurFrameInto(const std::string& name, int downscale, int passes) {
+void SceneRenderer::RequestBlur(const std::string& name, int downscale, int iterations, float spread) {
+  blur_ = {true, name, downscale, iterations, spread};
+  // Made now (empty) so an image can be pointed at it before the first blurred frame.
+  if (resolved_.Valid()) {
+    const int d = std::max(1, downscale);
+    NamedTarget(name, std::max(1, resolved_.Width() / d), std::max(1, resolved_.Height() / d));
+  }
+}
+
+std::shared_ptr<Texture> SceneRenderer::BlurFrameInto(const std::string& name, int downscale, int passes,
+                                                      float spread) {
   if (!resolved_.Valid()) return nullptr;
   downscale = std::max(1, downscale);
   const int w = std::max(1, resolved_.Width() / downscale), h = std::max(1, resolved_.Height() / downscale);
@@ -268,7 +286,7 @@ std::shared_ptr<Texture> SceneRenderer::BlurFrameInto(const std::string& name, i
   for (int i = 0; i < passes; ++i) {
     dst->Bind();
     src->ColorTexture()->Bind(0);
-    const float step = 0.5f + static_cast<float>(i);
+    const float step = spread * static_cast<float>(i) + 0.5f;
     glUniform2f(sh.Uniform("uOffset"), step / static_cast<float>(w), step / static_cast<float>(h));
     quad->Draw();
     std::swap(src, dst);

@@ -45,9 +45,15 @@ class SceneRenderer : public Renderer {
   // texture materials and interface images can show. Made on first use, resized on request.
   RenderTarget& NamedTarget(const std::string& name, int width, int height);
   std::shared_ptr<Texture> NamedTexture(const std::string& name) const;
-  // Blurs the last resolved frame into the named target at 1/downscale size (the blurred backdrop
-  // behind popups), with `passes` widening cone-filter passes.
-  std::shared_ptr<Texture> BlurFrameInto(const std::string& name, int downscale = 4, int passes = 4);
+  // The blurred backdrop behind popups: at the next frame, once the 3D picture is drawn and before
+  // the interface goes over it, a copy at 1/downscale size is blurred into the named target with
+  // `iterations` four-tap cone passes, pass i sampling spread × i + 0.5 texels out. The target's
+  // texture (NamedTexture) can be shown by an interface image; it is made on the first request.
+  void RequestBlur(const std::string& name, int downscale = 4, int iterations = 3, float spread = 0.6f);
+  bool BlurPending() const { return blur_.pending; }
+  // The same at once, from the last finished frame (interface included).
+  std::shared_ptr<Texture> BlurFrameInto(const std::string& name, int downscale = 4, int iterations = 3,
+                                         float spread = 0.6f);
   // The pixels of a named target, rows from the top; empty when there is no such target.
   Picture CaptureTarget(const std::string& name);
 
@@ -78,6 +84,12 @@ class SceneRenderer : public Renderer {
   std::map<std::string, std::unique_ptr<RenderTarget>> named_;
   std::shared_ptr<Texture> white_;
   std::shared_ptr<Mesh> blurQuad_;
+  struct BlurRequest {
+    bool pending = false;
+    std::string name;
+    int downscale = 4, iterations = 3;
+    float spread = 0.6f;
+  } blur_;
   std::vector<Item> opaque_, transparent_, additive_;
   int samples_ = 4;
   int width_ = 0, height_ = 0;
