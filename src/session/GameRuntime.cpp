@@ -6,6 +6,7 @@
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
+#include "i18n/LanguageManager.h"
 #include "model/StageSolver.h"
 #include "player/CollectionManager.h"
 #include "player/SkinCollection.h"
@@ -58,6 +59,12 @@ StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const
 }
 
 GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(eng), options(std::move(opts)) {
+  // The language is chosen before anything shows a text.
+  if (!LanguageManager::Instance && options.prefs) {
+    language = std::make_unique<LanguageManager>(*options.prefs, LanguageData{});
+    language->LoadData();
+    language->Awake();
+  }
   std::filesystem::path stagesDir = options.stagesDir.empty() ? StageSetFile::DefaultStagesDir() : options.stagesDir;
   // The catalog builds its index before the record is first read; the record translates old keys
   // through it.

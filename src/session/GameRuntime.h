@@ -20,6 +20,7 @@ class AudioDevice;
 namespace jamgrid {
 
 class CollectionManager;
+class LanguageManager;
 
 struct GameRuntimeOptions {
   engine::PreferenceStore* prefs = nullptr;  // required, outlives the runtime
@@ -55,6 +56,7 @@ class GameRuntime {
   GameRuntimeOptions options;
   std::unique_ptr<StageManager> catalog;
   std::unique_ptr<CollectionManager> collection;
+  std::unique_ptr<LanguageManager> language;
   GameSceneParts parts;
 };
 

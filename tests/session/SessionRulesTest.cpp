@@ -5,6 +5,7 @@
 
 #include "GameWorld.h"
 #include "model/StageSolver.h"
+#include "i18n/LanguageManager.h"
 #include "scene/Wall.h"
 
 using namespace jamgrid;
@@ -323,4 +324,20 @@ TEST(ClearAll, DropsEverythingAndStopsTheRunningAnimation) {
   EXPECT_EQ(w.Game().GetStageInfo(), nullptr);
   EXPECT_EQ(w.Game().GetState(), GamePlayer::State::None);
   EXPECT_EQ(w.h.GetScene().FindObjectOfType<Wall>(true), nullptr);
+}
+
+TEST(TitleText, NameAndNumberInTheLanguagesOrder) {
+  StageManager catalog(MakeCatalog());
+  catalog.LoadStages();
+  engine::MemoryPreferenceStore prefs;
+  LanguageManager language(prefs, LanguageData{});
+  language.Awake();
+  StageInfo basic = *StageInfo::CreateStageInfo(catalog, GameMode::Basic, &catalog.stageSets[0], 2);
+  EXPECT_EQ(GetTitleStr(basic), "THE EARTH 3");  // no row for the set's key: its shown name
+  language.ChangeLanguage(Language::AR_XA);
+  EXPECT_EQ(GetTitleStr(basic), "3 THE EARTH");
+  EXPECT_EQ(GetTitleStr(*StageInfo::CreateTutorialStageInfo(catalog, 0)), "Tutorial 1");
+  StageInfo daily = basic;
+  daily.mode = GameMode::Daily;
+  EXPECT_EQ(GetTitleStr(daily), "Daily Puzzle");
 }
