@@ -62,8 +62,16 @@ MainUI* GamePlayer::GetMainUI() {
   return mainUI;
 }
 
-GameUI* GamePlayer::FindGameUI() const { return GetScene().FindObjectOfType<GameUI>(true); }
-TutorialUI* GamePlayer::FindTutorialUI() const { return GetScene().FindObjectOfType<TutorialUI>(true); }
+// The screens live as long as the scene; once found they are kept, so the frame loop does not
+// search the scene every frame.
+GameUI* GamePlayer::FindGameUI() const {
+  if (!gameUI) gameUI = GetScene().FindObjectOfType<GameUI>(true);
+  return gameUI;
+}
+TutorialUI* GamePlayer::FindTutorialUI() const {
+  if (!tutorialUI) tutorialUI = GetScene().FindObjectOfType<TutorialUI>(true);
+  return tutorialUI;
+}
 
 void GamePlayer::Update() {
   if (state != State::Play) return;

@@ -209,6 +209,8 @@ class GamePlayer : public BoxSession {
   Block* shineBlock = nullptr;
   glm::quat rotation{1, 0, 0, 0};
   MainUI* mainUI = nullptr;
+  mutable GameUI* gameUI = nullptr;
+  mutable TutorialUI* tutorialUI = nullptr;
   Background* background = nullptr;
   CameraController* cameraController = nullptr;
 };
