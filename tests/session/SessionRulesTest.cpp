@@ -341,3 +341,44 @@ TEST(TitleText, NameAndNumberInTheLanguagesOrder) {
   daily.mode = GameMode::Daily;
   EXPECT_EQ(GetTitleStr(daily), "Daily Puzzle");
 }
+
+TEST(Transitions, BlocksDropInWithinTheTimeBudget) {
+  struct Case {
+    const char* text;
+    int blocks;
+    double interval;
+  };
+  for (Case c : {Case{kEightMoves, 7, 0.1}, Case{"**.... aabbcc ddeeff gghhii jjkk..\n", 12, 0.8 / 12}}) {
+    SCOPED_TRACE(c.blocks);
+    GameWorld w({.withGameManager = false});
+    StageInfo info = *StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 0);
+    info.stage.name = "drop_test";
+    info.stage.stage = c.text;
+    w.Game().ChangeStage(info, nullptr);
+    ASSERT_EQ(int(w.Game().Blocks().size()), c.blocks);
+    std::vector<double> shownAt(c.blocks, -1);
+    for (int frame = 0; frame < 300 && !w.Game().IsBeforePlay(); ++frame) {
+      w.h.Step();
+      for (int i = 0; i < c.blocks; ++i)
+        if (shownAt[i] < 0 && w.Game().Blocks()[i]->Object().ActiveSelf()) shownAt[i] = w.h.GetEngine().GetTime().Time;
+    }
+    ASSERT_TRUE(w.Game().IsBeforePlay());
+    auto [first, last] = std::minmax_element(shownAt.begin(), shownAt.end());
+    ASSERT_GE(*first, 0.0);
+    double mean = (*last - *first) / (c.blocks - 1);
+    EXPECT_NEAR(mean, c.interval, 1.0 / 60) << mean;
+    // In order of x + 3y - z of each block's front cell: lower layers, then smaller x, first.
+    auto score = [&](int i) {
+      const Block* b = w.Game().Blocks()[i];
+      auto cells = b->GetPositions();
+      Int3 f = b->Direction == Int3(0, 0, 1) ? cells.back() : cells.front();
+      return f.x + 3 * f.y - f.z;
+    };
+    for (int i = 0; i < c.blocks; ++i)
+      for (int j = 0; j < c.blocks; ++j) {
+        if (score(i) < score(j)) {
+          EXPECT_LE(shownAt[i], shownAt[j]) << i << " before " << j;
+        }
+      }
+  }
+}
