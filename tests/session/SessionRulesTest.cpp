@@ -367,7 +367,7 @@ TEST(Transitions, BlocksDropInWithinTheTimeBudget) {
     ASSERT_GE(*first, 0.0);
     double mean = (*last - *first) / (c.blocks - 1);
     EXPECT_NEAR(mean, c.interval, 1.0 / 60) << mean;
-    // In order of x + 3y - z of each block's front cell: lower layers, then smaller x, first.
+    // In order of x + 3y - z of each block's front cell.
     auto score = [&](int i) {
       const Block* b = w.Game().Blocks()[i];
       auto cells = b->GetPositions();
