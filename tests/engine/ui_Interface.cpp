@@ -343,3 +343,21 @@ TEST_F(InterfaceTest, PressedAndDisabledTintsLeaveTheGraphicsOwnColour) {
   button->Object().SetActive(false);
   EXPECT_EQ(image->Tint, glm::vec4(1.0f));
 }
+
+TEST_F(InterfaceTest, ATouchThatBeginsAndEndsInOneFrameStillTaps) {
+  int clicks = 0;
+  MakeButton(clicks);
+  const uint64_t next = h.GetEngine().GetTime().FrameCount + 1;
+  h.Input().PointerDown({360, 640}, 3, next);
+  h.Input().PointerUp({360, 640}, 3, next);
+  h.Step();
+  const Input& in = h.GetEngine().GetInput();
+  ASSERT_EQ(in.TouchCount(), 1);
+  EXPECT_EQ(in.GetTouch(0).Phase, TouchPhase::Began);
+  h.Step();
+  ASSERT_EQ(in.TouchCount(), 1);
+  EXPECT_EQ(in.GetTouch(0).Phase, TouchPhase::Ended);
+  EXPECT_EQ(clicks, 1);
+  h.Step();
+  EXPECT_EQ(in.TouchCount(), 0);
+}

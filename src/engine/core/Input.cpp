@@ -16,6 +16,10 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
     t.Phase = TouchPhase::Stationary;
     t.DeltaPosition = glm::vec2(0.0f);
   }
+  for (int finger : endNextFrame_)
+    for (Touch& t : touches_)
+      if (t.FingerId == finger) t.Phase = TouchPhase::Ended;
+  endNextFrame_.clear();
 
   for (const InputEvent& e : events) {
     using T = InputEvent::Type;
@@ -47,7 +51,10 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
           it->DeltaPosition += e.Position - it->Position;
           it->Position = e.Position;
           if (e.EventType == T::PointerUp) {
-            it->Phase = TouchPhase::Ended;
+            if (it->Phase == TouchPhase::Began)
+              endNextFrame_.push_back(it->FingerId);
+            else
+              it->Phase = TouchPhase::Ended;
           } else if (it->Phase != TouchPhase::Began) {
             it->Phase = TouchPhase::Moved;
           }

@@ -90,6 +90,9 @@ class Input {
   glm::vec2 mousePosition_{0.0f};
   glm::vec2 lastPointer_{0.0f};
   std::vector<Touch> touches_;
+  // Fingers that went down and up within one frame: they show as Began this frame and Ended the
+  // next, so a quick tap is never lost.
+  std::vector<int> endNextFrame_;
   bool keyHeld_[KEY_COUNT] = {};
   bool keyDown_[KEY_COUNT] = {};
   bool keyUp_[KEY_COUNT] = {};
