@@ -39,7 +39,13 @@ void UIBlur::LateUpdate() {
   auto* renderer = dynamic_cast<engine::SceneRenderer*>(&GetEngine().GetRenderer());
   if (!renderer) return;  // no GL: the panel's own tint stands alone
   needUpdate = false;
-  if (auto t = renderer->BlurFrameInto("UIBlur", 4, iterations)) blurTexture = t;
+  // Blurred during the next frame, after the 3D picture and before the interface, so no panel
+  // ends up blurred into its own backdrop.
+  renderer->RequestBlur("UIBlur", 4, iterations, blurSpread);
+  if (auto t = renderer->NamedTexture("UIBlur"))
+    blurTexture = t;
+  else
+    needUpdate = true;  // no frame drawn yet: ask again on the next one
 }
 
 void UIBlur::Paint(engine::UiPainter& painter, float alpha) {
