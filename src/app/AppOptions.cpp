@@ -83,7 +83,7 @@ std::string AppUsage(const std::string& program) {
          "  --version           print the version\n"
          "  --help              this text\n"
          "\n"
-         "Drag with the mouse (or a finger) to turn the box; Escape quits.\n"
+         "Drag beside the box to turn it, drag a block to slide it; Escape goes back (and asks before quitting).\n"
          "Without a screen, run under Xvfb: xvfb-run -a " + program + " --frames 90 --screenshot out.png\n";
 }
 

@@ -24,6 +24,7 @@
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "session/GamePlayer.h"
 #include "session/GameRuntime.h"
+#include "ui/ScreenLayout.h"
 
 using namespace jamgrid;
 
@@ -65,6 +66,11 @@ void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStag
   o.prefs = parts.prefs.get();
   o.audio = parts.audio.get();
   o.samplePath = DefaultSamplePath();
+  o.buildScreens = [prefs = parts.prefs.get()](engine::Scene& scene) {
+    ui::ScreenOptions screens;
+    screens.preferences = prefs;
+    ui::BuildScreens(scene, screens);
+  };
   parts.runtime = std::make_unique<GameRuntime>(eng, o);
   eng.LoadScene("Loading");
 }
@@ -112,7 +118,8 @@ int RunWindow(const AppOptions& options, const ShownStage& shown, const StageVie
   while (!eng.QuitRequested()) {
     eng.Step();
     ++frame;
-    if (eng.GetInput().GetKeyDown(engine::Key::Escape)) eng.RequestQuit();
+    // Escape is the back key of the screens; the plain stage view has none and quits on it.
+    if (!options.StageFile.empty() && eng.GetInput().GetKeyDown(engine::Key::Escape)) eng.RequestQuit();
     if (options.Frames > 0 && frame >= options.Frames) {
       if (!options.Screenshot.empty()) {
         engine::Picture picture = renderer.Capture();

@@ -44,7 +44,9 @@ TEST(ResultTitles, TwoBasicClearsInARowNeverShowTheSameTitle) {
     const std::string key = r->ClearTitleKey();
     EXPECT_EQ(key.rfind("RESULT_GENIUS_", 0), 0u) << key;
     EXPECT_NE(key, previous);
-    if (first) EXPECT_NE(key, "RESULT_GENIUS_1") << "the first clear's title index is in 1..6";
+    if (first) {
+      EXPECT_NE(key, "RESULT_GENIUS_1") << "the first clear's title index is in 1..6";
+    }
     first = false;
     previous = key;
     r->HideAnim();
@@ -146,7 +148,9 @@ TEST(LabelFit, EveryTextFitsInEveryLanguage) {
                                   label->Object().Parent()->Name() + "/" + label->Object().Name() + " \"" +
                                   label->Text() + "\"";
         EXPECT_LE(need.y, r.Height + 1) << where;
-        if (!label->Wrap) EXPECT_LE(need.x, r.Width + 1) << where;
+        if (!label->Wrap) {
+          EXPECT_LE(need.x, r.Width + 1) << where;
+        }
       }
       EXPECT_GT(checked, 30) << "labels with text";
     }
