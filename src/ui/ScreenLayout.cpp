@@ -109,8 +109,10 @@ struct Builder {
   }
   engine::Label* Text(SceneObject* o, const std::string& key, float size, vec4 color, bool bold = false,
                       engine::TextAlignH h = engine::TextAlignH::Center,
-                      engine::TextAlignV v = engine::TextAlignV::Middle) {
+                      engine::TextAlignV v = engine::TextAlignV::Middle, bool wrap = false) {
     auto* label = o->AddComponent<engine::Label>();
+    // One-line labels shrink to fit rather than break a long word.
+    label->Wrap = wrap;
     label->FontSize = size;
     label->Color = color;
     label->Bold = bold;
@@ -286,6 +288,11 @@ CenterButtonsUI* BuildCenterButtons(Builder& b, SceneObject* column) {
   mode.iconColor = vec4(0.95f, 0.66f, 0.1f, 1);
   c->ModeButton = b.Button(root, "ModeButton", {0.5f, 0}, {0, 70}, {640, 116}, mode);
   c->ModeText = LabelOf(c->ModeButton->Object().FindChild("Control/Label"));
+  // The icon names the mode the button switches to.
+  SceneObject* modeControl = c->ModeButton->ControlObject();
+  c->ModeIconChallenge = modeControl->FindChild("Icon");
+  c->ModeIconBasic =
+      &b.Icon(modeControl, "IconBasic", "icon_grid", {0.5f, 0.5f}, {-640 / 2.0f + 116 / 2.0f + 10, 0}, 58, INK)->Object();
   return c;
 }
 
@@ -368,7 +375,7 @@ TutorialUI* BuildTutorial(Builder& b, SceneObject* column) {
     b.Rounded(o, PANEL, PANEL, 60);
     b.Icon(o, "Icon", icon, {0, 0.5f}, {110, 0}, 120, GOLD);
     SceneObject* text = b.Node(o, "Text", {0, 0}, {1, 1}, {95, 0}, {-250, -30});
-    b.Text(text, key, 46, WHITE, true);
+    b.Text(text, key, 46, WHITE, true, engine::TextAlignH::Center, engine::TextAlignV::Middle, true);
     more.insert(more.begin(), show);
     *anim = b.Clips(o, more);
     o->SetActive(false);
@@ -391,17 +398,17 @@ ResultUI* BuildResult(Builder& b, SceneObject* column) {
   b.Rounded(banner, vec4(1, 1, 1, 0.96f), vec4(0.93f, 0.95f, 1, 0.96f), 115);
   SceneObject* ct = b.Node(banner, "ClearText", {0, 0}, {1, 1}, {0, 0}, {-100, -40});
   r->ClearText = b.Text(ct, "", 96, PINK_BOTTOM, true);
-  SceneObject* moves = b.Node(clear, "Moves", {0.5f, 1}, {0.5f, 1}, {0, -400}, {800, 290});
+  SceneObject* moves = b.Node(clear, "Moves", {0.5f, 1}, {0.5f, 1}, {0, -360}, {720, 250});
   r->TextChallenge = moves;
   b.Rounded(moves, PANEL, PANEL, 60);
-  b.TextNode(moves, "MovesLabel", {0.5f, 1}, {-170, -50}, {300, 56}, "GAME_MOVES", 38, vec4(1, 1, 1, 0.8f), true);
-  b.TextNode(moves, "BestLabel", {0.5f, 1}, {170, -50}, {300, 56}, "RESULT_BEST", 38, vec4(1, 1, 1, 0.8f), true);
-  r->MoveText = b.TextNode(moves, "Move", {0.5f, 1}, {-170, -122}, {300, 90}, "", 80, WHITE, true);
-  r->PerfectMoveText = b.TextNode(moves, "Perfect", {0.5f, 1}, {170, -122}, {300, 90}, "", 80, GOLD, true);
+  b.TextNode(moves, "MovesLabel", {0.5f, 1}, {-160, -44}, {300, 50}, "GAME_MOVES", 36, vec4(1, 1, 1, 0.8f), true);
+  b.TextNode(moves, "BestLabel", {0.5f, 1}, {160, -44}, {300, 50}, "RESULT_BEST", 36, vec4(1, 1, 1, 0.8f), true);
+  r->MoveText = b.TextNode(moves, "Move", {0.5f, 1}, {-160, -108}, {300, 80}, "", 72, WHITE, true);
+  r->PerfectMoveText = b.TextNode(moves, "Perfect", {0.5f, 1}, {160, -108}, {300, 80}, "", 72, GOLD, true);
   for (int i = 0; i < 3; ++i) {
     const float x = (i - 1) * 130.0f;
-    b.Icon(moves, "Slot" + std::to_string(i), "icon_star", {0.5f, 0}, {x, 60}, 96, vec4(0, 0, 0, 0.3f));
-    engine::Image* star = b.Icon(moves, "Star" + std::to_string(i), "icon_star", {0.5f, 0}, {x, 60}, 96, GOLD);
+    b.Icon(moves, "Slot" + std::to_string(i), "icon_star", {0.5f, 0}, {x, 52}, 84, vec4(0, 0, 0, 0.3f));
+    engine::Image* star = b.Icon(moves, "Star" + std::to_string(i), "icon_star", {0.5f, 0}, {x, 52}, 84, GOLD);
     r->StarAnims.push_back(b.Clips(&star->Object(), {"Challenge_Star_Get"}));
     star->Object().SetActive(false);
   }
@@ -611,7 +618,7 @@ LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen) {
   auto* l = root->AddComponent<LanguageUI>();
   l->anim = b.Clips(root, {"Language_Show", "Language_Hide"});
   SceneObject* col = SafeColumn(b, root, 1000);
-  SceneObject* panel = b.Node(col, "Panel", {0, 0.5f}, {1, 0.5f}, {0, 0}, {-60, 1420});
+  SceneObject* panel = b.Node(col, "Panel", {0, 0.5f}, {1, 0.5f}, {0, -20}, {-60, 1440});
   b.Rounded(panel, PANEL, PANEL, 70);
   b.TextNode(panel, "Title", {0.5f, 1}, {0, -80}, {800, 90}, "LANGUAGE_TITLE", 60, WHITE, true);
   for (int i = 0; i < LanguageCount; ++i) {
@@ -619,7 +626,7 @@ LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen) {
     const int colIdx = i % 2, rowIdx = i / 2;
     SceneObject* item = b.Node(panel, std::string("Lang_") + std::string(LanguageMemberName(lan)),
                                {colIdx == 0 ? 0.27f : 0.73f, 1}, {colIdx == 0 ? 0.27f : 0.73f, 1},
-                               {0, -210 - rowIdx * 200.0f}, {400, 160});
+                               {0, -250 - rowIdx * 196.0f}, {400, 160});
     SceneObject* face = b.Fill(item, "Face");
     b.Rounded(face, vec4(1, 1, 1, 0.14f), vec4(1, 1, 1, 0.1f), 50, true);
     face->AddComponent<engine::Button>();
@@ -648,7 +655,7 @@ CommonPopupUI* BuildPopup(Builder& b, SceneObject* fullscreen) {
   SceneObject* box = b.At(root, "Box", {0.5f, 0.5f}, {0, 60}, {880, 560});
   b.Rounded(box, vec4(1, 1, 1, 0.98f), vec4(0.94f, 0.95f, 1, 0.98f), 60);
   SceneObject* desc = b.Node(box, "Desc", {0, 0}, {1, 1}, {0, 80}, {-120, -260});
-  p->DescText = b.Text(desc, "", 50, INK, true);
+  p->DescText = b.Text(desc, "", 50, INK, true, engine::TextAlignH::Center, engine::TextAlignV::Middle, true);
   Builder::ButtonStyle ok = b.Pill("POPUP_OK", true);
   Builder::ButtonStyle cancel = b.Pill("POPUP_CANCEL", false);
   cancel.top = cancel.bottom = vec4(0.9f, 0.91f, 0.96f, 1);
@@ -667,7 +674,7 @@ IndicatorUI* BuildIndicator(Builder& b, SceneObject* fullscreen) {
   auto* ring = b.Rounded(spin, WHITE, vec4(1, 1, 1, 0.2f), 38);
   ring->Outline = 10;
   SceneObject* text = b.Node(root, "Desc", {0, 0}, {1, 1}, {60, 0}, {-200, -20});
-  ind->DescText = b.Text(text, "", 40, WHITE, true);
+  ind->DescText = b.Text(text, "", 40, WHITE, true, engine::TextAlignH::Center, engine::TextAlignV::Middle, true);
   root->SetActive(false);
   return ind;
 }

@@ -11,18 +11,31 @@ namespace jamgrid::ui {
 
 namespace {
 
-void FitLabel(engine::Label* label, float baseSize) {
+bool Fits(engine::Label* label, const engine::Rect& r) {
+  const glm::vec2 need = label->PreferredSize();
+  return need.y <= r.Height + 0.5f && (label->Wrap || need.x <= r.Width + 0.5f);
+}
+
+// Shrinks the text until it fits: a one-line label first on one line down to 70 %, then on two
+// lines down to half its size; a wrapping label down to half its size.
+void FitLabel(engine::Label* label, float baseSize, bool designedWrap) {
   engine::RectTransform* rt = label->Rect();
   if (!rt || baseSize <= 0) return;
   const engine::Rect r = rt->LocalRect();
-  if (r.Width <= 0 || r.Height <= 0) return;
   label->FontSize = baseSize;
-  for (int i = 0; i < 12; ++i) {
-    const glm::vec2 need = label->PreferredSize();
-    const bool fits = need.y <= r.Height + 0.5f && (label->Wrap || need.x <= r.Width + 0.5f);
-    if (fits || label->FontSize <= baseSize * 0.5f) break;
-    label->FontSize = std::max(baseSize * 0.5f, label->FontSize * 0.92f);
-  }
+  label->Wrap = designedWrap;
+  if (r.Width <= 0 || r.Height <= 0) return;
+  auto shrink = [&](float floor) {
+    for (int i = 0; i < 16 && !Fits(label, r); ++i) {
+      if (label->FontSize <= baseSize * floor + 0.01f) return false;
+      label->FontSize = std::max(baseSize * floor, label->FontSize * 0.94f);
+    }
+    return Fits(label, r);
+  };
+  if (shrink(designedWrap ? 0.5f : 0.7f) || designedWrap) return;
+  label->Wrap = true;
+  label->FontSize = baseSize * 0.8f;
+  shrink(0.5f);
 }
 
 }  // namespace
@@ -109,8 +122,13 @@ void UITextLanguage::SetText() {
   if (look.spacing) label->LetterSpacing = static_cast<float>(*look.spacing);
   if (settings.fontType == FontType::Bold) label->Bold = true;
   if (settings.fontType == FontType::Basic) label->Bold = false;
-  if (bestFit) FitLabel(label, baseSize);
-  else label->FontSize = baseSize;
+  if (designedWrap < 0) designedWrap = label->Wrap ? 1 : 0;
+  if (bestFit) {
+    FitLabel(label, baseSize, designedWrap == 1);
+  } else {
+    label->FontSize = baseSize;
+    label->Wrap = designedWrap == 1;
+  }
 }
 
 }  // namespace jamgrid::ui

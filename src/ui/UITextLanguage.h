@@ -32,7 +32,8 @@ class UITextLanguage : public engine::CloneableComponent<UITextLanguage>, public
  private:
   LanguageManager* registeredWith = nullptr;
   float baseSize = 0;
-  int designedAlign = -1;  // the label's own horizontal alignment, mirrored for right-to-left text
+  int designedAlign = -1;
+  int designedWrap = -1;  // whether the label was designed to wrap  // the label's own horizontal alignment, mirrored for right-to-left text
 };
 
 // Puts a text on a label in the current language's fonts, shrinking it to fit; for labels whose

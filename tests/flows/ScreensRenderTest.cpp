@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiWalk.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/OptionUI.h"
 #include "ui/GameUI.h"
 #include "ui/ResultUI.h"
 #include "ui/SelectPuzzleUI.h"
@@ -185,6 +186,66 @@ TEST_F(ScreensRender, StageTopPlaySelectionAndResultInThreeLanguages) {
       ExpectText(*w, *renderer, w->main->SelectPuzzle->TitleText, "selection title");
       ExpectText(*w, *renderer, w->main->SelectPuzzle->ThemeButtons().front()->NameText, "theme name");
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "selection";
+      w.reset();
+    }
+  }
+}
+
+engine::Label* LabelIn(engine::SceneObject* root, const std::string& name) {
+  for (engine::Label* l : root->GetComponentsInChildren<engine::Label>(true))
+    if (l->Object().Name() == name) return l;
+  return nullptr;
+}
+
+TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
+  for (const char* lang : {"DE", "RU", "AR_XA"}) {
+    for (const Screen& s : {kScreens[0], kScreens[2]}) {
+      SCOPED_TRACE(std::string(lang) + " " + s.name);
+      auto w = Make(s, lang);
+      const std::string tag = std::string(lang) + "_" + s.name;
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+      // Options.
+      ASSERT_TRUE(w->TapWhenReady(w->main->CommonButtons->OptionButton));
+      ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
+      w->Settle(0.5);
+      Shot(*w, tag + "_options");
+      for (const char* row : {"Row0", "Row1", "Row2", "Row3"})
+        ExpectText(*w, *renderer, LabelIn(w->main->Option->Object().FindChild(std::string("Safe/Column/Panel/") + row), "Label"), row);
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "options";
+      // Languages.
+      ASSERT_TRUE(w->TapWhenReady(w->main->Option->LanguageButton));
+      ASSERT_TRUE(w->WaitFor([&] { return w->main->Language->IsShow() && !w->main->Language->IsAnim(); }));
+      w->Settle(0.5);
+      Shot(*w, tag + "_languages");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "languages";
+      w->Key(engine::Key::Escape);
+      ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
+      w->Key(engine::Key::Escape);
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !w->main->Option->Object().ActiveSelf(); }, 6));
+      // Challenge mode's stage top, then the quit question.
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ModeButton));
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && w->Loaded()->mode == GameMode::Challenge; }, 8));
+      w->Settle(1.0);
+      Shot(*w, tag + "_challenge_top");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "challenge stage top";
+      w->Key(engine::Key::Escape);
+      ASSERT_TRUE(w->main->Popup->IsShow());
+      w->Settle(0.5);
+      Shot(*w, tag + "_quit");
+      ExpectText(*w, *renderer, w->main->Popup->DescText, "quit question");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "message box";
+      ASSERT_TRUE(w->Tap(w->main->Popup->CancelButton));
+      // Challenge play with its move counter, and the result with its stars.
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+      ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
+      w->Settle(1.0);
+      w->Solve();
+      ASSERT_TRUE(w->WaitFor([&] { return ScreensWorld::Tappable(w->main->Result->NextButton); }, 8));
+      w->Settle(0.5);
+      Shot(*w, tag + "_challenge_result");
+      ExpectText(*w, *renderer, w->main->Result->MoveText, "move count");
+      EXPECT_EQ(w->main->Result->StarsShown(), 3);
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "challenge result";
       w.reset();
     }
   }
