@@ -553,7 +553,8 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen, SceneObject* co
     b.Icon(check, "Check", "icon_check", {0.5f, 0.5f}, {0, 0}, 34, WHITE);
     si->BasicClearObj = check;
     SceneObject* cc = b.At(it, "ChallengeClear", {1, 1}, {-30, -30}, {48, 48});
-    b.Rounded(cc, GOLD, GOLD, 24);
+    b.Rounded(cc, GOLD, vec4(0.95f, 0.66f, 0.1f, 1), 24);
+    b.Icon(cc, "Check", "icon_check", {0.5f, 0.5f}, {0, 0}, 34, WHITE);
     si->ChallengeClearObj = cc;
     rowUi->stageItems.push_back(si);
   }

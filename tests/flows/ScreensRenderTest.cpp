@@ -246,8 +246,39 @@ TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
       ExpectText(*w, *renderer, w->main->Result->MoveText, "move count");
       EXPECT_EQ(w->main->Result->StarsShown(), 3);
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "challenge result";
+      ASSERT_TRUE(w->TapWhenReady(w->main->Title->listButton));
+      ASSERT_TRUE(w->WaitFor([&] { return w->main->SelectPuzzle->IsShow() && !w->main->SelectPuzzle->IsAnim(); }));
+      EXPECT_EQ(w->main->SelectPuzzle->Mode(), GameMode::Challenge);
+      w->Settle(0.5);
+      Shot(*w, tag + "_challenge_select");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "challenge selection";
       w.reset();
     }
+  }
+}
+
+TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
+  for (const char* lang : {"EN", "AR_XA"}) {
+    SCOPED_TRACE(lang);
+    ScreensOptions o;
+    o.width = kScreens[0].width;
+    o.height = kScreens[0].height;
+    o.language = lang;
+    o.tutorialStep = 0;
+    auto w = std::make_unique<ScreensWorld>(o);
+    renderer = std::make_unique<engine::SceneRenderer>();
+    renderer->PresentToWindow = false;
+    const std::string tag = std::string(lang) + "_phone";
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+    w->Settle(1.0);
+    Shot(*w, tag + "_tutorial_top");
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+    ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
+    w->Settle(1.5);
+    Shot(*w, tag + "_tutorial_drag");
+    ExpectText(*w, *renderer, LabelIn(w->main->Tutorial->StepDrag, "Text"), "drag step");
+    EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "tutorial";
+    w.reset();
   }
 }
 
