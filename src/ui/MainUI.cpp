@@ -41,6 +41,7 @@ void MainUI::Start() {
     Title->backButton->sound = ButtonSound::Cancel;
     Title->backButton->SetDel([this] { OnClickedStageBackButton(); });
   }
+  if (Hud && Hud->DailyPuzzleBackButton) Hud->DailyPuzzleBackButton->SetDel([this] { OnClickedDailyBackButton(); });
 }
 
 void MainUI::OnDestroy() {
@@ -389,6 +390,27 @@ void MainUI::AskQuit() {
   Popup->ShowPopup(Text(CommonPopupUI::MessageQuiStrKey), [this] { if (QuitApplication) QuitApplication(); }, [] {});
 }
 
+void MainUI::OnClickedDailyBackButton() {
+  if (!Popup) return;
+  Popup->ShowPopup(Text(CommonPopupUI::MessageDailyGiveupStrKey), [this] { BackToDailyMain(); }, [] {});
+}
+
+void MainUI::BackToDailyMain() {
+  GamePlayer* g = Game();
+  const StageInfo* info = Loaded();
+  if (!g || !info) return;
+  if (g->IsPlay()) g->Pause();
+  // The half-played board is kept for the rest of the day (the finished one with its target gone).
+  if (StageManager* sm = StageManager::Instance())
+    sm->SaveDailyPuzzleRemainStage(info->dateStr, g->CurrentStateStageData(!g->IsFinish()).Save());
+  AddUIAnimation(Hud, 0, false, true);
+  AddUIAnimation(RestartButton, 0, false, true);
+  PlayAnalytics::Instance().ScreenEvent("daily_top", info->dateStr);
+  if (CenterButtons) CenterButtons->SetInfo(*info);
+  AddUIAnimation(CenterButtons, 0, true, true);
+  AddUIAnimation(Separator, 0, true, true);
+}
+
 void MainUI::OnClickedStageBackButton() {
   if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
   GamePlayer* g = Game();
@@ -413,7 +435,10 @@ void MainUI::OnClickedStageBackButton() {
   if (Language && Language->IsAnim()) return;
   if (Option && Option->IsAnim()) return;
   if (g && g->IsPlay() && info) {
-    if (info->mode == GameMode::Daily) return;
+    if (info->mode == GameMode::Daily) {
+      OnClickedDailyBackButton();
+      return;
+    }
     if (info->mode == GameMode::Tutorial) {
       AskQuit();
       return;

@@ -117,6 +117,9 @@ class MainUI : public jamgrid::MainUI {
   void OnClickedStageListButton();
   void OnClickedStageBackButton();
   void AskQuit();
+  // Leaving a daily puzzle in play: asks first, then keeps the board for later.
+  void OnClickedDailyBackButton();
+  void BackToDailyMain();
   float PlayLockTime() const { return playLockTime; }
   // Starts the menu music of a mode when the sound service exists.
   static void PlayUIBGM(GameMode mode);

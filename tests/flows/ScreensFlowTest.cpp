@@ -10,6 +10,7 @@
 #include "ui/SelectPuzzleUI.h"
 #include "ui/SharedWidgets.h"
 #include "ui/RoundedImage.h"
+#include "i18n/Language.h"
 #include "engine/ui/Label.h"
 
 namespace jamgrid::testing {
@@ -271,6 +272,37 @@ TEST(ScreensFlow, BackKeyWithAMessageWithoutCancelOnlyClosesIt) {
   EXPECT_FALSE(w.main->Popup->IsShow());
   EXPECT_TRUE(w.Game().IsBeforePlay());
   EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
+}
+
+TEST(ScreensFlow, ALanguageChangeRedrawsTheTitleAndTheLabels) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  EXPECT_EQ(w.main->Title->Title(), w.language->GetText("THEME_THE_EARTH") + " 1");
+  w.language->ChangeLanguage(Language::DE);
+  EXPECT_EQ(w.main->Title->Title(), w.language->GetText(Language::DE, "THEME_THE_EARTH") + " 1");
+  EXPECT_EQ(w.main->CenterButtons->ModeText->Text(), w.language->GetText(Language::DE, "SELECT_PUZZLE_CHALLENGE_MODE"));
+  EXPECT_EQ(w.main->CenterButtons->ModeText->LanguageCode, "de");
+}
+
+TEST(ScreensFlow, BackKeyInADailyPlayAsksToGiveUpAndKeepsTheBoard) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  std::optional<StageInfo> daily = StageInfo::CreateDailyStageInfo(*w.catalog, "20261223", {});
+  ASSERT_TRUE(daily);
+  w.Game().ChangeStage(*daily, nullptr);
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsBeforePlay() && LoadedName(w) == daily->stage.name; }));
+  w.Settle(0.5);
+  ASSERT_TRUE(w.Game().Play());
+  w.Settle(1.0);
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_DAILY_GIVEUP"));
+  EXPECT_TRUE(w.Game().IsPlay()) << "nothing happens before the answer";
+  w.Settle(0.4);
+  ASSERT_TRUE(w.Tap(w.main->Popup->OKButton));
+  EXPECT_TRUE(w.Game().IsPause());
+  EXPECT_FALSE(w.catalog->DailyPuzzleRemainStage("20261223").empty()) << "the board is kept for later";
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->CenterButtons->IsShow() && !w.main->Hud->IsShow(); }));
 }
 
 TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {

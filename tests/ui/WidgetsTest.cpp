@@ -4,6 +4,7 @@
 #include "UiWorld.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/RectTransform.h"
+#include "ui/BackdropWidgets.h"
 #include "ui/GameUI.h"
 #include "ui/OptionUI.h"
 #include "ui/SelectPuzzleUI.h"
@@ -314,6 +315,39 @@ TEST(Clips, PlayForwardsBackwardsAndLooping) {
   engine::LogCapture log;
   EXPECT_FALSE(p->Play("No_Such_Clip"));
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "No_Such_Clip"));
+}
+
+}  // namespace
+}  // namespace jamgrid::ui::testing
+
+namespace jamgrid::ui::testing {
+namespace {
+
+TEST(Backdrops, BlurTextureRectFollowsTheElement) {
+  // A 540 x 480 panel centred at (540, 960) on a 1080 x 1920 screen.
+  const glm::vec4 r = UIBlur::TextureRect({540, 960}, {540, 480}, {1080, 1920});
+  EXPECT_FLOAT_EQ(r.x, 0.25f);
+  EXPECT_FLOAT_EQ(r.y, 0.375f);
+  EXPECT_FLOAT_EQ(r.z, 0.5f);
+  EXPECT_FLOAT_EQ(r.w, 0.25f);
+  EXPECT_EQ(UIBlur::TextureRect({1, 1}, {1, 1}, {0, 0}), glm::vec4(0, 0, 1, 1));
+}
+
+TEST(Backdrops, BannerFitOnlyOnScreensWithAShorterSafeArea) {
+  for (bool notch : {false, true}) {
+    UiWorld w;
+    if (notch) w.h.GetEngine().GetScreen().SetInsets({0, 0, 80, 40});
+    engine::SceneObject* parent = w.h.GetScene().CreateObject("Parent");
+    parent->AddComponent<engine::RectTransform>();
+    engine::SceneObject* o = w.h.GetScene().CreateObject("Fit", parent);
+    auto* rt = o->AddComponent<engine::RectTransform>();
+    rt->SizeDelta = {300, 300};
+    o->AddComponent<ScreenSizeByBanner>();
+    w.h.Step();
+    EXPECT_EQ(rt->SizeDelta, glm::vec2(0.0f));
+    EXPECT_FLOAT_EQ(rt->AnchorMin.y, notch ? 0.04187192f : 0.5f) << notch;
+    EXPECT_FLOAT_EQ(rt->AnchorMax.y, notch ? 0.9458128f : 0.5f) << notch;
+  }
 }
 
 }  // namespace
