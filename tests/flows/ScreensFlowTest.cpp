@@ -11,6 +11,7 @@
 #include "ui/SharedWidgets.h"
 #include "ui/RoundedImage.h"
 #include "i18n/Language.h"
+#include "model/StageSolver.h"
 #include "engine/ui/Label.h"
 
 namespace jamgrid::testing {
@@ -303,6 +304,37 @@ TEST(ScreensFlow, BackKeyInADailyPlayAsksToGiveUpAndKeepsTheBoard) {
   EXPECT_TRUE(w.Game().IsPause());
   EXPECT_FALSE(w.catalog->DailyPuzzleRemainStage("20261223").empty()) << "the board is kept for later";
   ASSERT_TRUE(w.WaitFor([&] { return w.main->CenterButtons->IsShow() && !w.main->Hud->IsShow(); }));
+}
+
+TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->ModeButton));
+  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && w.Loaded()->mode == GameMode::Challenge; }, 8));
+  PlayFromStageTop(w);
+  w.Settle(1.0);
+  ui::GameUI* hud = w.main->Hud;
+  EXPECT_TRUE(hud->MoveObj->ActiveSelf());
+  EXPECT_TRUE(hud->UndoAttach->ActiveSelf()) << "Challenge shows the unlimited undo badge";
+  EXPECT_EQ(hud->BestMoveText->Text(), "/ " + std::to_string(w.Loaded()->stage.move));
+  StageData d;
+  d.Load(w.Loaded()->stage.stage);
+  const Move first = StageSolver::SolveStage(d).solution.front();
+  w.DragBlock(first.index, static_cast<float>(first.delta));
+  ASSERT_EQ(w.Game().MoveCount(), 1);
+  w.H().Step();
+  EXPECT_EQ(hud->MoveCountText->Text(), "1");
+  ASSERT_TRUE(w.Tap(hud->UndoButton));
+  w.Settle(0.5);
+  EXPECT_EQ(w.Game().MoveCount(), 0);
+  EXPECT_EQ(hud->MoveCountText->Text(), "0");
+  ASSERT_TRUE(w.Tap(hud->HintButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsHintNow(); }, 6));
+  EXPECT_FALSE(w.main->Indicator->IsShow()) << "the busy indicator is gone once the hint is found";
+  // A second tap while the hint runs does nothing.
+  const auto* hint = w.Game().CurrentHint();
+  ASSERT_TRUE(w.Tap(hud->HintButton));
+  EXPECT_EQ(w.Game().CurrentHint(), hint);
 }
 
 TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {
