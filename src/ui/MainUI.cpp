@@ -105,6 +105,10 @@ bool MainUI::IsButtonPossible() const {
   return std::none_of(uiAnims.begin(), uiAnims.end(), [&](const UiAnimation& a) { return a.ui == title; });
 }
 
+bool MainUI::IsPossibleResetDaily() const {
+  return !(Hud && Hud->IsShow()) && CenterButtons && CenterButtons->IsShow();
+}
+
 // ---- stage top -------------------------------------------------------------------------------
 
 void MainUI::ShowUIs(const StageInfo& info, int delay, bool showTitleText) {

@@ -108,6 +108,8 @@ class MainUI : public jamgrid::MainUI {
   void AddUIAnimation(UiWidget* ui, float delay, bool isShow, bool isAnim);
   const std::vector<UiAnimation>& PendingAnimations() const { return uiAnims; }
   bool IsButtonPossible() const;
+  // The day's figures may be reset now: the stage top shows and no play runs.
+  bool IsPossibleResetDaily() const;
   bool ShouldPlay();
   void UpdateTitleText();
   void ShowOption();
