@@ -337,6 +337,39 @@ TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   EXPECT_EQ(w.Game().CurrentHint(), hint);
 }
 
+TEST(ScreensFlow, BackKeyOnTheResultAsksToQuit) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  PlayFromStageTop(w);
+  w.Settle(0.8);
+  w.Solve();
+  ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->NextButton); }, 8));
+  w.Key(engine::Key::Escape);
+  EXPECT_TRUE(w.main->Popup->IsShow());
+  EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_QUIT"));
+}
+
+TEST(ScreensFlow, TutorialPlayBackKeyAsksToQuitAndSelectionCannotBeLeft) {
+  ScreensOptions o;
+  o.tutorialStep = 0;
+  ScreensWorld w(o);
+  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 10));
+  EXPECT_FALSE(w.main->Title->IsShow()) << "no title bar in the tutorial";
+  PlayFromStageTop(w);
+  w.Settle(0.8);
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  EXPECT_TRUE(w.Game().IsPlay()) << "the tutorial does not pause";
+  w.Key(engine::Key::Escape);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  // Selection opened over a tutorial stage: the back key leaves it open.
+  w.main->ShowSelectPuzzleUI(true);
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  w.Key(engine::Key::Escape);
+  w.Settle(0.5);
+  EXPECT_TRUE(w.main->SelectPuzzle->IsShow());
+}
+
 TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {
   ScreensOptions o;
   o.tutorialStep = 0;
