@@ -319,7 +319,8 @@ GameUI* BuildHud(Builder& b, SceneObject* column) {
                       engine::Label** desc, SceneObject** infinite, SceneObject** attach) {
     Builder::ButtonStyle st = b.Round(icon);
     st.iconSize = 100;
-    *btn = b.Button(main, name, {0.5f, 0}, {x, 250}, {180, 180}, st);
+    // Anchored to the sides, so a wide screen keeps them clear of the box.
+    *btn = b.Button(main, name, {x < 0 ? 0.0f : 1.0f, 0}, {x < 0 ? 210.0f : -210.0f, 250}, {180, 180}, st);
     SceneObject* control = (*btn)->Object().FindChild("Control");
     SceneObject* badge = b.At(control, "Badge", {1, 1}, {-14, -14}, {78, 58});
     b.Rounded(badge, PINK_TOP, PINK_BOTTOM, 29);
@@ -713,15 +714,18 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   safe->AddComponent<engine::SafeAreaFitter>();
   SceneObject* column = b.Fill(safe, "Column");
   column->AddComponent<ColumnFit>()->MaxWidth = 1080;
+  // The HUD and the stage arrows sit at the sides of a wider column.
+  SceneObject* wide = b.Fill(safe, "WideColumn");
+  wide->AddComponent<ColumnFit>()->MaxWidth = 1900;
 
   auto* main = canvasObj->AddComponent<MainUI>();
   // Drawing order: later siblings over earlier ones.
   main->TitleText = BuildTitleArt(b, column);
   main->Basic = BuildBasicMark(b, column);
   main->Challenge = BuildChallengeMark(b, column);
-  main->Hud = BuildHud(b, column);
+  main->Hud = BuildHud(b, wide);
   main->Tutorial = BuildTutorial(b, column);
-  main->LeftRightArrows = BuildArrows(b, column);
+  main->LeftRightArrows = BuildArrows(b, wide);
   main->CenterButtons = BuildCenterButtons(b, column);
   main->Separator = BuildSeparator(b, column);
   main->CommonButtons = BuildCommonButtons(b, column);
