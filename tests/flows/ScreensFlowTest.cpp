@@ -370,6 +370,28 @@ TEST(ScreensFlow, TutorialPlayBackKeyAsksToQuitAndSelectionCannotBeLeft) {
   EXPECT_TRUE(w.main->SelectPuzzle->IsShow());
 }
 
+TEST(ScreensFlow, ClosingAScreenOpenedFromTheResultBringsTheResultBack) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  PlayFromStageTop(w);
+  w.Settle(0.8);
+  w.Solve();
+  ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->NextButton); }, 8));
+  ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->OptionButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
+  EXPECT_FALSE(w.main->Result->IsShow()) << "the result steps aside for the options";
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->backButton));
+  ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->NextButton) && w.main->Result->IsShow(); }, 6));
+  // The same through the stage list.
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  EXPECT_FALSE(ScreensWorld::Tappable(w.main->Result->NextButton));
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->NextButton) && w.main->Result->IsShow(); }, 6));
+  ASSERT_TRUE(w.Tap(w.main->Result->NextButton));
+  ASSERT_TRUE(w.WaitFor([&] { return LoadedName(w) == "earth_1" && w.Game().IsPlay(); }, 6));
+}
+
 TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {
   ScreensOptions o;
   o.tutorialStep = 0;
