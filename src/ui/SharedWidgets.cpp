@@ -7,6 +7,7 @@
 #include "i18n/LanguageManager.h"
 #include "services/PlatformDependent.h"
 #include "session/GameManager.h"
+#include "session/GamePlayer.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"
 
@@ -377,18 +378,28 @@ void LeftRightUI::Init(const std::optional<StageInfo>& info) {
   if (info->StageIdx >= count - 1) RightObj->Object().SetActive(false);
 }
 
+namespace {
+// The arrows of the stage shown after a step; a refused step keeps those of the stage shown.
+std::optional<StageInfo> AfterStep(std::optional<StageInfo> moved) {
+  if (moved) return moved;
+  GamePlayer* g = GameManager::Instance ? GameManager::Instance->Game() : nullptr;
+  const StageInfo* loaded = g ? g->GetStageInfo() : nullptr;
+  return loaded ? std::optional<StageInfo>(*loaded) : std::nullopt;
+}
+}  // namespace
+
 void LeftRightUI::OnClickedLeftButton() {
   GameManager* gm = GameManager::Instance;
   if (!gm) return;
   if (LeftClickAnim) LeftClickAnim->Play("LeftRight_Click");
-  Init(gm->MoveLeft());
+  Init(AfterStep(gm->MoveLeft()));
 }
 
 void LeftRightUI::OnClickedRightButton() {
   GameManager* gm = GameManager::Instance;
   if (!gm) return;
   if (RightClickAnim) RightClickAnim->Play("LeftRight_Click");
-  Init(gm->MoveRight());
+  Init(AfterStep(gm->MoveRight()));
 }
 
 }  // namespace jamgrid::ui
