@@ -10,6 +10,7 @@
 #include "player/SkinCollection.h"
 #include "scene/Background.h"
 #include "scene/CameraController.h"
+#include "scene/GoalEffect.h"
 #include "scene/JamgridController.h"
 #include "scene/SetDragThreshold.h"
 #include "scene/Wall.h"
@@ -116,17 +117,8 @@ SceneAssets* BuildSceneAssets(engine::Scene& scene) {
   wall->goalMaterial = std::make_shared<engine::Material>("Glow", engine::RenderQueue::Additive);
   wall->goalMaterial->SetMainColor(glm::vec4(1.0f, 0.85f, 0.4f, 1));
   wall->goalMaterial->SetColor(engine::Material::EMISSION, glm::vec4(1.0f, 0.6f, 0.2f, 1));
-  engine::SceneObject* goalFx = scene.CreateTemplate("GoalEffect");
-  goalFx->AddComponent<GoalEffect>();
-  wall->goalEffectPrefab = goalFx;
-  engine::SceneObject* burst = scene.CreateTemplate("ClearEffect");
-  auto burstMat = std::make_shared<engine::Material>("Unlit", engine::RenderQueue::Additive);
-  burstMat->SetMainColor(glm::vec4(0.9f, 0.75f, 0.4f, 1));
-  burst->AddComponent<engine::MeshRenderer>(engine::MeshBuilder::RoundedBox(glm::vec3(0.1f), 0.05f, 6), burstMat);
-  auto* b = burst->AddComponent<ClearBurst>();
-  b->time = 0.6f;
-  b->grow = 2.5f;
-  wall->clearEffectPrefab = burst;
+  wall->goalEffectPrefab = GoalEffect::BuildTemplate(scene);
+  wall->clearEffectPrefab = ClearEffect::BuildTemplate(scene);
   wall->hideCurveSize = AnimCurve({{0, 1, 0, 0}, {0.15f, 1.05f, 0, 0}, {0.5f, 0.0f, -4, 0}});
   wall->hideCurveAlpha = AnimCurve::Line(0.5f, 1, 0);
   a->WallPrefab = wallT;

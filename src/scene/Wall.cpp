@@ -179,6 +179,8 @@ void Wall::CreateGoal() {
   if (goalEffectPrefab) {
     engine::SceneObject* fx = GetScene().Instantiate(*goalEffectPrefab, goalObj);
     goalEffect = fx->GetComponentInChildren<GoalEffect>(true);
+    // Out of the box, along the target's way.
+    if (goalEffect) goalEffect->Aim(ToVec(goalDir));
   }
 }
 
@@ -236,6 +238,7 @@ void Wall::CreateClearEffect(float scale) {
   t.SetLocalPosition(GoalCenter());
   t.SetLocalRotation(glm::quat(1, 0, 0, 0));
   t.SetLocalScale(clearEffectPrefab->GetTransform().LocalScale() * scale);
+  if (auto* burst = fx->GetComponent<ClearEffect>()) burst->Aim(ToVec(goalDir));
 }
 
 void WallCollider::Start() {
@@ -269,28 +272,6 @@ void WallCollider::OnTriggerEnter(engine::Collider& other) {
     glm::vec3 world = parent ? parent->TransformPoint(contact) : contact;
     SceneAudio::PlayBlockBlockSound(world, std::clamp(BoxSession::BlockSpeed, 0.0f, 1.5f));
   }
-}
-
-void GoalEffect::Finish() { finished = true; }
-
-}  // namespace jamgrid
-
-namespace jamgrid {
-
-void ClearBurst::Start() { startScale = GetTransform().LocalScale(); }
-
-void ClearBurst::Update() {
-  elapsed += float(GetEngine().GetTime().DeltaTime);
-  float f = std::min(elapsed / time, 1.0f);
-  float ease = 1 - (1 - f) * (1 - f);
-  GetTransform().SetLocalScale(startScale * (1 + (grow - 1) * ease));
-  if (auto* r = GetComponent<engine::MeshRenderer>()) {
-    auto& m = r->GetMaterial();
-    glm::vec4 c = r->GetSharedMaterial() ? r->GetSharedMaterial()->Color() : glm::vec4(1);
-    // Drawn additively: a dimmer colour adds less light.
-    m.SetMainColor(glm::vec4(glm::vec3(c) * (1 - f), c.a));
-  }
-  if (f >= 1) GetScene().Destroy(&Object());
 }
 
 }  // namespace jamgrid

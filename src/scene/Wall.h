@@ -13,11 +13,11 @@
 #include "model/Int3.h"
 #include "model/StageData.h"
 #include "scene/AnimCurve.h"
+#include "scene/GoalEffect.h"
 
 namespace jamgrid {
 
 class BoxSession;
-class GoalEffect;
 
 // One ripple.
 struct Wave {
@@ -49,6 +49,7 @@ class Wall : public engine::CloneableComponent<Wall> {
   void HideAnim();
   void CreateClearEffect(float scale);
   engine::SceneObject* GoalObj() const { return goalObj; }
+  GoalEffect* GetGoalEffect() const { return goalEffect; }
 
   Int3 Size() const { return size; }
   Int3 GoalDir() const { return goalDir; }
@@ -87,33 +88,6 @@ class WallCollider : public engine::Component {
   BoxSession* game = nullptr;
   void Start() override;
   void OnTriggerEnter(engine::Collider& other) override;
-};
-
-// The goal's glow effect; Finish fades it out.
-class GoalEffect : public engine::CloneableComponent<GoalEffect> {
- public:
-  void Finish();
-  bool Finished() const { return finished; }
-
- private:
-  bool finished = false;
-};
-
-}  // namespace jamgrid
-
-namespace jamgrid {
-
-// The burst at the goal when a stage is cleared: grows and fades, then goes away.
-class ClearBurst : public engine::CloneableComponent<ClearBurst> {
- public:
-  float time = 0.8f;
-  float grow = 4.0f;
-  void Start() override;
-  void Update() override;
-
- private:
-  float elapsed = 0;
-  glm::vec3 startScale{1.0f};
 };
 
 }  // namespace jamgrid

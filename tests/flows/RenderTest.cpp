@@ -1,4 +1,4 @@
-// The real GL renderer under a display (Xvfb in CI): a stage mid-play with a hint shown.
+// The real GL renderer under a display (Xvfb in CI): a stage mid-play with a hint shown, and the clear burst.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,4 +93,73 @@ TEST(RenderMidPlay, TargetBlockGoalAndHintMarkerAreDrawn) {
   engine::Picture without = renderer.Capture();
   glm::vec3 withoutMarker = ColourAt(without, markerAt, 4);
   EXPECT_GT(glm::length(withMarker - withoutMarker), 12.0f);
+}
+
+namespace {
+
+// Pixels within `radius` of a screen point (pixels, y up) whose every channel is at least `level`.
+int BrightPixelsNear(const engine::Picture& p, glm::vec2 screen, int radius, int level) {
+  int count = 0;
+  int cx = int(screen.x), cy = p.height - 1 - int(screen.y);
+  for (int y = cy - radius; y <= cy + radius; ++y)
+    for (int x = cx - radius; x <= cx + radius; ++x) {
+      if (x < 0 || y < 0 || x >= p.width || y >= p.height) continue;
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius) continue;
+      glm::u8vec4 c = p.At(x, y);
+      if (c.r >= level && c.g >= level && c.b >= level) ++count;
+    }
+  return count;
+}
+
+}  // namespace
+
+TEST(RenderClear, TheClearBurstLightsUpAroundTheGoal) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  engine::WindowOptions wo;
+  wo.Width = 540;
+  wo.Height = 960;
+  wo.Hidden = true;
+  wo.VSync = false;
+  std::string error;
+  auto window = engine::SdlWindow::Create(wo, &error);
+  if (!window) GTEST_SKIP() << error;
+  glm::ivec2 size = window->DrawableSize();
+
+  GameWorld w({.withGameManager = false});
+  w.h.GetEngine().GetScreen().Resize(size.x, size.y);
+  engine::SceneRenderer renderer;
+  renderer.PresentToWindow = false;
+  w.h.GetEngine().SetRenderer(&renderer);
+  w.h.Step(2);
+
+  w.Start(GameMode::Basic, 0, 1);
+  const StageAsset& asset = w.catalog->stageSets[0].stages[1];
+  std::vector<Move> allButLast(asset.solution.begin(), asset.solution.end() - 1);
+  w.PlayMoves(allButLast);
+  engine::SceneObject* goal = w.Game().GetWall()->GoalObj();
+  ASSERT_NE(goal, nullptr);
+  glm::vec2 goalAt = w.ScreenOf(goal->GetTransform().Position());
+  w.h.Step();
+  const int before = BrightPixelsNear(renderer.Capture(), goalAt, 40, 235);
+
+  // The last drag, released here so the frames right after the finish can be seen.
+  w.DragBlock(asset.solution.back().index, float(asset.solution.back().delta), false, 8);
+  w.h.Input().PointerUp(w.h.GetEngine().GetInput().MousePosition());
+  w.h.Step();
+  ASSERT_TRUE(w.Game().IsFinish());
+  engine::SceneObject* burst = w.Game().StageParent()->FindChild("ClearEffect");
+  ASSERT_NE(burst, nullptr);
+  // A tenth of a second in: the flash and the sparks are out.
+  w.h.StepSeconds(0.1);
+  engine::Picture with = renderer.Capture();
+  ASSERT_TRUE(renderer.LastErrors().empty()) << renderer.LastErrors();
+  engine::WritePng(std::string(JAMGRID_BIN_DIR) + "/render_clear.png", with);
+  const int lit = BrightPixelsNear(with, goalAt, 40, 235);
+  // The same frame without the burst: what is bright there is the burst's own light.
+  burst->SetActive(false);
+  w.h.Step();
+  const int unlit = BrightPixelsNear(renderer.Capture(), goalAt, 40, 235);
+  // It outshines the goal's own glow, and most of that light is the burst's.
+  EXPECT_GT(lit, 2 * before) << "before " << before;
+  EXPECT_GT(lit - unlit, 800) << "with " << lit << ", without the burst " << unlit;
 }
