@@ -4,6 +4,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "i18n/LabelText.h"
+
+#include <cmath>
 #include "i18n/LanguageManager.h"
 #include "services/PlatformDependent.h"
 #include "session/GameManager.h"
@@ -260,6 +264,17 @@ void CommonPopupUI::Open() {
   }
   Object().SetActive(true);
   SetLabelText(DescText, desc);
+  // Right-to-left readers find the answer that goes on at the left.
+  if (OKButton && CancelButton) {
+    auto* ok = OKButton->Object().GetComponent<engine::RectTransform>();
+    auto* cancel = CancelButton->Object().GetComponent<engine::RectTransform>();
+    if (ok && cancel) {
+      const float x = std::fabs(ok->AnchoredPosition.x);
+      const bool rtl = LanguageManager::Instance && IsDisplayFormLanguage(LanguageManager::Instance->Language());
+      ok->AnchoredPosition.x = rtl ? -x : x;
+      cancel->AnchoredPosition.x = rtl ? x : -x;
+    }
+  }
   if (ClipPlayer* a = Animation(); a && a->Has("Popup_Show")) a->Play("Popup_Show");
 }
 

@@ -148,6 +148,16 @@ TEST(SharedPopup, ClearsItsActionsAndTextWhenClosed) {
   EXPECT_TRUE(w.main->Popup->Desc().empty());
 }
 
+TEST(SharedPopup, AnswersSwapSidesForRightToLeftText) {
+  UiWorld w;
+  auto okX = [&] { return w.main->Popup->OKButton->Object().GetComponent<engine::RectTransform>()->AnchoredPosition.x; };
+  w.main->Popup->ShowPopup("q", [] {}, [] {});
+  EXPECT_GT(okX(), 0);
+  w.language->ChangeLanguage(Language::AR_XA);
+  w.main->Popup->ShowPopup("q", [] {}, [] {});
+  EXPECT_LT(okX(), 0);
+}
+
 TEST(Switches, ToggleSliderStoresAtOnceOrAfterTheSlide) {
   UiWorld w;
   w.main->Option->ShowImmediatly();  // switches slide only on a showing screen
