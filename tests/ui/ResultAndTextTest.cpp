@@ -153,6 +153,25 @@ TEST(LabelFit, EveryTextFitsInEveryLanguage) {
         }
       }
       EXPECT_GT(checked, 30) << "labels with text";
+      // Set names, in the title bar with a stage number and on the theme items.
+      std::vector<engine::Label*> named;
+      for (UITextLanguage* t : w.h.GetScene().FindObjectsOfType<UITextLanguage>(true))
+        if (t->Object().Name() == "Name" && t->Object().Parent()->Name() == "ThemeSample") named.push_back(t->Label());
+      ASSERT_EQ(named.size(), 1u);
+      for (const LanguageDataEntry& row : w.language->Data().data) {
+        if (row.key.rfind("THEME_", 0) != 0) continue;
+        for (engine::Label* label : {w.main->Title->TitleText, named[0]}) {
+          auto* t = label->Object().GetComponent<UITextLanguage>();
+          if (label == named[0]) t->SetKey(row.key);
+          else SetLabelText(label, w.language->GetText(row.key) + " 20");
+          const glm::vec2 need = label->PreferredSize();
+          const engine::Rect r = label->Rect()->LocalRect();
+          EXPECT_LE(need.y, r.Height + 1) << LanguageMemberName(lan) << " " << row.key << " \"" << label->Text() << "\"";
+          if (!label->Wrap) {
+            EXPECT_LE(need.x, r.Width + 1) << LanguageMemberName(lan) << " " << row.key;
+          }
+        }
+      }
     }
   }
 }
