@@ -13,6 +13,7 @@
 #include "i18n/Language.h"
 #include "model/StageSolver.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
 
 namespace jamgrid::testing {
 namespace {
@@ -390,6 +391,32 @@ TEST(ScreensFlow, ClosingAScreenOpenedFromTheResultBringsTheResultBack) {
   ASSERT_TRUE(w.WaitFor([&] { return ScreensWorld::Tappable(w.main->Result->NextButton) && w.main->Result->IsShow(); }, 6));
   ASSERT_TRUE(w.Tap(w.main->Result->NextButton));
   ASSERT_TRUE(w.WaitFor([&] { return LoadedName(w) == "earth_1" && w.Game().IsPlay(); }, 6));
+}
+
+TEST(ScreensFlow, ALongThemeListScrollsByDragAndTheLastThemeOpensInView) {
+  ScreensOptions o;
+  o.extraSets = 10;
+  ScreensWorld w(o);
+  StartAtStageTop(w);
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ui::SelectPuzzleUI* s = w.main->SelectPuzzle;
+  ASSERT_EQ(s->ThemeButtons().size(), 12u);
+  // Close THE EARTH, then drag the list up.
+  ASSERT_TRUE(w.TapObject(&Theme(w, "THE EARTH")->BackgroundImage->Object()));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w) && !s->OpenSet(); }));
+  const float before = s->Content->AnchoredPosition.y;
+  const engine::Rect view = s->ViewPort->ScreenRect();
+  const glm::vec2 from(view.Center().x, view.Y + view.Height * 0.3f);
+  w.H().Input().Drag(from, from + glm::vec2(0, 900), 12);
+  w.Settle(1.5);
+  EXPECT_GT(s->Content->AnchoredPosition.y, before + 300) << "the list follows the finger";
+  // The last theme: it opens and its stages show inside the view.
+  ui::ThemeItem* last = s->ThemeButtons().back();
+  const std::string name = last->Object().Name();
+  PickStage(w, name, 1);
+  // The tap reached the stage button, so it lay inside the list's clipped view.
+  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "Set12_1"; }, 8)) << LoadedName(w);
 }
 
 TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {

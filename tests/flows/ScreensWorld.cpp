@@ -17,7 +17,7 @@
 
 namespace jamgrid::testing {
 
-StageCatalog ScreensCatalog() {
+StageCatalog ScreensCatalog(int extraSets) {
   StageCatalog c;
   c.TutorialSet.name = c.TutorialSet.key = c.TutorialSet.shownName = StageManager::TutorialSetName;
   c.TutorialSet.stages = {MakeAsset("tutorial_0", kTutorial0), MakeAsset("tutorial_1", kTutorial1),
@@ -41,6 +41,14 @@ StageCatalog ScreensCatalog() {
   mars.ThemeUIRightColor = {1.0f, 0.75f, 0.35f, 1};
   mars.stages = {MakeAsset("mars_0", kTutorial1), MakeAsset("mars_1", kTutorial0)};
   c.stageSets = {earth, mars};
+  for (int i = 0; i < extraSets; ++i) {
+    StageSet more = mars;
+    more.name = more.key = "Set" + std::to_string(i + 3);
+    more.shownName = "SET " + std::to_string(i + 3);
+    more.languageKey = "THEME_SATURN";
+    more.stages = {MakeAsset(more.key + "_0", kTutorial1), MakeAsset(more.key + "_1", kTutorial0)};
+    c.stageSets.push_back(more);
+  }
   c.DailyPuzzleSet.name = c.DailyPuzzleSet.key = c.DailyPuzzleSet.shownName = StageManager::DailyPuzzleSetName;
   c.DailyPuzzleSet.stages = {MakeAsset("daily_0", kTutorial1)};
   return c;
@@ -48,7 +56,7 @@ StageCatalog ScreensCatalog() {
 
 ScreensWorld::ScreensWorld(ScreensOptions options) {
   backend = std::make_unique<engine::HeadlessBackend>(options.width, options.height);
-  catalog = std::make_unique<StageManager>(ScreensCatalog());
+  catalog = std::make_unique<StageManager>(ScreensCatalog(options.extraSets));
   catalog->LoadStages();
   catalog->SetPreferences(&prefs);
   std::string error;

@@ -26,13 +26,14 @@ class ButtonUI;
 namespace jamgrid::testing {
 
 // A catalog for the screens: three tutorial stages, THE EARTH (4 stages) and MARS (2 stages).
-StageCatalog ScreensCatalog();
+StageCatalog ScreensCatalog(int extraSets = 0);
 
 struct ScreensOptions {
   int width = 1080, height = 1920;
   int tutorialStep = 3;           // 3: the tutorial is done
   std::string language = "EN";    // stored as the player's pick before start-up
   bool startFlow = true;          // run the game's start-up (loads the current stage)
+  int extraSets = 0;              // more two-stage sets after MARS ("SET 3", "SET 4", ...)
 };
 
 class ScreensWorld {
