@@ -78,9 +78,10 @@ void ResultUI::ShowResult(const StageInfo& info, int /*fromStar*/, int moveCount
   saved = false;
   processNow = false;
   nextTheme = false;
+  // The box steps back (to its size before play) to make room for the result.
+  if (GameManager* gm = GameManager::Instance) gm->ZoomOut(0.5f);
   switch (info.mode) {
     case GameMode::Tutorial:
-      if (GameManager* gm = GameManager::Instance) gm->ZoomOut(0.5f);
       if (TextChallenge) TextChallenge->SetActive(false);
       ActivateBanner();
       SetTitleKey(DefaultClearKey);

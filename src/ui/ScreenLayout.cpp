@@ -56,6 +56,21 @@ class ColumnFit : public engine::CloneableComponent<ColumnFit> {
   }
 };
 
+// Places an element differently on wide screens, where there is room beside the box.
+class AspectPlacement : public engine::CloneableComponent<AspectPlacement> {
+ public:
+  glm::vec2 Portrait{0.0f}, Landscape{0.0f};
+  void Awake() override { Apply(); }
+  void LateUpdate() override { Apply(); }
+  void Apply() {
+    auto* rt = GetComponent<engine::RectTransform>();
+    const engine::Screen& s = GetEngine().GetScreen();
+    if (!rt || s.Height <= 0) return;
+    const bool wide = static_cast<float>(s.Width) / static_cast<float>(s.Height) > 1.2f;
+    rt->AnchoredPosition = wide ? Landscape : Portrait;
+  }
+};
+
 namespace {
 
 using engine::SceneObject;
@@ -400,6 +415,9 @@ ResultUI* BuildResult(Builder& b, SceneObject* column) {
   SceneObject* ct = b.Node(banner, "ClearText", {0, 0}, {1, 1}, {0, 0}, {-100, -40});
   r->ClearText = b.Text(ct, "", 96, PINK_BOTTOM, true);
   SceneObject* moves = b.Node(clear, "Moves", {0.5f, 1}, {0.5f, 1}, {0, -360}, {720, 250});
+  auto* place = moves->AddComponent<AspectPlacement>();
+  place->Portrait = {0, -360};
+  place->Landscape = {-860, -700};  // beside the box, on the left
   r->TextChallenge = moves;
   b.Rounded(moves, PANEL, PANEL, 60);
   b.TextNode(moves, "MovesLabel", {0.5f, 1}, {-160, -44}, {300, 50}, "GAME_MOVES", 36, vec4(1, 1, 1, 0.8f), true);
