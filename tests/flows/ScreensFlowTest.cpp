@@ -12,6 +12,7 @@
 #include "ui/RoundedImage.h"
 #include "i18n/Language.h"
 #include "model/StageSolver.h"
+#include "services/AudioManager.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 
@@ -417,6 +418,26 @@ TEST(ScreensFlow, ALongThemeListScrollsByDragAndTheLastThemeOpensInView) {
   PickStage(w, name, 1);
   // The tap reached the stage button, so it lay inside the list's clipped view.
   ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "Set12_1"; }, 8)) << LoadedName(w);
+}
+
+TEST(ScreensFlow, ButtonsSoundAndTheSoundSwitchSilencesThem) {
+  ScreensOptions o;
+  o.withAudio = true;
+  ScreensWorld w(o);
+  StartAtStageTop(w);
+  ASSERT_NE(AudioManager::Instance(), nullptr);
+  w.Settle(0.5);
+  const int before = w.audio->PlayingCount();
+  ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->OptionButton));
+  EXPECT_GT(w.audio->PlayingCount(), before) << "the button's sound plays";
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
+  EXPECT_TRUE(w.main->Option->SEToggle->Value);
+  ASSERT_TRUE(w.TapObject(&w.main->Option->SEToggle->Object()));
+  EXPECT_FALSE(AudioManager::Instance()->IsSFXOn());
+  EXPECT_EQ(w.prefs.GetInt("SFX_ON", 1), 0);
+  ASSERT_TRUE(w.TapObject(&w.main->Option->BGMToggle->Object()));
+  EXPECT_FALSE(AudioManager::Instance()->IsBGMOn());
+  EXPECT_EQ(w.prefs.GetInt("BGM_ON", 1), 0);
 }
 
 TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {

@@ -10,6 +10,7 @@
 #include "model/StageSolver.h"
 #include "player/SkinCollection.h"
 #include "scene/Block.h"
+#include "services/AudioManager.h"
 #include "ui/BaseUI.h"
 #include "ui/ScreenLayout.h"
 #include "engine/ui/EventSystem.h"
@@ -75,7 +76,9 @@ ScreensWorld::ScreensWorld(ScreensOptions options) {
   language = std::make_unique<LanguageManager>(prefs, LanguageData{}, [] { return std::vector<std::string>{}; });
   language->LoadData();
   language->Awake();
+  if (options.withAudio) audio = std::make_unique<engine::NullAudioDevice>();
   H().GetEngine().RegisterScene("Game", [this, options](engine::Scene& s) {
+    if (audio) s.CreateObject("AudioManager")->AddComponent<AudioManager>(*audio, prefs);
     GameSceneOptions o;
     o.withGameManager = options.startFlow;
     parts = BuildGameScene(s, o);
@@ -90,6 +93,7 @@ ScreensWorld::ScreensWorld(ScreensOptions options) {
 
 ScreensWorld::~ScreensWorld() {
   backend.reset();
+  audio.reset();
   LanguageManager::Instance = nullptr;
   UserData::ResetInstance();
 }

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "catalog/StageManager.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/platform/PreferenceStore.h"
 #include "i18n/LanguageManager.h"
@@ -34,6 +35,7 @@ struct ScreensOptions {
   std::string language = "EN";    // stored as the player's pick before start-up
   bool startFlow = true;          // run the game's start-up (loads the current stage)
   int extraSets = 0;              // more two-stage sets after MARS ("SET 3", "SET 4", ...)
+  bool withAudio = false;         // an audio manager on the null device
 };
 
 class ScreensWorld {
@@ -46,6 +48,7 @@ class ScreensWorld {
   std::unique_ptr<StageManager> catalog;
   std::unique_ptr<CollectionManager> collection;
   std::unique_ptr<LanguageManager> language;
+  std::unique_ptr<engine::AudioDevice> audio;
   GameSceneParts parts;
   ui::MainUI* main = nullptr;
   bool quitAsked = false;
