@@ -593,7 +593,8 @@ void BuildOptionRow(Builder& b, SceneObject* panel, int index, const char* key, 
                             {-80, 140}, {0.5f, 1});
   b.Rounded(row, vec4(1, 1, 1, 0.12f), vec4(1, 1, 1, 0.08f), 50);
   b.Icon(row, "Icon", icon, {0, 0.5f}, {80, 0}, 70, WHITE);
-  SceneObject* label = b.Node(row, "Label", {0, 0}, {1, 1}, {-30, 0}, {-400, 0});
+  // Between the icon (up to 150 from the left) and the switch (from 215 from the right).
+  SceneObject* label = b.Node(row, "Label", {0, 0}, {1, 1}, {-50, 0}, {-440, 0});
   b.Text(label, key, 46, WHITE, true, engine::TextAlignH::Left);
   rows.push_back(b.Clips(row, {"OptionItem_Show", "OptionItem_Hide"}));
   if (!toggle) return;
