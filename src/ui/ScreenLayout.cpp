@@ -627,6 +627,11 @@ OptionUI* BuildOptions(Builder& b, SceneObject* fullscreen, engine::PreferenceSt
   BuildOptionRow(b, panel, 2, "OPTION_NOTIFICATION", "icon_bell", &o->NotificationToggle, o->OptionItems);
   BuildOptionRow(b, panel, 3, "OPTION_LANGUAGE", "icon_globe", nullptr, o->OptionItems);
   SceneObject* langRow = panel->FindChild("Row3");
+  // The language button is wider than a switch: its row's label ends before it.
+  if (auto* rt = langRow->FindChild("Label")->GetComponent<engine::RectTransform>()) {
+    rt->AnchoredPosition.x = -95;
+    rt->SizeDelta.x = -490;
+  }
   Builder::ButtonStyle lang = b.Pill("LANGUAGE_NAME", true);
   lang.labelSize = 36;
   o->LanguageButton = b.Button(langRow, "LanguageButton", {1, 0.5f}, {-170, 0}, {290, 100}, lang);
@@ -653,7 +658,7 @@ LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen) {
     face->AddComponent<engine::Button>();
     SceneObject* sel = b.Fill(item, "Selected");
     b.Rounded(sel, PINK_TOP, PINK_TOP, 50)->Outline = 8;
-    SceneObject* text = b.Node(item, "Name", {0, 0}, {1, 1}, {0, 0}, {-40, -20});
+    SceneObject* text = b.Node(face, "Name", {0, 0}, {1, 1}, {0, 0}, {-40, -20});
     auto* label = b.Text(text, "LANGUAGE_NAME", 46, WHITE, true);
     auto* lang = text->GetComponent<UITextLanguage>();
     // Each button names its language in that language, whatever the current one.

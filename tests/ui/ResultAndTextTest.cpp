@@ -1,11 +1,16 @@
 // The result screen's titles and stars, and every label fitting its box in every language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "UiWorld.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
+#include "ui/CenterButtonsUI.h"
+#include "ui/GameUI.h"
 #include "ui/OptionUI.h"
 #include "ui/ResultUI.h"
 #include "ui/SharedWidgets.h"
@@ -172,6 +177,88 @@ TEST(LabelFit, EveryTextFitsInEveryLanguage) {
           }
         }
       }
+    }
+  }
+}
+
+// Where a label's text is drawn, in canvas units (x0, y0, x1, y1).
+glm::vec4 TextBox(engine::Label* label) {
+  glm::vec2 c[4];
+  label->Rect()->CanvasCorners(c);
+  glm::vec4 r(std::min(c[0].x, c[3].x), std::min(c[0].y, c[1].y), std::max(c[1].x, c[2].x), std::max(c[2].y, c[3].y));
+  const glm::vec2 need = label->PreferredSize();
+  const float w = std::min(need.x, r.z - r.x), h = std::min(need.y, r.w - r.y);
+  const float cx = label->AlignH == engine::TextAlignH::Left    ? r.x + w / 2
+                   : label->AlignH == engine::TextAlignH::Right ? r.z - w / 2
+                                                                 : (r.x + r.z) / 2;
+  const float cy = (r.y + r.w) / 2;
+  return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+}
+
+// No drawn text runs under a button it does not belong to, in any language, on each screen.
+TEST(LabelFit, NoTextRunsUnderAnotherButton) {
+  struct State {
+    const char* name;
+    std::function<void(MainUI&)> show;
+  };
+  const State states[] = {
+      {"options", [](MainUI& m) { m.Option->ShowImmediatly(); }},
+      {"languages", [](MainUI& m) { m.Language->ShowImmediatly(); }},
+      {"stage top",
+       [](MainUI& m) {
+         m.Title->ShowImmediatly();
+         m.CenterButtons->ShowImmediatly();
+         m.CommonButtons->ShowImmediatly();
+         m.LeftRightArrows->ShowImmediatly();
+       }},
+      {"play",
+       [](MainUI& m) {
+         m.Title->ShowImmediatly();
+         m.RestartButton->ShowImmediatly();
+         StageInfo info;
+         info.mode = GameMode::Challenge;
+         info.stage.move = 12;
+         m.Hud->Init(info);
+         m.Hud->ShowImmediatly();
+       }},
+      {"result",
+       [](MainUI& m) {
+         m.Title->ShowImmediatly();
+         m.CommonButtons->ShowImmediatly();
+         m.Result->RestartButton->ShowImmediatly();
+         m.Result->NextButton->ShowImmediatly();
+       }},
+      {"message", [](MainUI& m) { m.Popup->ShowPopup(Text("MESSAGE_DAILY_GIVEUP"), [] {}, [] {}); }},
+  };
+  for (const State& state : states) {
+    UiWorld w(1080, 1920);
+    state.show(*w.main);
+    w.h.Step(2);
+    for (int i = 0; i < LanguageCount; ++i) {
+      w.language->ChangeLanguage(static_cast<Language>(i));
+      if (std::string(state.name) == "message") w.main->Popup->ShowPopup(Text("MESSAGE_DAILY_GIVEUP"), [] {}, [] {});
+      std::vector<std::pair<engine::SceneObject*, glm::vec4>> controls;
+      for (auto* b : w.h.GetScene().FindObjectsOfType<engine::Button>())
+        if (auto* rt = b->Object().GetComponent<engine::RectTransform>()) {
+          glm::vec2 c[4];
+          rt->CanvasCorners(c);
+          controls.push_back({&b->Object(), {c[0].x, c[0].y, c[2].x, c[2].y}});
+        }
+      int labels = 0;
+      for (UITextLanguage* t : w.h.GetScene().FindObjectsOfType<UITextLanguage>()) {
+        engine::Label* label = t->Label();
+        if (!label || label->Text().empty()) continue;
+        ++labels;
+        const glm::vec4 box = TextBox(label);
+        for (auto& [control, r] : controls) {
+          if (label->Object().IsDescendantOf(control) || &label->Object() == control) continue;
+          const bool overlap = box.x < r.z - 1 && box.z > r.x + 1 && box.y < r.w - 1 && box.w > r.y + 1;
+          EXPECT_FALSE(overlap) << state.name << " " << LanguageMemberName(static_cast<Language>(i)) << " \""
+                                << label->Text() << "\" runs under " << control->Parent()->Name() << "/"
+                                << control->Name();
+        }
+      }
+      EXPECT_GT(labels, 0) << state.name;
     }
   }
 }
