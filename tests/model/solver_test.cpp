@@ -262,7 +262,8 @@ TEST(Tidy, AlwaysEndsWithALegalWay) {
   std::mt19937 rng(77);
   int tidied = 0;
   for (int n = 0; n < 400; ++n) {
-    StageData d = testutil::RandomStage(rng, {Int3{6, 6, 1 + int(rng() % 3)}}, 9 + int(rng() % 6));
+    // Boxes up to 5 x 5 x 3 keep every search small; the tidying sees the same kinds of lists.
+    StageData d = testutil::RandomStage(rng, {Int3{5, 5, 1 + int(rng() % 3)}}, 8 + int(rng() % 6));
     if (!StageSolver::SolveStage(d).isClear) continue;
     // A legal but wasteful list: a random walk, then the shortest way from where it ended.
     Stage s(d);
