@@ -342,8 +342,11 @@ GameUI* BuildHud(Builder& b, SceneObject* column) {
     b.Icon(badge, "Infinite", "icon_infinite", {0.5f, 0.5f}, {0, 0}, 52, WHITE);
     *attach = badge;
     *infinite = badge->FindChild("Infinite");
-    SceneObject* d = b.Node(control, "Desc", {0.5f, 0}, {0.5f, 0}, {0, -46}, {300, 64});
-    *desc = b.Text(d, key, 40, WHITE, true);
+    // On a dark pill: the label must read over the lightest backgrounds too.
+    SceneObject* pill = b.Node(control, "DescPill", {0.5f, 0}, {0.5f, 0}, {0, -48}, {260, 62});
+    b.Rounded(pill, PANEL, PANEL, 31);
+    SceneObject* d = b.Node(pill, "Desc", {0, 0}, {1, 1}, {0, 0}, {-24, -8});
+    *desc = b.Text(d, key, 38, WHITE, true);
   };
   makeTool("HintButton", "icon_hint", GameUI::HintStrKey, -330, &g->HintButton, &g->HintDescText, &g->HintInfiniteObj,
            &g->UndoAttach);
@@ -708,16 +711,19 @@ IndicatorUI* BuildIndicator(Builder& b, SceneObject* fullscreen) {
 TitleTextUI* BuildTitleArt(Builder& b, SceneObject* column) {
   SceneObject* root = b.Node(column, "TitleText", {0.5f, 1}, {0.5f, 1}, {0, -400}, {900, 220});
   b.Clips(root, {"TitleText_Show", "TitleText_Hide"});
-  SceneObject* word = b.Fill(root, "Word");
-  auto* label = word->AddComponent<engine::Label>();
-  label->SetText("JAMGRID");
-  label->FontSize = 170;
-  label->Bold = true;
-  label->AlignH = engine::TextAlignH::Center;
-  label->AlignV = engine::TextAlignV::Middle;
-  label->LetterSpacing = 8;
-  label->Wrap = false;
-  label->Color = WHITE;
+  // A soft shadow under the word keeps it clear over light backgrounds.
+  for (int pass = 0; pass < 2; ++pass) {
+    SceneObject* word = pass == 0 ? b.Node(root, "Shadow", {0, 0}, {1, 1}, {5, -8}, {0, 0}) : b.Fill(root, "Word");
+    auto* label = word->AddComponent<engine::Label>();
+    label->SetText("JAMGRID");
+    label->FontSize = 170;
+    label->Bold = true;
+    label->AlignH = engine::TextAlignH::Center;
+    label->AlignV = engine::TextAlignV::Middle;
+    label->LetterSpacing = 8;
+    label->Wrap = false;
+    label->Color = pass == 0 ? vec4(0.05f, 0.06f, 0.14f, 0.35f) : WHITE;
+  }
   SceneObject* under = b.At(root, "Underline", {0.5f, 0}, {0, 6}, {360, 12});
   b.Rounded(under, PINK_TOP, PINK_BOTTOM, 6);
   auto* t = root->AddComponent<TitleTextUI>();

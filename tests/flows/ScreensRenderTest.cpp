@@ -282,5 +282,25 @@ TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
   }
 }
 
+// Texts stay readable over the lightest skins' backgrounds.
+TEST_F(ScreensRender, TextsOverALightBackground) {
+  auto w = Make(kScreens[0], "EN");
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+  const StageSkin* light = nullptr;
+  for (const StageSkin& skin : w->collection->Skins())
+    if (skin.name.find("light") != std::string::npos || skin.name == w->collection->Skins()[2].name) light = &skin;
+  ASSERT_NE(light, nullptr);
+  w->Game().skinForTest = light;
+  w->Game().ChangeStage(*w->Loaded(), nullptr);
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+  w->Settle(1.5);
+  Shot(*w, "EN_phone_light_top");
+  ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+  ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
+  w->Settle(1.0);
+  Shot(*w, "EN_phone_light_play");
+  ExpectText(*w, *renderer, w->main->Hud->HintDescText, "hint label");
+}
+
 }  // namespace
 }  // namespace jamgrid::testing
