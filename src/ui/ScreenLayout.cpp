@@ -240,8 +240,9 @@ ChallengeUI* BuildChallengeMark(Builder& b, SceneObject* column) {
   SceneObject* root = b.Node(column, "ChallengeUI", {0.5f, 1}, {0.5f, 1}, {0, -270}, {520, 150}, {0.5f, 0.5f});
   b.Clips(root, {"Mark_Show", "Mark_Hide"});
   auto* c = root->AddComponent<ChallengeUI>();
-  SceneObject* title = b.At(root, "ChallengeTitle", {0.5f, 0}, {0, -30}, {600, 70});
-  b.Text(title, "MODE_CHALLENGE", 44, GOLD, true);
+  SceneObject* title = b.At(root, "ChallengeTitle", {0.5f, 0}, {0, -34}, {420, 70});
+  b.Rounded(title, PANEL, PANEL, 35);
+  b.Text(b.Node(title, "Text", {0, 0}, {1, 1}, {0, 0}, {-40, -10}), "MODE_CHALLENGE", 42, GOLD, true);
   c->TitleAnimation = b.Clips(title, {ChallengeUI::TitleShowAnimName, ChallengeUI::TitleHideAnimName});
   GroupOf(*title).Alpha = 0;
   for (int i = 0; i < 3; ++i) {
