@@ -1,6 +1,7 @@
 #pragma once
 // The breadth-first search behind both solver entry points. Boards are 64-bit board-state numbers;
-// each is decoded into digits and a 216-bit occupancy mask, so an expansion allocates nothing.
+// each is decoded into digits and the occupancy of the lines its blocks slide on, so an expansion
+// allocates nothing and takes no branch per free cell.
 // No parent links are kept: the board a board was first reached from is always the earliest
 // discovered of its neighbours one layer closer to the start, so paths are rebuilt from layers.
 // Discovery order, and so the first shortest solution found, is exactly that of a plain search with
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/BoardTable.h"
 #include "model/StageData.h"
 #include "model/StageSolver.h"
 
@@ -37,36 +39,68 @@ class Search {
   size_t MemoryBytes() const;
 
  private:
-  using Mask = std::array<uint64_t, 4>;
-  struct BlockInfo {
+  // The occupancy of the lines that blocks slide on, a byte per line: bit t is the line's cell t.
+  // Bits past a line's end are set, so a run of free cells always stops. A valid stage has at most
+  // 32 blocks that can slide (base^blocks < 2^64), so 32 lines.
+  using LineBits = std::array<uint64_t, 4>;
+  // A block that can slide: its line is longer than the block.
+  struct Mover {
+    int block = 0;
     int len = 0;
-    int lineLen = 0;
-    uint8_t cellBit[6] = {};
+    int word = 0;   // its line's byte is (lines[word] >> shift) & 0xFF
+    int shift = 0;
+    int masks = 0;  // masks_[masks + digit]: the cells of this block at that digit
     uint64_t pow = 0;
   };
+  // The furthest a block slides in one move: a line of 6 less a block of 2.
+  static constexpr int kMaxSlide = 4;
 
-  template <int B>
-  Status ExpandImpl(uint64_t maxExpansions);
   template <int B>
   void Decode(uint64_t s, int* digits) const;
   void DecodeSlow(uint64_t s, int* digits) const;
+  // Writes the boards one move from `s` (with these digits) to `out`, in the fixed move order;
+  // returns how many. `out` needs room for 2 * kMaxSlide more than that.
+  int Neighbours(uint64_t s, const int* digits, uint64_t* out) const;
 
-  // Returns true when the board was new (and enqueues it).
-  bool Discover(uint64_t board);
-  uint32_t Slot(uint64_t board) const { return static_cast<uint32_t>((board * 0x9E3779B97F4A7C15ull) >> tableShift_); }
-  // Refills the table with the boards from queue index `from` on, in a table sized for them.
+  // Runs the search with the table of E-sized slots until the budget is spent, the search ended
+  // or the layer start chose another slot size; returns the boards expanded.
+  template <typename E>
+  uint64_t ExpandWith(uint64_t maxExpansions);
+  template <int B, typename E>
+  uint64_t ExpandImpl(uint64_t maxExpansions);
+
+  template <typename E>
+  BoardTable<E>& Table() {
+    if constexpr (sizeof(E) == 2) return table16_;
+    else if constexpr (sizeof(E) == 4) return table32_;
+    else return table64_;
+  }
+  // Enters a board with its mixed key; returns true when it was new (and enqueues it).
+  template <typename E>
+  bool Discover(uint64_t board, uint64_t h);
+  // Enters the first `made` boards of batchNext_, in that order.
+  template <typename E>
+  void DiscoverBatch(size_t made);
+  // Refills the table with the boards from queue index `from` on, in a table sized for them, and
+  // picks the smallest slot that holds the keys' remainders there.
   void Rebuild(size_t from);
-  void Insert(uint64_t board);
-  // The boards one move from `board`, in the fixed move order; returns how many.
-  int Neighbours(uint64_t board, uint64_t* out) const;
+  template <typename E>
+  void RebuildWith(size_t from, int homeBits);
+  // Doubles the table's homes, keeping its keys and its slot size.
+  template <typename E>
+  void Grow();
   uint64_t QueueAt(size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
   void Push(uint64_t board);
 
   int n_ = 0;
   int base_ = 0;
   int target_ = -1;
-  std::vector<BlockInfo> blocks_;
-  std::vector<Mask> masks_;  // masks_[i * 6 + digit]: the cells of block i at that digit
+  std::vector<int> len_;      // per block: its length
+  std::vector<int> lineLen_;  // per block: the length of its line
+  std::vector<Mover> movers_;  // in block order
+  std::vector<LineBits> masks_;
+  LineBits fixedLines_{};  // blocks that cannot slide, and the bits past each line's end
+  int maxMoves_ = 0;
 
   // Every discovered board in discovery order, in fixed-size chunks so that growing never copies.
   static constexpr int kChunkBits = 16;
@@ -76,15 +110,16 @@ class Search {
   // layerStart_[d]: queue index of the first board d moves from the start.
   std::vector<size_t> layerStart_;
   // Moves can always be undone, so a board of layer d only neighbours layers d - 1, d and d + 1:
-  // the table holds just that window (open addressing over the boards themselves), which keeps
-  // it small enough to stay in cache. kEmpty cannot be a board: boards are below base^blocks.
-  static constexpr uint64_t kEmpty = ~uint64_t{0};
-  static constexpr size_t kBatch = 2;
-  std::vector<uint64_t> batchNext_;  // the neighbours of one batch, in discovery order
-  std::vector<uint64_t> table_;
-  size_t tableCount_ = 0;
-  uint32_t tableMask_ = 0;
-  int tableShift_ = 0;
+  // the table holds just that window, which keeps it small enough to stay in cache.
+  static constexpr size_t kBatch = size_t{1} << 12;  // neighbours of a batch of boards, at most
+  std::vector<uint64_t> batchNext_;   // the neighbours of one batch, in discovery order
+  std::vector<uint64_t> batchMixed_;  // and their mixed keys
+  KeyMixer mix_;
+  int keyBits_ = 0;
+  int entryBits_ = 0;  // the slot size in use
+  BoardTable<uint16_t> table16_;
+  BoardTable<uint32_t> table32_;
+  BoardTable<uint64_t> table64_;
   size_t head_ = 0;
   size_t endIndex_ = 0;
   Status status_ = Status::Running;

@@ -118,6 +118,33 @@ TEST(Solver, AgreesMoveForMoveWithAPlainSearch) {
   EXPECT_LT(solvedCount, total);
 }
 
+// Blocks that cannot slide still take digits, so a few sliding blocks after many fixed ones give
+// long board numbers on a small search.
+TEST(Solver, LongBoardNumbersAgreeWithAPlainSearch) {
+  std::mt19937 rng(7);
+  int solvedCount = 0;
+  for (int n = 0; n < 12; ++n) {
+    StageData d = testutil::RandomStage(rng, {6, 4, 2}, 10);
+    for (BlockData& b : d.blocks)
+      for (Int3& c : b.positions) c.y += 2;
+    std::vector<BlockData> blocks;
+    for (int x = 0; x < 6; ++x)
+      for (int y = 0; y < 2; ++y) blocks.push_back(BlockData{{{x, y, 0}, {x, y, 1}}, false});
+    blocks.insert(blocks.end(), d.blocks.begin(), d.blocks.end());
+    d.blocks = blocks;
+    d.size = {6, 6, 2};
+    ASSERT_EQ(ValidateStage(d), std::nullopt);
+    literal::Result want = literal::Solve(d);
+    SolveStats st;
+    SolveResult got = StageSolver::SolveStage(d, &st);
+    ASSERT_EQ(got.isClear, want.solved) << d.Save();
+    ASSERT_EQ(got.solution, want.solution) << d.Save();
+    ASSERT_EQ(st.seen, want.solved ? st.seen : want.seen);
+    solvedCount += want.solved;
+  }
+  EXPECT_GT(solvedCount, 0);
+}
+
 TEST(Solver, FindsTheTargetOnEveryAxis) {
   for (const char* text : {"**.", ".\n*\n*", "* * ."}) {
     SolveResult r = StageSolver::SolveStage(Load(text));
