@@ -440,6 +440,27 @@ TEST(ScreensFlow, ButtonsSoundAndTheSoundSwitchSilencesThem) {
   EXPECT_EQ(w.prefs.GetInt("BGM_ON", 1), 0);
 }
 
+TEST(ScreensFlow, TheTitleBackButtonPausesAndPlayResumes) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  PlayFromStageTop(w);
+  w.Settle(1.0);
+  const float clock = w.Game().ElapsedTime;
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->backButton));
+  EXPECT_TRUE(w.Game().IsPause());
+  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) || (w.Game().IsPause() && w.main->CenterButtons->IsShow() &&
+                                                          ScreensWorld::Tappable(w.main->CenterButtons->PlayButton)); }));
+  w.Settle(1.0);
+  EXPECT_NEAR(w.Game().ElapsedTime, clock, 0.05) << "the clock stands while paused";
+  EXPECT_FALSE(w.main->Hud->IsShow());
+  EXPECT_TRUE(w.main->Title->isShowListButton);
+  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->PlayButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }));
+  w.Settle(0.6);
+  EXPECT_TRUE(w.main->Hud->IsShow());
+  EXPECT_TRUE(w.main->RestartButton->IsShow());
+}
+
 TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {
   ScreensOptions o;
   o.tutorialStep = 0;
