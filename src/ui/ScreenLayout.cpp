@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalog/JamgridHelper.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -377,8 +378,10 @@ GameUI* BuildHud(Builder& b, SceneObject* column) {
   // Hint glow marks, one per hint step.
   SceneObject* hints = b.Node(root, "HintUI", {0.5f, 0}, {0.5f, 0}, {0, 420}, {700, 60});
   g->HintUI = hints;
-  for (int i = 0; i < 8; ++i) {
-    engine::Image* dot = b.Icon(hints, "Glow" + std::to_string(i), "icon_dot", {0.5f, 0.5f}, {(i - 3.5f) * 70, 0}, 34, GOLD);
+  const int steps = JamgridHelper::HintMoveCount(0);
+  for (int i = 0; i < steps; ++i) {
+    const float x = (static_cast<float>(i) - (steps - 1) / 2.0f) * 80;
+    engine::Image* dot = b.Icon(hints, "Glow" + std::to_string(i), "icon_dot", {0.5f, 0.5f}, {x, 0}, 34, GOLD);
     g->HintGlows.push_back(b.Clips(&dot->Object(), {"Hint_Show01", "Hint_Glow_Disappear", "Hint_Hide01"}));
   }
   hints->SetActive(false);
