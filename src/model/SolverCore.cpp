@@ -128,10 +128,14 @@ void Search::Rebuild(size_t from) {
 template <typename E>
 void Search::RebuildWith(size_t from, int bits) {
   BoardTable<E>& table = Table<E>();
+  constexpr size_t kAhead = 16;  // inserts in flight, as in DiscoverBatch
   for (;; ++bits) {
     table.Reset(keyBits_, bits);
     size_t i = from;
-    while (i < count_ && table.Insert(mix_(QueueAt(i))) != BoardTable<E>::Result::Full) ++i;
+    for (; i < count_; ++i) {
+      if (i + kAhead < count_) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(i + kAhead))));
+      if (table.Insert(mix_(QueueAt(i))) == BoardTable<E>::Result::Full) break;
+    }
     if (i == count_) return;
   }
 }
