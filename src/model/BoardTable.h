@@ -36,7 +36,9 @@ class BoardTable {
   static constexpr int kEntryBits = static_cast<int>(sizeof(Entry) * 8);
   // Distances from home are kept below this, whatever room the entry has: the overflow slots.
   static constexpr size_t kMaxDistance = 250;
-  static constexpr int kNear = 8;
+  // Slots compared at once: most keys sit this near home, and a wider window crosses more cache
+  // lines (8 was measurably slower).
+  static constexpr int kNear = 4;
 
   // Empties the table for mixed keys below 2^keyBits, with 2^homeBits home slots. keyBits must
   // leave at least one remainder bit and room for a distance: homeBits < keyBits <= homeBits + kEntryBits - 5.
