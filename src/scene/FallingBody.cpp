@@ -1,18 +1,26 @@
 #include "scene/FallingBody.h"
 
-#include <glm/gtc/quaternion.hpp>
+#include <algorithm>
+#include <cmath>
 
-#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
 
 namespace jamgrid {
 
-void FallingBody::Update() {
-  float dt = float(GetEngine().GetTime().DeltaTime);
-  velocity.y -= gravity * dt;
-  auto& t = GetTransform();
-  t.SetPosition(t.Position() + velocity * dt);
-  float w = glm::length(angularVelocity);
-  if (w > 0) t.SetRotation(glm::angleAxis(w * dt, angularVelocity / w) * t.Rotation());
+float FallingBody::Flatness() const {
+  glm::quat r = GetTransform().Rotation();
+  float flat = 0;
+  for (int k = 0; k < 3; ++k) {
+    glm::vec3 axis(0);
+    axis[k] = 1;
+    flat = std::max(flat, std::fabs((r * axis).y));
+  }
+  return flat;
+}
+
+bool FallingBody::IsResting() const {
+  if (asleep) return true;
+  return supported && glm::length(velocity) <= 0.05f && glm::length(angularVelocity) <= 0.5f && Flatness() > 0.999f;
 }
 
 }  // namespace jamgrid

@@ -19,6 +19,7 @@
 #include "scene/Block.h"
 #include "scene/CameraController.h"
 #include "engine/tween/Tween.h"
+#include "scene/CollapsePile.h"
 #include "scene/FallingBody.h"
 #include "scene/SceneAssets.h"
 #include "scene/SceneAudio.h"
@@ -979,6 +980,11 @@ engine::Task GamePlayer::BanishDown(engine::SceneObject* tm, bool exceptTarget, 
     if (auto* c = b->GetComponent<engine::Collider>()) c->IsTrigger = false;
     b->SetEnabled(false);  // a falling block no longer knocks or glides
   }
+  // The blocks land on a floor below the box and on each other, and shrink away before the box
+  // goes, so the pile does not vanish at once.
+  auto* pile = tm->AddComponent<CollapsePile>();
+  pile->ShrinkStart = 0.9f;
+  pile->ShrinkTime = 0.3f;
   StartTask(BlurForTime(1.0f));
   co_await engine::Seconds(1.2);
   GetScene().Destroy(tm);
