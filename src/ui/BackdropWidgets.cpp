@@ -62,9 +62,15 @@ void UIBlur::Paint(engine::UiPainter& painter, float alpha) {
 // ---- background colours ------------------------------------------------------------------------
 
 void UIBackgroundAlpha::Start() {
-  image = GetComponent<RoundedImage>();
-  background = GetScene().FindObjectOfType<Background>(true);
-  if (!image || !background || !GetComponent<engine::RectTransform>()) SetEnabled(false);
+  auto* img = GetComponent<RoundedImage>();
+  Background* bg = GetScene().FindObjectOfType<Background>(true);
+  // Without a background to follow, the panel keeps the colours it was built with.
+  if (!img || !bg || !GetComponent<engine::RectTransform>()) {
+    GetScene().Destroy(this);
+    return;
+  }
+  image = img;
+  background = bg;
 }
 
 void UIBackgroundAlpha::LateUpdate() {
@@ -96,17 +102,25 @@ void UIBackgroundAlpha::OnDisable() {
 
 void UIColorFromBackground::Start() {
   background = GetScene().FindObjectOfType<Background>(true);
-  if (auto* rt = GetComponent<engine::RectTransform>()) {
-    const engine::Rect r = rt->ScreenRect();
-    const float H = static_cast<float>(GetEngine().GetScreen().Height);
-    if (H > 0) yPos = 1 - r.Center().y / H;
-  }
+  if (!background) return;
+  yPos = MeasureYPos();
   Apply();
+}
+
+float UIColorFromBackground::MeasureYPos() const {
+  auto* rt = GetComponent<engine::RectTransform>();
+  const float H = static_cast<float>(GetEngine().GetScreen().Height);
+  if (!rt || H <= 0) return yPos;
+  // The element's centre as a fraction of the screen height from the top (screen y runs up).
+  return 1 - rt->ScreenRect().Center().y / H;
 }
 
 void UIColorFromBackground::LateUpdate() {
   if (!background) return;
-  if (background->CurrentTexture().get() == prevTexture && background->AnimTime() == prevAnim) return;
+  // A layout change (a new screen size) moves the element onto another part of the gradient.
+  const float now = MeasureYPos();
+  if (now == yPos && background->CurrentTexture().get() == prevTexture && background->AnimTime() == prevAnim) return;
+  yPos = now;
   Apply();
 }
 

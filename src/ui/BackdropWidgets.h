@@ -47,10 +47,12 @@ class UIBlur : public engine::Graphic {
   glm::vec4 prev{-1};
 };
 
-// A vertical gradient that follows the background behind its rectangle, at `alpha`.
+// A vertical gradient that follows the background behind its rectangle, at `alpha`: a panel that
+// hides the 3D picture behind it while looking like the background itself.
 class UIBackgroundAlpha : public engine::Component {
  public:
   float alpha = 0.8f;
+  bool Following() const { return background != nullptr; }
   void Start() override;
   void LateUpdate() override;
   void OnDisable() override;
@@ -71,6 +73,7 @@ class UIColorFromBackground : public engine::Component {
   float YPos() const { return yPos; }
 
  private:
+  float MeasureYPos() const;
   void Apply();
   Background* background = nullptr;
   float yPos = 0.5f;

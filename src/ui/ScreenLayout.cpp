@@ -61,6 +61,8 @@ class ColumnFit : public engine::CloneableComponent<ColumnFit> {
 class AspectPlacement : public engine::CloneableComponent<AspectPlacement> {
  public:
   glm::vec2 Portrait{0.0f}, Landscape{0.0f};
+  // Where in the parent each position is measured from.
+  glm::vec2 PortraitAnchor{0.5f, 1.0f}, LandscapeAnchor{0.5f, 1.0f};
   void Awake() override { Apply(); }
   void LateUpdate() override { Apply(); }
   void Apply() {
@@ -69,6 +71,7 @@ class AspectPlacement : public engine::CloneableComponent<AspectPlacement> {
     if (!rt || s.Height <= 0) return;
     const bool wide = static_cast<float>(s.Width) / static_cast<float>(s.Height) > 1.2f;
     rt->AnchoredPosition = wide ? Landscape : Portrait;
+    rt->AnchorMin = rt->AnchorMax = wide ? LandscapeAnchor : PortraitAnchor;
   }
 };
 
@@ -220,6 +223,13 @@ struct Builder {
 
 engine::Label* LabelOf(SceneObject* o) { return o ? o->GetComponent<engine::Label>() : nullptr; }
 
+// The icon of a white button low on the screen takes the background's colour behind it, so the
+// button reads as a cut-out of the skin in play.
+void IconFollowsBackground(ButtonUI* button) {
+  if (SceneObject* icon = button ? button->Object().FindChild("Control/Icon") : nullptr)
+    icon->AddComponent<UIColorFromBackground>();
+}
+
 // ---- pieces ----------------------------------------------------------------------------------
 
 TitleUI* BuildTitle(Builder& b, SceneObject* column) {
@@ -284,6 +294,7 @@ CommonButtonsUI* BuildCommonButtons(Builder& b, SceneObject* column) {
   c->RankingButton = made[2];
   c->StarButton = made[3];
   c->PresentButton = made[4];
+  for (ButtonUI* button : made) IconFollowsBackground(button);
   return c;
 }
 
@@ -356,6 +367,8 @@ GameUI* BuildHud(Builder& b, SceneObject* column) {
   makeTool("UndoButton", "icon_undo", GameUI::UndoStrKey, 330, &g->UndoButton, &g->UndoDescText, &g->UndoInfiniteObj,
            &g->UndoAttach);
   (void)hintBadge;
+  IconFollowsBackground(g->HintButton);
+  IconFollowsBackground(g->UndoButton);
   SceneObject* move = b.Node(main, "Move", {0.5f, 1}, {0.5f, 1}, {0, -250}, {560, 170});
   g->MoveObj = move;
   b.Rounded(move, PANEL, PANEL, 50);
@@ -415,16 +428,18 @@ TutorialUI* BuildTutorial(Builder& b, SceneObject* column) {
 ResultUI* BuildResult(Builder& b, SceneObject* column) {
   SceneObject* root = b.Fill(column, "ResultUI");
   auto* r = root->AddComponent<ResultUI>();
-  SceneObject* clear = b.Node(root, "Clear", {0, 1}, {1, 1}, {0, -200}, {0, 620}, {0.5f, 1});
+  SceneObject* clear = b.Fill(root, "Clear");
   r->ClearUI = b.Clips(clear, {"Clear_Show", "Clear_Change", "Clear_Hide", "Clear_Tutorial_Hide"});
-  SceneObject* banner = b.Node(clear, "Banner", {0.5f, 1}, {0.5f, 1}, {0, -120}, {940, 200});
+  SceneObject* banner = b.Node(clear, "Banner", {0.5f, 1}, {0.5f, 1}, {0, -320}, {940, 200});
   b.Rounded(banner, vec4(1, 1, 1, 0.96f), vec4(0.93f, 0.95f, 1, 0.96f), 115);
   SceneObject* ct = b.Node(banner, "ClearText", {0, 0}, {1, 1}, {0, 0}, {-100, -40});
   r->ClearText = b.Text(ct, "", 96, PINK_BOTTOM, true);
-  SceneObject* moves = b.Node(clear, "Moves", {0.5f, 1}, {0.5f, 1}, {0, -360}, {720, 250});
+  SceneObject* moves = b.Node(clear, "Moves", {0.5f, 0}, {0.5f, 0}, {0, 745}, {720, 250});
   auto* place = moves->AddComponent<AspectPlacement>();
-  place->Portrait = {0, -360};
-  place->Landscape = {-860, -700};  // beside the box, on the left
+  // Upright, between the box and the buttons; on wide screens beside the box, on the left.
+  place->PortraitAnchor = {0.5f, 0};
+  place->Portrait = {0, 745};
+  place->Landscape = {-860, -900};
   r->TextChallenge = moves;
   b.Rounded(moves, PANEL, PANEL, 60);
   b.TextNode(moves, "MovesLabel", {0.5f, 1}, {-160, -44}, {300, 50}, "GAME_MOVES", 36, vec4(1, 1, 1, 0.8f), true);
@@ -461,8 +476,11 @@ SceneObject* Backdrop(Builder& b, SceneObject* parent, const std::string& name) 
   SceneObject* root = b.Fill(parent, name);
   SceneObject* blur = b.Fill(root, "Blur");
   blur->AddComponent<UIBlur>();
+  // The background's own gradient over the blurred frame: the box fades out and the screen keeps
+  // the colours of the skin in play (the navy stays where there is no background to follow).
   SceneObject* tint = b.Fill(root, "Tint");
   b.Rounded(tint, vec4(0.05f, 0.06f, 0.14f, 0.62f), vec4(0.05f, 0.06f, 0.14f, 0.78f), 0, true);
+  tint->AddComponent<UIBackgroundAlpha>();
   return root;
 }
 
@@ -483,6 +501,8 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen, SceneObject* co
   (void)column;
   // Header under the title bar: the mode's name and the toggle to the other mode.
   SceneObject* header = b.Node(col, "Header", {0, 1}, {1, 1}, {0, -200}, {-60, 130}, {0.5f, 1});
+  // On a bar like the title bar's: the mode's name stays readable over the lightest skins.
+  b.Rounded(header, vec4(0.08f, 0.09f, 0.18f, 0.55f), vec4(0.08f, 0.09f, 0.18f, 0.45f), 65);
   s->TitleIconBasic = &b.Icon(header, "IconBasic", "icon_grid", {0, 0.5f}, {60, 0}, 70, WHITE)->Object();
   s->TitleIconChallenge = &b.Icon(header, "IconChallenge", "icon_star", {0, 0.5f}, {60, 0}, 80, GOLD)->Object();
   SceneObject* t = b.Node(header, "Title", {0, 0}, {1, 1}, {-130, 0}, {-500, 0});

@@ -61,7 +61,9 @@ void StageItem::Init(bool showStar, int idx, const jamgrid::StageSet& set, const
       ButtonBackground->SetColors(c, c * glm::vec4(0.85f, 0.85f, 0.85f, 1));
       if (TitleText) TitleText->Color = WHITE;
     } else {
-      ButtonBackground->SetColors(glm::vec4(1, 1, 1, 0.5f), glm::vec4(1, 1, 1, 0.42f));
+      // Nearly opaque: a stage not yet cleared is still open to play, and the box behind the list
+      // must not show through its number.
+      ButtonBackground->SetColors(glm::vec4(1, 1, 1, 0.9f), glm::vec4(0.93f, 0.94f, 0.98f, 0.88f));
       if (TitleText) TitleText->Color = glm::vec4(0.16f, 0.18f, 0.26f, 1);
     }
   }

@@ -282,24 +282,44 @@ TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
   }
 }
 
-// Texts stay readable over the lightest skins' backgrounds.
-TEST_F(ScreensRender, TextsOverALightBackground) {
-  auto w = Make(kScreens[0], "EN");
-  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
-  const StageSkin* light = nullptr;
-  for (const StageSkin& skin : w->collection->Skins())
-    if (skin.name.find("light") != std::string::npos || skin.name == w->collection->Skins()[2].name) light = &skin;
-  ASSERT_NE(light, nullptr);
-  w->Game().skinForTest = light;
-  w->Game().ChangeStage(*w->Loaded(), nullptr);
-  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
-  w->Settle(1.5);
-  Shot(*w, "EN_phone_light_top");
-  ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
-  ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
-  w->Settle(1.0);
-  Shot(*w, "EN_phone_light_play");
-  ExpectText(*w, *renderer, w->main->Hud->HintDescText, "hint label");
+// Texts stay readable over the lightest skins' backgrounds, on the screens over the 3D picture and
+// on the full-screen ones, which take the skin's colours.
+TEST_F(ScreensRender, TextsOverLightBackgrounds) {
+  for (const char* skinName : {"Marble", "Candy", "Glass"}) {
+    SCOPED_TRACE(skinName);
+    auto w = Make(kScreens[0], "EN");
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+    const StageSkin* light = nullptr;
+    for (const StageSkin& skin : w->collection->Skins())
+      if (skin.name == skinName) light = &skin;
+    ASSERT_NE(light, nullptr);
+    w->Game().skinForTest = light;
+    w->Game().ChangeStage(*w->Loaded(), nullptr);
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+    w->Settle(1.5);
+    const std::string tag = std::string("EN_phone_") + skinName;
+    Shot(*w, tag + "_top");
+    ExpectText(*w, *renderer, w->main->CenterButtons->ModeText, "mode button");
+    ASSERT_TRUE(w->TapWhenReady(w->main->Title->listButton));
+    ASSERT_TRUE(w->WaitFor([&] { return w->main->SelectPuzzle->IsShow() && !w->main->SelectPuzzle->IsAnim(); }));
+    w->Settle(0.5);
+    Shot(*w, tag + "_select");
+    ExpectText(*w, *renderer, w->main->SelectPuzzle->TitleText, "selection title");
+    w->Key(engine::Key::Escape);
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !w->main->SelectPuzzle->Object().ActiveSelf(); }, 6));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CommonButtons->OptionButton));
+    ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
+    w->Settle(0.5);
+    Shot(*w, tag + "_options");
+    ExpectText(*w, *renderer, LabelIn(w->main->Option->Object().FindChild("Safe/Column/Panel/Row0"), "Label"), "music");
+    w->Key(engine::Key::Escape);
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !w->main->Option->Object().ActiveSelf(); }, 6));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+    ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
+    w->Settle(1.0);
+    Shot(*w, tag + "_play");
+    ExpectText(*w, *renderer, w->main->Hud->HintDescText, "hint label");
+  }
 }
 
 }  // namespace
