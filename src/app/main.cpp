@@ -106,6 +106,9 @@ int RunWindow(const AppOptions& options, const ShownStage& shown, const StageVie
   const glm::ivec2 drawable = window->DrawableSize();
   engine::Engine eng(engine::EngineConfig{0, drawable.x, drawable.y});
   eng.GetScreen().SafeArea = engine::SdlSafeArea(drawable.x, drawable.y);
+  // Sizes given in centimetres (the drag threshold) need the display's real density.
+  eng.GetScreen().Dpi = engine::SdlDisplayDpi(window->Handle());
+  engine::Log::Info("display density " + std::to_string(static_cast<int>(eng.GetScreen().Dpi + 0.5f)) + " dpi");
   engine::SdlInput input(*window);
   engine::SceneRenderer renderer;
   renderer.SetSamples(options.Samples);

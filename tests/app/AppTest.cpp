@@ -17,6 +17,7 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Screenshot.h"
+#include "engine/sdl/SdlPlatform.h"
 
 using namespace jamgrid;
 
@@ -204,4 +205,15 @@ TEST(AppBinaryTest, ScreenshotAfterNinetyFramesShowsThePinkTarget) {
   for (int y = 0; y < p.height; y += 2)
     for (int x = 0; x < p.width; x += 2) pink += jamgrid_test::ShadeOf(p.At(x, y), {0xc5, 0x6f, 0x82});
   EXPECT_GT(pink, 2000) << "a quarter-sampled count of target-coloured pixels";
+}
+
+TEST(AppBinaryTest, TheWindowTakesTheDisplaysDensity) {
+  REQUIRE_GL();
+  // What this display reports, the way the game reads it.
+  const float dpi = engine::SdlDisplayDpi(jamgrid_test::GlContext::Shared().Window->Handle());
+  int status = 0;
+  const std::string out = RunJamgrid("--stage " + DefaultSamplePath().string() + " --frames 2", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("display density " + std::to_string(static_cast<int>(dpi + 0.5f)) + " dpi"), std::string::npos)
+      << out;
 }

@@ -3,10 +3,13 @@
 
 #include "UiWorld.h"
 #include "engine/platform/Log.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
+#include "scene/Background.h"
 #include "ui/BackdropWidgets.h"
 #include "ui/GameUI.h"
 #include "ui/OptionUI.h"
+#include "ui/RoundedImage.h"
 #include "ui/SelectPuzzleUI.h"
 #include "ui/SharedWidgets.h"
 #include "ui/UiClip.h"
@@ -341,6 +344,84 @@ TEST(Backdrops, BlurTextureRectFollowsTheElement) {
   EXPECT_FLOAT_EQ(r.z, 0.5f);
   EXPECT_FLOAT_EQ(r.w, 0.25f);
   EXPECT_EQ(UIBlur::TextureRect({1, 1}, {1, 1}, {0, 0}), glm::vec4(0, 0, 1, 1));
+}
+
+// The 3D background quad the colour widgets read, with a dark-over-light gradient.
+Background* AddBackground(UiWorld& w, glm::vec4 top, glm::vec4 bottom) {
+  auto* bg = w.h.GetScene().CreateObject("Background")->AddComponent<Background>();
+  bg->ChangeBackground(engine::Texture::VerticalGradient(top, bottom));
+  w.h.StepSeconds(1.1);  // past the first fade
+  return bg;
+}
+
+void ExpectColor(glm::vec4 got, glm::vec4 want, const std::string& what) {
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 0.02f) << what << " channel " << i;
+}
+
+TEST(Backdrops, BackgroundAlphaTakesTheGradientBehindItsRectangleAndFollowsAChange) {
+  UiWorld w;
+  Background* bg = AddBackground(w, {0.1f, 0.2f, 0.6f, 1}, {0.9f, 0.7f, 0.1f, 1});
+  // A panel over the lower half of the screen gets the lower half of the gradient.
+  engine::SceneObject* panel = w.h.GetScene().CreateObject("Panel", w.main->Object().FindChild("SafeArea"));
+  auto* rt = panel->AddComponent<engine::RectTransform>();
+  rt->AnchorMin = {0, 0};
+  rt->AnchorMax = {1, 0.5f};
+  rt->SizeDelta = {0, 0};
+  auto* image = panel->AddComponent<RoundedImage>();
+  auto* follow = panel->AddComponent<UIBackgroundAlpha>();
+  w.h.Step(2);
+  ASSERT_TRUE(follow->Following());
+  ExpectColor(image->From, bg->Evaluate(0.5f), "top edge");
+  ExpectColor(image->To, bg->Evaluate(1.0f), "bottom edge");
+  ExpectColor(image->Color, {1, 1, 1, 0.8f}, "tint");
+  EXPECT_GT(glm::distance(image->From, image->To), 0.2f) << "the two ends differ";
+  // A skin change fades the panel with the background.
+  bg->ChangeBackground(engine::Texture::VerticalGradient({0.2f, 0.8f, 0.3f, 1}, {0.3f, 0.1f, 0.4f, 1}));
+  w.h.StepSeconds(0.5);
+  ExpectColor(image->To, bg->Evaluate(1.0f), "bottom edge halfway through the fade");
+  w.h.StepSeconds(0.7);
+  ExpectColor(image->From, bg->Evaluate(0.5f), "top edge after the fade");
+  ExpectColor(image->To, {0.3f, 0.1f, 0.4f, 1}, "bottom edge after the fade");
+  follow->SetEnabled(false);
+  ExpectColor(image->Color, {1, 1, 1, 0}, "switched off: clear");
+}
+
+TEST(Backdrops, FullScreenBackdropsFollowTheBackgroundOrKeepTheirNavyWithoutOne) {
+  for (bool withBackground : {true, false}) {
+    UiWorld w;
+    Background* bg = withBackground ? AddBackground(w, {0.8f, 0.8f, 0.7f, 1}, {0.4f, 0.4f, 0.3f, 1}) : nullptr;
+    w.main->Option->ShowImmediatly();
+    w.h.Step(2);
+    auto* tint = w.main->Option->Object().FindChild("Tint")->GetComponent<RoundedImage>();
+    if (bg) {
+      ExpectColor(tint->From, bg->Evaluate(0), "top");
+      ExpectColor(tint->To, bg->Evaluate(1), "bottom");
+      EXPECT_FLOAT_EQ(tint->Color.a, 0.8f);
+    } else {
+      EXPECT_LT(tint->From.r, 0.1f) << "the navy it was built with";
+      EXPECT_FLOAT_EQ(tint->Color.a, 1.0f);
+    }
+  }
+}
+
+TEST(Backdrops, LowButtonIconsTakeTheBackgroundsColourAtTheirHeight) {
+  UiWorld w;
+  Background* bg = AddBackground(w, {0.9f, 0.9f, 0.9f, 1}, {0.1f, 0.3f, 0.5f, 1});
+  w.main->CommonButtons->ShowImmediatly();
+  w.h.Step(2);
+  engine::SceneObject* iconObj = w.main->CommonButtons->OptionButton->ControlObject()->FindChild("Icon");
+  auto* icon = iconObj->GetComponent<engine::Image>();
+  auto* follow = iconObj->GetComponent<UIColorFromBackground>();
+  ASSERT_NE(follow, nullptr);
+  const float H = static_cast<float>(w.h.GetEngine().GetScreen().Height);
+  const float yPos = 1 - iconObj->GetComponent<engine::RectTransform>()->ScreenRect().Center().y / H;
+  EXPECT_GT(yPos, 0.8f) << "the row sits at the bottom";
+  EXPECT_NEAR(follow->YPos(), yPos, 0.01f);
+  ExpectColor(icon->Color, bg->Evaluate(yPos), "icon");
+  bg->ChangeBackground(engine::Texture::VerticalGradient({0.2f, 0.2f, 0.2f, 1}, {0.6f, 0.1f, 0.3f, 1}));
+  w.h.StepSeconds(1.2);
+  ExpectColor(icon->Color, bg->Evaluate(yPos), "icon after a skin change");
+  EXPECT_GT(icon->Color.r, 0.45f) << "the new skin's red bottom";
 }
 
 TEST(Backdrops, BannerFitOnlyOnScreensWithAShorterSafeArea) {
