@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "scene/FallingBody.h"
 
@@ -117,6 +118,19 @@ void CollapsePile::Step(float dt) {
       width = std::min(width, 2 * std::min(b.half.x, std::min(b.half.y, b.half.z)));
     }
     floorY = lowest - FloorDrop * width;
+    // Lower still, down to the bottom of the view: the pile gathers there, clear of the next box
+    // building itself where this one stood.
+    if (engine::Camera* cam = engine::Camera::Main(GetScene())) {
+      glm::vec3 centre = GetTransform().Position();
+      // Where the bottom edge of the view crosses the upright plane through the box.
+      glm::vec3 toBox = centre - cam->GetTransform().Position();
+      toBox.y = 0;
+      float distance = 0;
+      engine::Ray ray = cam->ViewportPointToRay({0.5f, 0.0f});
+      if (glm::length(toBox) > 1e-4f &&
+          engine::Plane::FromNormalAndPoint(-glm::normalize(toBox), centre).Raycast(ray, distance))
+        floorY = std::min(floorY, ray.GetPoint(distance).y + 0.75f * width);
+    }
     floorSet = true;
   }
   int n = std::max(1, int(std::ceil(dt / MAX_STEP - 1e-4f)));

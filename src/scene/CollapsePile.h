@@ -22,7 +22,8 @@ class CollapsePile : public engine::Component {
   // Heavier than 9.81 per second squared: a box is about a unit across, and at that pull blocks
   // seemed to float; with this the pile lands and settles well before the box goes.
   float gravity = 20.0f;
-  // World height of the floor; when not set, FloorDrop below the lowest block at the first step.
+  // World height of the floor; when not set, at the first step: FloorDrop below the lowest block,
+  // or at the bottom of the main camera's view when that is lower.
   bool floorSet = false;
   float floorY = 0;
   // How far below the lowest block the floor lies, in block widths.
