@@ -1,5 +1,7 @@
 #include "ui/OptionUI.h"
 
+#include <algorithm>
+
 #include "engine/core/SceneObject.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/tween/Tween.h"
@@ -64,8 +66,9 @@ float StepSlider::HandleX(int value) const {
 }
 
 void StepSlider::Init(int value) {
-  Value = value;
-  if (Handle) Handle->AnchoredPosition.x = HandleX(value);
+  // A stored value from a switch with more positions lands on the nearest one.
+  Value = std::clamp(value, 0, std::max(0, Step - 1));
+  if (Handle) Handle->AnchoredPosition.x = HandleX(Value);
 }
 
 void StepSlider::Move() {

@@ -5,6 +5,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Widgets.h"
 #include "scene/Background.h"
 #include "ui/BackdropWidgets.h"
 #include "ui/GameUI.h"
@@ -204,6 +205,58 @@ TEST(Switches, StepSliderCyclesThroughItsSteps) {
   s->Init(2);
   EXPECT_FLOAT_EQ(s->Handle->AnchoredPosition.x, 60);
   EXPECT_FLOAT_EQ(s->HandleX(1), 0);
+}
+
+TEST(Switches, StepSliderMovesOnATapAndKeepsAStoredValueInRange) {
+  UiWorld w;
+  // A three-position switch on the screen, with its own control.
+  engine::SceneObject* o = w.h.GetScene().CreateObject("Step", w.main->Object().FindChild("SafeArea"));
+  auto* rt = o->AddComponent<engine::RectTransform>();
+  rt->SizeDelta = {300, 120};
+  o->AddComponent<RoundedImage>()->RaycastTarget = true;
+  o->AddComponent<engine::Button>();
+  engine::SceneObject* handle = w.h.GetScene().CreateObject("Handle", o);
+  auto* s = o->AddComponent<StepSlider>();
+  s->Handle = handle->AddComponent<engine::RectTransform>();
+  s->Step = 3;
+  s->LeftX = 90;
+  s->RightX = -90;
+  std::vector<int> seen;
+  s->SetDel([&](int v) { seen.push_back(v); });
+  s->Init(7);  // a value stored by an older build with more positions
+  EXPECT_EQ(s->Value, 2);
+  EXPECT_FLOAT_EQ(s->Handle->AnchoredPosition.x, 90) << "the last position";
+  s->Init(-1);
+  EXPECT_EQ(s->Value, 0);
+  w.h.Step();
+  const glm::vec2 centre = rt->ScreenRect().Center();
+  std::vector<float> handleAt;
+  for (int i = 0; i < 3; ++i) {
+    w.h.Input().Tap(centre);
+    w.h.StepSeconds(0.3);
+    handleAt.push_back(s->Handle->AnchoredPosition.x);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(handleAt, (std::vector<float>{0, 90, -90}));
+}
+
+TEST(Switches, ASwipeAlongASwitchFlipsItAndOneThatLeavesItDoesNot) {
+  UiWorld w;
+  OptionUI* o = w.main->Option;
+  o->ShowAnim();
+  w.h.StepSeconds(1.0);
+  ASSERT_FALSE(o->IsAnim());
+  ToggleSlider* t = o->NotificationToggle;
+  const bool before = t->Value;
+  const engine::Rect r = t->Object().GetComponent<engine::RectTransform>()->ScreenRect();
+  const glm::vec2 left{r.X + r.Width * 0.2f, r.Center().y}, right{r.X + r.Width * 0.8f, r.Center().y};
+  w.h.Input().Drag(before ? right : left, before ? left : right, 6);
+  w.h.StepSeconds(0.3);
+  EXPECT_EQ(t->Value, !before) << "a swipe across the switch is a tap on it";
+  EXPECT_EQ(w.prefs.GetInt(OptionUI::PUSH_ON_KEY, 1), t->Value ? 1 : 0);
+  w.h.Input().Drag(r.Center(), {r.Center().x, r.Center().y + 400}, 6);
+  w.h.StepSeconds(0.3);
+  EXPECT_EQ(t->Value, !before) << "released away from the switch: nothing changes";
 }
 
 TEST(OptionScreen, SwitchesWriteTheirSettingsAndRowsComeInTurn) {
