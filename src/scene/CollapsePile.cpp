@@ -194,7 +194,7 @@ void CollapsePile::Substep(float h) {
       }
     }
     for (size_t i = 0; i < order.size(); ++i)
-      for (size_t j = i + 1; j < order.size(); ++j) Resolve(bodies[order[i]], bodies[order[j]], h);
+      for (size_t j = i + 1; j < order.size(); ++j) Resolve(bodies[order[i]], bodies[order[j]]);
   }
   for (Body& b : bodies)
     if (!b.Static()) {
@@ -205,7 +205,7 @@ void CollapsePile::Substep(float h) {
     }
 }
 
-bool CollapsePile::Land(Body& upper, Body& lower, float h) {
+bool CollapsePile::Land(Body& upper, Body& lower) {
   if (upper.Static() || !lower.Held()) return false;
   const float top = lower.position.y + DownExtent(lower.rotation, lower.half);
   const float down = DownExtent(upper.rotation, upper.half);
@@ -213,7 +213,6 @@ bool CollapsePile::Land(Body& upper, Body& lower, float h) {
   if (dy <= 0) return false;
   // Only a block coming down onto the top lands: one whose bottom was above it a step ago, give or
   // take a hair. A block at the side is pushed off sideways, and never climbs onto its neighbour.
-  (void)h;
   float slack = 0.02f * std::min(upper.half.x, std::min(upper.half.y, upper.half.z));
   if (upper.prevBottom < top - slack) return false;
   upper.position.y += dy;
@@ -223,13 +222,13 @@ bool CollapsePile::Land(Body& upper, Body& lower, float h) {
   return true;
 }
 
-void CollapsePile::Resolve(Body& a, Body& b, float h) {
+void CollapsePile::Resolve(Body& a, Body& b) {
   if (a.Static() && b.Static()) return;
   glm::vec3 n;
   float depth = Penetration(a.Box(), b.Box(), &n);
   if (depth <= 0) return;
   // Onto a block that is held up: straight down onto its top.
-  if (b.position.y >= a.position.y ? Land(b, a, h) : Land(a, b, h)) return;
+  if (b.position.y >= a.position.y ? Land(b, a) : Land(a, b)) return;
   // Which of the two gives way: never one that stays in place; a falling one before one that
   // lies in the pile; else both, unless one holds the other up.
   const bool aHeld = a.Held(), bHeld = b.Held();

@@ -63,8 +63,8 @@ class CollapsePile : public engine::Component {
   };
   void Gather();
   void Substep(float h);
-  void Resolve(Body& a, Body& b, float h);
-  bool Land(Body& upper, Body& lower, float h);
+  void Resolve(Body& a, Body& b);
+  bool Land(Body& upper, Body& lower);
   void WriteBack();
   void Sleep(float dt);
   void Shrink();
