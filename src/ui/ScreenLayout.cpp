@@ -461,10 +461,10 @@ ResultUI* BuildResult(Builder& b, SceneObject* column) {
   SceneObject* buttons = b.Node(root, "Buttons", {0.5f, 0}, {0.5f, 0}, {0, 520}, {1000, 160});
   Builder::ButtonStyle restart = b.Pill("RESULT_RESTART", false, "icon_restart");
   restart.labelSize = 42;
-  r->RestartButton = b.Button(buttons, "RestartButton", {0.5f, 0.5f}, {-240, 0}, {440, 140}, restart);
+  r->RestartButton = b.Button(buttons, "RestartButton", {0.5f, 0.5f}, {-250, 0}, {470, 140}, restart);
   Builder::ButtonStyle next = b.Pill("RESULT_NEXT_PUZZLE", true, "icon_play");
   next.labelSize = 42;
-  r->NextButton = b.Button(buttons, "NextButton", {0.5f, 0.5f}, {240, 0}, {440, 140}, next);
+  r->NextButton = b.Button(buttons, "NextButton", {0.5f, 0.5f}, {250, 0}, {470, 140}, next);
   r->TextNext = LabelOf(r->NextButton->Object().FindChild("Control/Label"));
   Builder::ButtonStyle tuto = b.Pill("RESULT_NEXT", true, "icon_play");
   r->TutoNextButton = b.Button(buttons, "TutoNextButton", {0.5f, 0.5f}, {0, 0}, {480, 140}, tuto);
@@ -706,7 +706,8 @@ CommonPopupUI* BuildPopup(Builder& b, SceneObject* fullscreen) {
   b.Clips(root, {"Popup_Show"});
   auto* p = root->AddComponent<CommonPopupUI>();
   SceneObject* box = b.At(root, "Box", {0.5f, 0.5f}, {0, 60}, {880, 560});
-  b.Rounded(box, vec4(1, 1, 1, 0.98f), vec4(0.94f, 0.95f, 1, 0.98f), 60);
+  // Opaque: the box and the goal's glow must not show through the question.
+  b.Rounded(box, vec4(1, 1, 1, 1), vec4(0.94f, 0.95f, 1, 1), 60);
   SceneObject* desc = b.Node(box, "Desc", {0, 0}, {1, 1}, {0, 80}, {-120, -260});
   p->DescText = b.Text(desc, "", 50, INK, true, engine::TextAlignH::Center, engine::TextAlignV::Middle, true);
   Builder::ButtonStyle ok = b.Pill("POPUP_OK", true);
