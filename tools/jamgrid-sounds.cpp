@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   int failed = 0;
   size_t totalBytes = 0;
-  for (const auto& spec : AllSounds()) {
-    if (!wanted.empty() && !wanted.count(spec.name)) continue;
-    const bool music = spec.kind == SoundKind::Music;
-    const std::string path = (std::filesystem::path(outDir) / (std::string(spec.name) + ".wav")).string();
-    std::printf("%-18s ", spec.name);
+  for (const auto& sound : AllSounds()) {
+    if (!wanted.empty() && !wanted.count(sound.name)) continue;
+    const bool music = sound.kind == SoundKind::Music;
+    const std::string path = (std::filesystem::path(outDir) / (std::string(sound.name) + ".wav")).string();
+    std::printf("%-18s ", sound.name);
     std::fflush(stdout);
     std::vector<uint8_t> bytes;
     std::string error;
@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
       }
     } else {
       // Each sound has its own random stream, so changing one leaves the others' bytes alone.
-      Rng rng(seed ^ HashName(spec.name));
+      Rng rng(seed ^ HashName(sound.name));
       if (music) {
-        const PcmAudio pcm = FinishMusic(RenderMusic(spec.name, rng));
+        const PcmAudio pcm = FinishMusic(RenderMusic(sound.name, rng));
         bytes = pcmMusic ? EncodePcmWav(pcm) : EncodeAdpcmWav(pcm);
         PcmAudio back;
         if (DecodeWav(bytes, back, error)) {
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
           trebleSnrDb = SignalToNoiseDb(pcm, back, true);
         }
       } else
-        bytes = EncodePcmWav(FinishEffect(RenderEffect(spec.name, rng)));
+        bytes = EncodePcmWav(FinishEffect(RenderEffect(sound.name, rng)));
       if (!WriteFile(path, bytes, error)) {
         std::fprintf(stderr, "\njamgrid-sounds: %s\n", error.c_str());
         return 2;

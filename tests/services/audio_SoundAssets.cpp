@@ -36,20 +36,20 @@ struct Decoded {
 };
 
 bool Load(const fs::path& path, Decoded& out, std::string& error) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.string().c_str(), &spec, &buf, &len)) {
+  if (!SDL_LoadWAV(path.string().c_str(), &wav, &buf, &len)) {
     error = SDL_GetError();
     return false;
   }
-  if (spec.format != AUDIO_S16LSB) {
+  if (wav.format != AUDIO_S16LSB) {
     SDL_FreeWAV(buf);
     error = "not decoded to 16-bit samples";
     return false;
   }
-  out.rate = spec.freq;
-  out.channels = spec.channels;
+  out.rate = wav.freq;
+  out.channels = wav.channels;
   out.samples.assign(reinterpret_cast<int16_t*>(buf), reinterpret_cast<int16_t*>(buf) + len / 2);
   SDL_FreeWAV(buf);
   return true;

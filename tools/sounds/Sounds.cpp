@@ -6,8 +6,8 @@
 
 namespace jamgrid::sounds {
 
-const std::vector<SoundSpec>& AllSounds() {
-  static const std::vector<SoundSpec> sounds = {
+const std::vector<SoundInfo>& AllSounds() {
+  static const std::vector<SoundInfo> sounds = {
       {"block_click_1", SoundKind::Effect, "Classic block knock"},
       {"block_click_2", SoundKind::Effect, "Classic block knock, lower"},
       {"block_click_3", SoundKind::Effect, "Classic block knock, higher"},
@@ -47,7 +47,7 @@ const std::vector<SoundSpec>& AllSounds() {
   return sounds;
 }
 
-const SoundSpec* FindSound(const std::string& name) {
+const SoundInfo* FindSound(const std::string& name) {
   for (const auto& s : AllSounds())
     if (name == s.name) return &s;
   return nullptr;

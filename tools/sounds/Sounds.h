@@ -14,15 +14,15 @@ constexpr int MUSIC_RATE = 22050;   // stereo 4-bit ADPCM
 
 enum class SoundKind { Effect, Music };
 
-struct SoundSpec {
+struct SoundInfo {
   const char* name;
   SoundKind kind;
   const char* description;
 };
 
 // In the order they are made and listed.
-const std::vector<SoundSpec>& AllSounds();
-const SoundSpec* FindSound(const std::string& name);
+const std::vector<SoundInfo>& AllSounds();
+const SoundInfo* FindSound(const std::string& name);
 
 // Effects: mono float samples at EFFECT_RATE, before the final level and fade. `rng` is seeded from
 // the master seed and the sound's name.

@@ -130,12 +130,12 @@ void AudioDevice::Update(float dt) {
 
 // Length of a WAV from its header, through SDL (works without an open audio device).
 static bool WavLength(SDL_RWops* rw, float& seconds) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
-  int bytesPerFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  seconds = bytesPerFrame > 0 && spec.freq > 0 ? static_cast<float>(len) / (bytesPerFrame * spec.freq) : 0;
+  if (!SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len)) return false;
+  int bytesPerFrame = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
+  seconds = bytesPerFrame > 0 && wav.freq > 0 ? static_cast<float>(len) / (bytesPerFrame * wav.freq) : 0;
   SDL_FreeWAV(buf);
   return true;
 }

@@ -55,9 +55,9 @@ void main() {
   float diffuse = max((dot(n, l) + wrap) / (1.0 + wrap), 0.0);
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, _Glossiness)) * (0.08 + 0.35 * _Glossiness);
+  float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, _Glossiness)) * (0.08 + 0.35 * _Glossiness);
   float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
-  vec3 rgb = base.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
+  vec3 rgb = base.rgb * (ambient + uLightColor * diffuse) + uLightColor * highlight + vec3(rim);
   rgb += _EmissionColor.rgb;
   fragColor = vec4(rgb, base.a);
 }
