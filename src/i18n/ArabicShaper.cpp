@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-#include "i18n/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace jamgrid {
 namespace {
@@ -139,7 +139,7 @@ void ShapeLine(const std::vector<Piece>& pieces, const std::vector<Tag>& tags, s
   if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &base, levels.data()) == 0) {
     // Only an allocation failure gets here; logical order is better than nothing.
     for (const Piece& p : pieces) {
-      if (p.isAtom) out += p.atom; else AppendUtf8(out, p.ch);
+      if (p.isAtom) out += p.atom; else engine::AppendUtf8(out, p.ch);
     }
     return;
   }
@@ -162,7 +162,7 @@ void ShapeLine(const std::vector<Piece>& pieces, const std::vector<Tag>& tags, s
     // A lam-alef ligature leaves a filler where the alef was.
     if (!p.isAtom && str[v] == FRIBIDI_CHAR_FILL && p.ch != FRIBIDI_CHAR_FILL) continue;
     EmitStyleChange(out, current, p.style, tags, text);
-    if (p.isAtom) out += p.atom; else AppendUtf8(out, str[v]);
+    if (p.isAtom) out += p.atom; else engine::AppendUtf8(out, str[v]);
   }
   EmitStyleChange(out, current, {}, tags, text);
 }
@@ -209,7 +209,7 @@ std::string ShapeArabicText(std::string_view text) {
       i += n;
       continue;
     }
-    char32_t cp = DecodeUtf8(text, i);
+    char32_t cp = engine::DecodeUtf8(text, i);
     line.push_back({cp, {}, false, style});
   }
   ShapeLine(line, tags, text, out);

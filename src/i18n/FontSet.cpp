@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "i18n/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace jamgrid {
 
@@ -170,7 +170,7 @@ bool FontLocator::Covers(const FontAsset& face, char32_t codepoint) const {
 
 std::u32string FontLocator::MissingCharacters(const FontSet& set, std::string_view utf8Text, bool bold) const {
   std::u32string missing;
-  for (char32_t cp : Utf8ToUtf32(utf8Text)) {
+  for (char32_t cp : engine::Utf8ToUtf32(utf8Text)) {
     if (cp == U'\n' || missing.find(cp) != std::u32string::npos) continue;
     bool covered = Covers(bold ? set.FontBold : set.FontBasic, cp);
     for (size_t i = 0; !covered && i < set.Fallbacks.size(); ++i) covered = Covers(set.Fallbacks[i], cp);

@@ -8,7 +8,7 @@
 
 #include "i18n/ArabicShaper.h"
 #include "i18n/LanguageData.h"
-#include "i18n/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace jamgrid {
 namespace {
@@ -21,7 +21,7 @@ const std::u32string kBabVisual = U"\uFE8F\uFE8E\uFE91";
 // noon final, meem initial; reversed.
 const std::u32string kMinVisual = U"\uFEE6\uFEE3";
 
-std::u32string Shape(const std::string& text) { return Utf8ToUtf32(ShapeArabicText(text)); }
+std::u32string Shape(const std::string& text) { return engine::Utf8ToUtf32(ShapeArabicText(text)); }
 
 TEST(ArabicShaper, EveryLineOfAMultiLineCellIsShapedAndReversedOnItsOwn) {
   // Lines keep their order top to bottom, the empty line survives, and each line is reversed

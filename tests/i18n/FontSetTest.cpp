@@ -10,7 +10,6 @@
 #include "i18n/FontSet.h"
 #include "i18n/LanguageData.h"
 #include "i18n/LanguageManager.h"
-#include "i18n/Utf8.h"
 
 namespace jamgrid {
 namespace {

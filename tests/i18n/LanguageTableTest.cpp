@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "i18n/LanguageData.h"
-#include "i18n/Utf8.h"
+#include "engine/text/Utf8.h"
 
 namespace jamgrid {
 namespace {
@@ -101,7 +101,7 @@ std::vector<std::string> Tags(const std::string& s, bool& balanced) {
 }
 
 bool HasScript(const std::string& cell, char32_t from, char32_t to) {
-  for (char32_t c : Utf8ToUtf32(cell)) {
+  for (char32_t c : engine::Utf8ToUtf32(cell)) {
     if (c >= from && c <= to) return true;
   }
   return false;

@@ -1,6 +1,6 @@
-#include "i18n/Utf8.h"
+#include "engine/text/Utf8.h"
 
-namespace jamgrid {
+namespace engine {
 
 char32_t DecodeUtf8(std::string_view s, size_t& i) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -62,4 +62,4 @@ std::string Utf32ToUtf8(std::u32string_view s) {
   return out;
 }
 
-}  // namespace jamgrid
+}  // namespace engine
