@@ -162,7 +162,10 @@ bool SqlitePreferenceStore::RunWrite(sqlite3_stmt* write, const std::string& key
   return true;
 }
 
-std::string SqlitePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
+// Looks `key` up and hands the value to `read` when it is stored with `type`; a failed read is
+// logged and gives the default, like a missing key.
+template <typename T, typename Read>
+T SqlitePreferenceStore::ReadValue(const std::string& key, int type, T defaultValue, Read read) {
   StatementUse use{selectValue};
   sqlite3_bind_text(selectValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   int rc = 0;
@@ -171,22 +174,20 @@ std::string SqlitePreferenceStore::GetString(const std::string& key, const std::
     return defaultValue;
   }
   lastError.clear();
-  if (rc != SQLITE_ROW || sqlite3_column_type(selectValue, 0) != SQLITE_TEXT) return defaultValue;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(selectValue, 0));
-  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(selectValue, 0)));
+  if (rc != SQLITE_ROW || sqlite3_column_type(selectValue, 0) != type) return defaultValue;
+  return read(selectValue);
+}
+
+std::string SqlitePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
+  return ReadValue<std::string>(key, SQLITE_TEXT, defaultValue, [](sqlite3_stmt* row) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(row, 0)));
+  });
 }
 
 int64_t SqlitePreferenceStore::GetInt(const std::string& key, int64_t defaultValue) {
-  StatementUse use{selectValue};
-  sqlite3_bind_text(selectValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  int rc = 0;
-  if (!Step(selectValue, rc)) {
-    Fail("cannot read", key);
-    return defaultValue;
-  }
-  lastError.clear();
-  if (rc != SQLITE_ROW || sqlite3_column_type(selectValue, 0) != SQLITE_INTEGER) return defaultValue;
-  return sqlite3_column_int64(selectValue, 0);
+  return ReadValue<int64_t>(key, SQLITE_INTEGER, defaultValue,
+                            [](sqlite3_stmt* row) { return static_cast<int64_t>(sqlite3_column_int64(row, 0)); });
 }
 
 void SqlitePreferenceStore::SetString(const std::string& key, const std::string& value) {

@@ -57,6 +57,8 @@ class SqlitePreferenceStore : public PreferenceStore {
   bool RunWrite(sqlite3_stmt* write, const std::string& key);
   bool Step(sqlite3_stmt* statement, int& rc);
   void Fail(const std::string& what, const std::string& key);
+  template <typename T, typename Read>
+  T ReadValue(const std::string& key, int type, T defaultValue, Read read);
 
   std::string path;
   std::string lastError;
