@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "GameWorld.h"
 #include "engine/render/SceneRenderer.h"
@@ -13,6 +15,36 @@ using namespace jamgrid;
 using namespace jamgrid::testing;
 
 namespace {
+
+// A hidden GL window of 540 x 960 with a game world drawing into the real renderer; skipped
+// without a display.
+class GlPlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::WindowOptions wo;
+    wo.Width = 540;
+    wo.Height = 960;
+    wo.Hidden = true;
+    wo.VSync = false;
+    std::string error;
+    window = engine::SdlWindow::Create(wo, &error);
+    if (!window) GTEST_SKIP() << error;
+    size = window->DrawableSize();
+    world.emplace(WorldOptions{.withGameManager = false});
+    world->h.GetEngine().GetScreen().Resize(size.x, size.y);
+    renderer.PresentToWindow = false;
+    world->h.GetEngine().SetRenderer(&renderer);
+    world->h.Step(2);
+  }
+
+  std::unique_ptr<engine::SdlWindow> window;
+  glm::ivec2 size{0};
+  engine::SceneRenderer renderer;
+  std::optional<GameWorld> world;
+};
+using RenderMidPlay = GlPlayTest;
+using RenderClear = GlPlayTest;
 
 // The colour of the picture around a screen point (pixels, y up), averaged over a small square.
 glm::vec3 ColourAt(const engine::Picture& p, glm::vec2 screen, int r = 3) {
@@ -31,25 +63,8 @@ glm::vec3 ColourAt(const engine::Picture& p, glm::vec2 screen, int r = 3) {
 
 }  // namespace
 
-TEST(RenderMidPlay, TargetBlockGoalAndHintMarkerAreDrawn) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-  engine::WindowOptions wo;
-  wo.Width = 540;
-  wo.Height = 960;
-  wo.Hidden = true;
-  wo.VSync = false;
-  std::string error;
-  auto window = engine::SdlWindow::Create(wo, &error);
-  if (!window) GTEST_SKIP() << error;
-  glm::ivec2 size = window->DrawableSize();
-
-  GameWorld w({.withGameManager = false});
-  w.h.GetEngine().GetScreen().Resize(size.x, size.y);
-  engine::SceneRenderer renderer;
-  renderer.PresentToWindow = false;
-  w.h.GetEngine().SetRenderer(&renderer);
-  w.h.Step(2);
-
+TEST_F(RenderMidPlay, TargetBlockGoalAndHintMarkerAreDrawn) {
+  GameWorld& w = *world;
   w.Start(GameMode::Basic, 0, 1);
   const StageAsset& asset = w.catalog->stageSets[0].stages[1];
   w.PlayMoves({asset.solution[0], asset.solution[1]});
@@ -113,25 +128,8 @@ int BrightPixelsNear(const engine::Picture& p, glm::vec2 screen, int radius, int
 
 }  // namespace
 
-TEST(RenderClear, TheClearBurstLightsUpAroundTheGoal) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-  engine::WindowOptions wo;
-  wo.Width = 540;
-  wo.Height = 960;
-  wo.Hidden = true;
-  wo.VSync = false;
-  std::string error;
-  auto window = engine::SdlWindow::Create(wo, &error);
-  if (!window) GTEST_SKIP() << error;
-  glm::ivec2 size = window->DrawableSize();
-
-  GameWorld w({.withGameManager = false});
-  w.h.GetEngine().GetScreen().Resize(size.x, size.y);
-  engine::SceneRenderer renderer;
-  renderer.PresentToWindow = false;
-  w.h.GetEngine().SetRenderer(&renderer);
-  w.h.Step(2);
-
+TEST_F(RenderClear, TheClearBurstLightsUpAroundTheGoal) {
+  GameWorld& w = *world;
   w.Start(GameMode::Basic, 0, 1);
   const StageAsset& asset = w.catalog->stageSets[0].stages[1];
   std::vector<Move> allButLast(asset.solution.begin(), asset.solution.end() - 1);
