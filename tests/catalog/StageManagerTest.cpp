@@ -105,7 +105,7 @@ TEST(DailyPuzzle, HashVectorsAndIndex) {
             StageManager::DailyPuzzleHash(std::u16string_view(u"\u00E9\U0001F600")));
 
   StageManager manager;
-  for (int i = 0; i < 100; ++i) manager.DailyPuzzleSet.stages.push_back(Asset("d" + std::to_string(i), 5));
+  for (int i = 0; i < 100; ++i) manager.DailyPuzzleSet.stages.push_back(Asset(std::string("d").append(std::to_string(i)), 5));
   EXPECT_EQ(manager.IdxForDailyPuzzle("20240101"), 58);
   EXPECT_EQ(manager.IdxForDailyPuzzle("20200229"), 1777890547 % 100);
   EXPECT_EQ(manager.GetDailyPuzzleStage("20240101")->name, "d58");
