@@ -39,7 +39,8 @@ const char* kUsage =
     "Run `jamgrid-stages <command> --help` for the options of a command.\n";
 
 const char* kGenerateHelp =
-    "usage: jamgrid-stages generate [--seed N] [--jobs N] [--out DIR] [--max-iterations N]\n"
+    "usage: jamgrid-stages generate [--seed N] [--jobs N] [--out DIR]\n"
+    "                               [--max-iterations N --sample N --out DIR]\n"
     "\n"
     "Generates the main list, the tutorial, the daily set and the legacy sets, deterministically\n"
     "from the seed (the same seed gives the same files whatever the number of jobs), and writes\n"
@@ -48,8 +49,11 @@ const char* kGenerateHelp =
     "  --seed N   catalog seed (default 1)\n"
     "  --jobs N   worker threads (default: every core)\n"
     "  --out DIR  output folder (default: the game's assets/stages)\n"
-    "  --max-iterations N  at most N search steps per stage, for quick trial runs; the\n"
-    "             stages then miss their wanted difficulty\n";
+    "\n"
+    "Trial runs (they need --out, so the game's own stages are never replaced by a trial):\n"
+    "  --max-iterations N  at most N search steps per stage; the stages then miss their\n"
+    "             wanted difficulty\n"
+    "  --sample N only the first N stages of every set\n";
 
 const char* kCheckHelp =
     "usage: jamgrid-stages check [--dir DIR] [--jobs N] [--quiet]\n"
@@ -248,7 +252,7 @@ std::string MedianText(std::vector<int> v) {
 }
 
 int Generate(int argc, char** argv) {
-  Args a = ParseArgs(argc, argv, {"--seed", "--jobs", "--out", "--max-iterations"}, {"--help", "-h"});
+  Args a = ParseArgs(argc, argv, {"--seed", "--jobs", "--out", "--max-iterations", "--sample"}, {"--help", "-h"});
   if (Has(a, "--help") || Has(a, "-h")) {
     std::fputs(kGenerateHelp, stdout);
     return 0;
@@ -266,6 +270,11 @@ int Generate(int argc, char** argv) {
   const int threads = Jobs(a, ok);
   if (!ok) return 2;
   const std::filesystem::path out = Dir(a, "--out");
+  const bool trial = a.values.count("--max-iterations") || a.values.count("--sample");
+  if (trial && !a.values.count("--out")) {
+    std::fprintf(stderr, "jamgrid-stages generate: a trial run (--max-iterations, --sample) needs --out DIR\n");
+    return 2;
+  }
 
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<SetPlan> plans = CatalogPlan(seed);
@@ -278,6 +287,14 @@ int Generate(int argc, char** argv) {
     for (SetPlan& p : plans) {
       for (StageSlot& slot : p.slots) slot.request.maxIterations = static_cast<int>(std::min<uint64_t>(cap, slot.request.maxIterations));
     }
+  }
+  if (auto it = a.values.find("--sample"); it != a.values.end()) {
+    uint64_t count = 0;
+    if (!ParseCount(it->second, count) || count == 0) {
+      std::fprintf(stderr, "jamgrid-stages generate: --sample wants a positive number\n");
+      return 2;
+    }
+    for (SetPlan& p : plans) p.slots.resize(std::min<size_t>(p.slots.size(), count));
   }
   std::vector<std::vector<GeneratedStage>> stages(plans.size());
   std::vector<Job> jobs;

@@ -1,7 +1,8 @@
-# jamgrid-stages: generates, checks and dumps the shipped stage sets.
+# jamgrid-stages: generates, checks and dumps the shipped stage sets. The generator and checker are
+# a library of their own so the tool tests can drive them directly.
 file(GLOB JAMGRID_STAGES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/stages/*.cpp)
-add_executable(jamgrid-stages jamgrid-stages.cpp ${JAMGRID_STAGES_SOURCES})
-target_include_directories(jamgrid-stages PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(jamgrid-stages PRIVATE jamgrid_catalog jamgrid_model Threads::Threads)
-find_package(nlohmann_json REQUIRED)
-target_link_libraries(jamgrid-stages PRIVATE nlohmann_json::nlohmann_json)
+add_library(jamgrid_stagegen STATIC ${JAMGRID_STAGES_SOURCES})
+target_include_directories(jamgrid_stagegen PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(jamgrid_stagegen PUBLIC jamgrid_catalog jamgrid_model Threads::Threads)
+add_executable(jamgrid-stages jamgrid-stages.cpp)
+target_link_libraries(jamgrid-stages PRIVATE jamgrid_stagegen nlohmann_json::nlohmann_json)

@@ -219,6 +219,49 @@ TEST(StagesTool, ProbeIsRepeatableFromItsSeed) {
   EXPECT_EQ(a.out.substr(0, a.out.find(" time")), b.out.substr(0, b.out.find(" time")));
 }
 
+std::map<std::string, std::string> FilesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    files[entry.path().filename().string()] = text.str();
+  }
+  return files;
+}
+
+// A small trial catalog (two stages a set, short searches, so duplicates and retry rounds happen)
+// comes out byte for byte the same on one thread and on four, and passes the checker.
+TEST(StagesTool, GenerateWritesTheSameFilesWhateverTheNumberOfJobs) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("stages-jobs-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  std::map<std::string, std::string> results[2];
+  const char* jobs[] = {"1", "4"};
+  for (int k = 0; k < 2; ++k) {
+    const fs::path out = root / jobs[k];
+    const StagesRun r = RunStages({"generate", "--seed", "3", "--jobs", jobs[k], "--sample", "2", "--max-iterations",
+                                   "20", "--out", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    results[k] = FilesIn(out);
+  }
+  EXPECT_GT(results[0].size(), 15u);
+  EXPECT_TRUE(results[0].count("catalog.json"));
+  EXPECT_EQ(results[0], results[1]);
+  const StagesRun check = RunStages({"check", "--quiet", "--dir", (root / "4").string()});
+  EXPECT_EQ(check.exitCode, 0) << check.err.substr(0, 2000);
+  EXPECT_NE(check.out.find(std::to_string(14 * 2 + 2 + 2 + 4 * 2) + " stages"), std::string::npos) << check.out;
+}
+
+TEST(StagesTool, TrialRunsNeverReplaceTheGamesStages) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"generate", "--sample", "1"}, {"generate", "--max-iterations", "5"}}) {
+    const StagesRun r = RunStages(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("needs --out"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(RunStages({"generate", "--sample", "0", "--out", ::testing::TempDir() + "/never"}).exitCode, 2);
+}
+
 // The shipped catalog passes the checker, and stages picked from the dump have the best move count
 // that a plain breadth-first search written from the rules finds.
 TEST(StagesTool, ShippedCatalogIsProvedAndAgreesWithAPlainSearch) {

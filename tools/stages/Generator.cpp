@@ -227,20 +227,23 @@ int MovesWithout(const Layout& layout, int removed, size_t maxBoards) {
 }
 
 bool Clean(Layout& layout, size_t maxBoards, bool moveStart) {
+  // A block taken out frees the blocks it held, so what is left may have a larger cluster than the
+  // limit the candidate was chosen under; it is still the same puzzle, one block leaner.
+  size_t limit = maxBoards;
   for (;;) {
     Cluster cluster(layout);
     const uint64_t start = cluster.Encode(layout);
-    if (!cluster.Explore(start, maxBoards) || cluster.MaxDistance() <= 0) return false;
+    if (!cluster.Explore(start, limit) || cluster.MaxDistance() <= 0) return false;
     if (moveStart) MoveToBoard(layout, cluster, cluster.Hardest().front());
     const int d = moveStart ? cluster.MaxDistance() : cluster.Distance(start);
     if (d <= 0) return false;
     bool removed = false;
     for (size_t i = 0; i < layout.blocks.size() && !removed; ++i) {
       if (layout.blocks[i].target) continue;
-      // A generous limit: a block that does not matter leaves a search as deep as the stage.
-      if (MovesWithout(layout, static_cast<int>(i), maxBoards * 10) >= d) {
+      if (MovesWithout(layout, static_cast<int>(i), CleanedLimit(maxBoards)) >= d) {
         layout.blocks.erase(layout.blocks.begin() + static_cast<long>(i));
         removed = true;
+        limit = CleanedLimit(maxBoards);
       }
     }
     if (!removed) return true;
@@ -319,7 +322,8 @@ GeneratedStage GenerateStage(const StageRequest& r) {
   out.layout = best.layout;
   if (best.move <= 0) return out;
   Layout moved = best.layout;
-  if (Clean(moved, r.maxBoards, true) && FinishStage((out.layout = moved, out), r.maxBoards, r.otherStates) &&
+  if (Clean(moved, r.maxBoards, true) &&
+      FinishStage((out.layout = moved, out), CleanedLimit(r.maxBoards), r.otherStates) &&
       (inRange(out.move) || !inRange(best.move))) {
     return out;
   }
@@ -327,7 +331,7 @@ GeneratedStage GenerateStage(const StageRequest& r) {
   out = GeneratedStage{};
   out.iterations = iterations;
   out.layout = best.layout;
-  if (Clean(out.layout, r.maxBoards, false)) FinishStage(out, r.maxBoards, r.otherStates);
+  if (Clean(out.layout, r.maxBoards, false)) FinishStage(out, CleanedLimit(r.maxBoards), r.otherStates);
   return out;
 }
 

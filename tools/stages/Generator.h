@@ -51,8 +51,13 @@ int MovesWithout(const Layout& layout, int removed, size_t maxBoards);
 
 // Takes out every block whose removal leaves the start's best move count as it is, so each block
 // left makes the stage harder. With `moveStart`, the start then moves to the hardest board of what
-// is left (the count may rise). False when the layout cannot be solved.
+// is left (the count may rise). The layout's cluster must fit `maxBoards`; once a block is out,
+// what is left may grow up to CleanedLimit(maxBoards). False when the layout cannot be solved.
 bool Clean(Layout& layout, size_t maxBoards, bool moveStart);
+
+// The cluster size a cleaned stage may reach: a generous limit, since a block that does not matter
+// leaves a search as deep as the stage.
+constexpr size_t CleanedLimit(size_t maxBoards) { return maxBoards * 10; }
 
 // Small, fixed generator so a seed means the same stages on every platform and library.
 class Rng {
