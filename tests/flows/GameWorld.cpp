@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "catalog/StageSetFile.h"
 #include "engine/physics/Physics.h"
 #include "model/StageSolver.h"
 #include "player/SkinCollection.h"
@@ -105,7 +106,14 @@ void RecordingMainUI::EarnCoins(int previous, int amount) {
 }
 
 GameWorld::GameWorld(WorldOptions options) {
-  catalog = std::make_unique<StageManager>(MakeCatalog());
+  if (options.shippedCatalog) {
+    std::string why;
+    auto shipped = StageSetFile::ReadCatalog(StageSetFile::DefaultStagesDir(), &why);
+    if (!shipped) throw std::runtime_error(why);
+    catalog = std::make_unique<StageManager>(std::move(*shipped));
+  } else {
+    catalog = std::make_unique<StageManager>(MakeCatalog());
+  }
   catalog->LoadStages();
   catalog->SetPreferences(&prefs);
   std::string error;
@@ -147,6 +155,14 @@ void GameWorld::Load(GameMode mode, int set, int index) {
   if (!info) throw std::runtime_error("no such stage");
   Game().ChangeStage(*info, nullptr);
   h.StepUntil([this] { return Game().IsBeforePlay(); }, 600);
+}
+
+void GameWorld::StartTutorial(int index) {
+  std::optional<StageInfo> info = StageInfo::CreateTutorialStageInfo(*catalog, index);
+  if (!info) throw std::runtime_error("no such tutorial stage");
+  Game().ChangeStage(*info, nullptr);
+  h.StepUntil([this] { return Game().IsBeforePlay(); }, 600);
+  TapBox();
 }
 
 void GameWorld::TapBox() {

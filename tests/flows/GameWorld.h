@@ -84,6 +84,7 @@ struct WorldOptions {
   bool withMainUI = false;
   int tutorialStep = 0;  // stored in the record before start-up
   bool withTutorialUI = false;
+  bool shippedCatalog = false;  // the game's own stages from assets/stages instead of the small test catalog
 };
 
 class GameWorld {
@@ -112,6 +113,8 @@ class GameWorld {
   void TapBox();
   // Load + TapBox.
   void Start(GameMode mode, int set, int index);
+  // Loads tutorial stage `index` and starts play, as the game does on first launch.
+  void StartTutorial(int index);
 
   glm::vec2 ScreenOf(glm::vec3 world);
   // Drags block `index` by `cells` along its axis with the mouse, releases (unless hold), and

@@ -1,6 +1,7 @@
 // The real GL renderer under a display (Xvfb in CI): a stage mid-play with a hint shown, and the clear burst.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -31,12 +32,14 @@ class GlPlayTest : public ::testing::Test {
     window = engine::SdlWindow::Create(wo, &error);
     if (!window) GTEST_SKIP() << error;
     size = window->DrawableSize();
-    world.emplace(WorldOptions{.withGameManager = false});
+    world.emplace(Options());
     world->h.GetEngine().GetScreen().Resize(size.x, size.y);
     renderer.PresentToWindow = false;
     world->h.GetEngine().SetRenderer(&renderer);
     world->h.Step(2);
   }
+
+  virtual WorldOptions Options() const { return {.withGameManager = false}; }
 
   std::unique_ptr<engine::SdlWindow> window;
   glm::ivec2 size{0};
@@ -160,4 +163,66 @@ TEST_F(RenderClear, TheClearBurstLightsUpAroundTheGoal) {
   // It outshines the goal's own glow, and most of that light is the burst's.
   EXPECT_GT(lit, 2 * before) << "before " << before;
   EXPECT_GT(lit - unlit, 800) << "with " << lit << ", without the burst " << unlit;
+}
+
+namespace {
+
+class RenderShippedTutorial : public GlPlayTest {
+  WorldOptions Options() const override { return {.withGameManager = false, .shippedCatalog = true}; }
+};
+
+// Pixels where two pictures of the same size differ by more than `tolerance` in some channel.
+int DifferingPixels(const engine::Picture& a, const engine::Picture& b, int tolerance) {
+  int count = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const glm::ivec4 d = glm::abs(glm::ivec4(a.At(x, y)) - glm::ivec4(b.At(x, y)));
+      if (std::max({d.r, d.g, d.b}) > tolerance) ++count;
+    }
+  return count;
+}
+
+}  // namespace
+
+// The second tutorial stage teaches turning the box: in the view play starts with, the block in
+// the target's way is hidden behind the others, so the picture is the same without it.
+TEST_F(RenderShippedTutorial, TheCameraStageHidesTheBlockInTheTargetsWay) {
+  GameWorld& w = *world;
+  w.StartTutorial(1);
+  ASSERT_TRUE(w.Game().IsPlay());
+
+  // The target slides towards the high end of its line; the blocker holds the next cell.
+  std::vector<Int3> cells = w.Game().TargetBlock()->GetPositions();
+  ASSERT_GE(cells.size(), 2u);
+  const Int3 step{cells[1].x != cells[0].x, cells[1].y != cells[0].y, cells[1].z != cells[0].z};
+  Int3 next = cells[0];
+  for (const Int3& c : cells) {
+    if (c.x + c.y + c.z > next.x + next.y + next.z) next = c;
+  }
+  next = {next.x + step.x, next.y + step.y, next.z + step.z};
+  Block* blocker = nullptr;
+  for (Block* b : w.Game().Blocks()) {
+    for (const Int3& c : b->GetPositions()) {
+      if (c == next) blocker = b;
+    }
+  }
+  ASSERT_NE(blocker, nullptr) << "nothing stands in the target's way";
+
+  w.h.Step();
+  const engine::Picture before = renderer.Capture();
+  w.h.Step();
+  const engine::Picture again = renderer.Capture();
+  blocker->Object().SetActive(false);
+  w.h.Step();
+  const engine::Picture without = renderer.Capture();
+  ASSERT_TRUE(renderer.LastErrors().empty()) << renderer.LastErrors();
+  engine::WritePng(std::string(JAMGRID_BIN_DIR) + "/render_tutorial_camera.png", again);
+  const int still = DifferingPixels(before, again, 6);
+  const int hidden = DifferingPixels(again, without, 6);
+  EXPECT_LE(hidden, still + 20) << "the blocker shows in " << hidden << " pixels";
+
+  // The others are in sight: without the target the picture changes a lot.
+  w.Game().TargetBlock()->Object().SetActive(false);
+  w.h.Step();
+  EXPECT_GT(DifferingPixels(without, renderer.Capture(), 6), 2000);
 }

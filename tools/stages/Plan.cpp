@@ -166,9 +166,10 @@ SetPlan TutorialPlan(uint64_t seed) {
   plan.sortByMove = false;
   // 0: drag the target once; it is the only block.
   plan.slots.push_back({{}, "...\t...\t...\t\n...\t...\t...\t\n...\t...\t**.\t\n", {}});
-  // 1: the target runs along z to the far wall, away from the camera; the block in its way stands
-  // behind it at the far side, out of sight until the box is turned.
-  plan.slots.push_back({{}, "a..\ta..\t...\t\n*..\t...\t...\t\n*..\t...\t...\t\n", {}});
+  // 1: the target runs along z to the far wall, away from the camera. The block in its way lies at
+  // the back, out of sight behind a chain of three that must move first (the left one, then up,
+  // then down) so it can step aside: only turning the box shows what holds the target.
+  plan.slots.push_back({{}, "aad.\t....\t....\t\n*.d.\t....\t....\t\n*.c.\t..c.\t..bb\t\n", {}});
   // 2: three moves, for the hint that counts down from three.
   StageRequest three = RequestFor(3, 0, 0, SlotSeed(seed, "Tutorial", 2, 0), false);
   plan.slots.push_back({three, "", three});
