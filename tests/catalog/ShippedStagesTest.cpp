@@ -141,11 +141,26 @@ TEST_F(ShippedStages, TutorialTeachesDraggingTurningAndAThreeMoveHint) {
   const StageData drag = Load(t.stages[0]);
   EXPECT_EQ(t.stages[0].move, 1);
   EXPECT_EQ(drag.blocks.size(), 1u);
-  // Stage 1: the block in the target's way stands at the far side of the box from the camera,
-  // which starts in front of the low-z face: the target runs along z, into the box.
+  // Stage 1: the target runs along z, into the box and away from the camera, which starts in front
+  // of the low-z face. The block in its way lies beyond it and can step aside only after others
+  // have moved (the render flows show it is out of sight at the start).
   const StageData turn = Load(t.stages[1]);
-  EXPECT_EQ(TargetAxis(turn), 2);
-  EXPECT_EQ(t.stages[1].move, 2);
+  ASSERT_EQ(TargetAxis(turn), 2);
+  int target = -1, blocker = -1;
+  Int3 ahead{0, 0, -1};
+  for (size_t i = 0; i < turn.blocks.size(); ++i) {
+    if (!turn.blocks[i].isTarget) continue;
+    target = static_cast<int>(i);
+    for (const Int3& c : turn.blocks[i].positions) ahead = c.z >= ahead.z ? Int3{c.x, c.y, c.z + 1} : ahead;
+  }
+  for (size_t i = 0; i < turn.blocks.size(); ++i) {
+    for (const Int3& c : turn.blocks[i].positions) blocker = c == ahead ? static_cast<int>(i) : blocker;
+  }
+  ASSERT_GE(blocker, 0) << "nothing stands in the target's way";
+  const std::vector<Move>& way = t.stages[1].solution;
+  ASSERT_GE(way.size(), 3u);
+  EXPECT_NE(way.front().index, blocker);
+  EXPECT_EQ(way.back().index, target);
   // Stage 2: exactly three moves.
   EXPECT_EQ(t.stages[2].move, 3);
 }
