@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "model/Stage.h"
 
 namespace jamgrid::detail {
 
 namespace {
-
-// A slot must keep the remainder of a key and at least five bits of distance from home.
-constexpr int kMinMetaBits = 5;
 
 int AxisOf(Int3 dir) { return dir.x ? 0 : dir.y ? 1 : 2; }
 
@@ -68,6 +66,7 @@ Search::Search(const StageData& data) {
       m.shift = (8 * line) & 63;
       m.masks = static_cast<int>(masks_.size());
       m.pow = pow;
+      for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = pow * static_cast<uint64_t>(k + 1);
       for (int p = 0; p + len_[i] <= lineLen_[i]; ++p) {
         LineBits bits{};
         for (int t = p; t < p + len_[i]; ++t) {
@@ -83,20 +82,34 @@ Search::Search(const StageData& data) {
     largest += static_cast<uint64_t>(lineLen_[i] - len_[i]) * pow;  // below base^blocks < 2^64
     pow *= static_cast<uint64_t>(base_);
   }
+  liveMovers_ = movers_.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << movers_.size()) - 1;
   batchNext_.resize(kBatch + 2 * kMaxSlide);
   batchMixed_.resize(kBatch);
-  // No board exceeds the largest, every block at its far end, so keys need no more bits than that;
-  // at least 32, so that a table never has as many homes as there are keys.
-  keyBits_ = std::max(32, static_cast<int>(std::bit_width(largest)));
+  batchBy_.resize(kBatch + 2 * kMaxSlide);
+  // No board exceeds the largest, every block at its far end, so keys need no more bits than that.
+  keyBits_ = std::max(1, static_cast<int>(std::bit_width(largest)));
   mix_ = KeyMixer(keyBits_);
   layerStart_ = {0, 1};
   const uint64_t start = stage.GetStateHash();
-  Rebuild(0);
-  switch (entryBits_) {
-    case 16: Discover<uint16_t>(start, mix_(start)); break;
-    case 32: Discover<uint32_t>(start, mix_(start)); break;
-    default: Discover<uint64_t>(start, mix_(start)); break;
+  // With a bit for every mover, a board never looks up a board of the layer before its own: that
+  // board's slides of the block were all looked up by an earlier board, which set the bit. Then
+  // the table needs only the layer being expanded and the next; without, the one before too.
+  const int movers = static_cast<int>(movers_.size());
+  if (BoardTable<uint64_t>::PayloadRoom(keyBits_, std::min(kMinHomeBits, keyBits_)) >= 1 + movers) {
+    window_ = 2;
+    tagBits_ = 1;
+  } else {
+    window_ = 3;
+    tagBits_ = 2;
   }
+  tag_ = 0;
+  NewLayer(tag_);
+  switch (entryBits_) {
+    case 16: Discover<uint16_t>(start, mix_(start), -1); break;
+    case 32: Discover<uint32_t>(start, mix_(start), -1); break;
+    default: Discover<uint64_t>(start, mix_(start), -1); break;
+  }
+  tag_ = 1;  // the start board's neighbours
 }
 
 void Search::Push(uint64_t board) {
@@ -105,39 +118,77 @@ void Search::Push(uint64_t board) {
   ++count_;
 }
 
-void Search::Rebuild(size_t from) {
-  const size_t boards = count_ - from;
-  int bits = 10;
-  while ((size_t{1} << bits) < boards * 2) ++bits;  // start at most half full
-  const int remBits = keyBits_ - bits;
-  const int entryBits = remBits + kMinMetaBits <= 16 ? 16 : remBits + kMinMetaBits <= 32 ? 32 : 64;
-  if (entryBits != entryBits_) {
-    // Only one table lives at a time.
-    table16_.Release();
-    table32_.Release();
-    table64_.Release();
-    entryBits_ = entryBits;
-  }
+void Search::SetMaskBits(int bits) {
+  maskBits_ = bits;
+  moverBit_.fill(0);
+  for (int m = 0; m < maskBits_; ++m) moverBit_[static_cast<size_t>(m)] = uint64_t{1} << (tagBits_ + m);
+}
+
+void Search::NewLayer(int tag) {
   switch (entryBits_) {
-    case 16: RebuildWith<uint16_t>(from, bits); break;
-    case 32: RebuildWith<uint32_t>(from, bits); break;
-    default: RebuildWith<uint64_t>(from, bits); break;
+    case 16: DropTag<uint16_t>(tag); break;
+    case 32: DropTag<uint32_t>(tag); break;
+    case 64: DropTag<uint64_t>(tag); break;
+    default: break;  // no table yet
+  }
+  const size_t boards = table16_.count() + table32_.count() + table64_.count();
+  int bits = std::min(kMinHomeBits, keyBits_);
+  while (bits < keyBits_ && (size_t{1} << bits) < boards * 2) ++bits;  // start at most half full
+  // The smallest slot that keeps every mover's bit; failing that (never with a window of two
+  // layers), the widest, with the bits of as many movers as fit.
+  const int movers = static_cast<int>(movers_.size());
+  const int want = tagBits_ + movers;
+  int entryBits = 64;
+  int maskBits = std::min(movers, BoardTable<uint64_t>::PayloadRoom(keyBits_, bits) - tagBits_);
+  if (BoardTable<uint16_t>::PayloadRoom(keyBits_, bits) >= want) {
+    entryBits = 16;
+    maskBits = movers;
+  } else if (BoardTable<uint32_t>::PayloadRoom(keyBits_, bits) >= want) {
+    entryBits = 32;
+    maskBits = movers;
+  }
+  const int homeBits = entryBits_ == 16 ? table16_.homeBits() : entryBits_ == 32 ? table32_.homeBits() : table64_.homeBits();
+  if (entryBits == entryBits_ && bits == homeBits && maskBits == maskBits_) return;
+  const int from = entryBits_;
+  entryBits_ = entryBits;
+  switch (from * 100 + entryBits) {
+    case 1616: Transfer<uint16_t, uint16_t>(bits, maskBits); break;
+    case 1632: Transfer<uint16_t, uint32_t>(bits, maskBits); break;
+    case 1664: Transfer<uint16_t, uint64_t>(bits, maskBits); break;
+    case 3216: Transfer<uint32_t, uint16_t>(bits, maskBits); break;
+    case 3232: Transfer<uint32_t, uint32_t>(bits, maskBits); break;
+    case 3264: Transfer<uint32_t, uint64_t>(bits, maskBits); break;
+    case 6416: Transfer<uint64_t, uint16_t>(bits, maskBits); break;
+    case 6432: Transfer<uint64_t, uint32_t>(bits, maskBits); break;
+    case 6464: Transfer<uint64_t, uint64_t>(bits, maskBits); break;
+    case 16: Transfer<uint16_t, uint16_t>(bits, maskBits); break;  // the first table: nothing to move
+    case 32: Transfer<uint32_t, uint32_t>(bits, maskBits); break;
+    default: Transfer<uint64_t, uint64_t>(bits, maskBits); break;
   }
 }
 
 template <typename E>
-void Search::RebuildWith(size_t from, int bits) {
-  BoardTable<E>& table = Table<E>();
-  constexpr size_t kAhead = 16;  // inserts in flight, as in DiscoverBatch
+void Search::DropTag(int tag) {
+  const uint64_t tagMask = (uint64_t{1} << tagBits_) - 1;
+  const uint64_t drop = static_cast<uint64_t>(tag);
+  Table<E>().RemoveIf([&](uint64_t payload) { return (payload & tagMask) == drop; });
+}
+
+template <typename From, typename To>
+void Search::Transfer(int bits, int maskBits) {
+  BoardTable<From>& from = Table<From>();
+  BoardTable<To> to;
+  // A mover whose bit no longer fits is only never skipped.
+  const uint64_t keep = (uint64_t{1} << (tagBits_ + maskBits)) - 1;
   for (;; ++bits) {
-    table.Reset(keyBits_, bits);
-    size_t i = from;
-    for (; i < count_; ++i) {
-      if (i + kAhead < count_) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(i + kAhead))));
-      if (table.Insert(mix_(QueueAt(i))) == BoardTable<E>::Result::Full) break;
-    }
-    if (i == count_) return;
+    to.Reset(keyBits_, bits, tagBits_ + maskBits);
+    bool fits = true;
+    from.ForEach([&](uint64_t h, uint64_t payload) { fits = fits && to.Insert(h, payload & keep) != BoardTable<To>::Result::Full; });
+    if (fits) break;
   }
+  from.Release();
+  Table<To>().Swap(to);
+  SetMaskBits(maskBits);
 }
 
 template <typename E>
@@ -145,9 +196,9 @@ void Search::Grow() {
   BoardTable<E>& table = Table<E>();
   BoardTable<E> bigger;
   for (int bits = table.homeBits() + 1;; ++bits) {
-    bigger.Reset(keyBits_, bits);
+    bigger.Reset(keyBits_, bits, table.payloadBits());
     bool fits = true;
-    table.ForEach([&](uint64_t h) { fits = fits && bigger.Insert(h) != BoardTable<E>::Result::Full; });
+    table.ForEach([&](uint64_t h, uint64_t payload) { fits = fits && bigger.Insert(h, payload) != BoardTable<E>::Result::Full; });
     if (fits) break;
   }
   table.Release();
@@ -155,10 +206,12 @@ void Search::Grow() {
 }
 
 template <typename E>
-bool Search::Discover(uint64_t board, uint64_t h) {
+bool Search::Discover(uint64_t board, uint64_t h, int by) {
   BoardTable<E>& table = Table<E>();
+  // A board reached by a slide of a mover needs none of that mover's slides.
+  const uint64_t bit = by < 0 ? 0 : moverBit_[static_cast<size_t>(by)];
   for (;;) {
-    const auto r = table.Insert(h);
+    const auto r = table.Insert(h, static_cast<uint64_t>(tag_) | bit, bit);
     if (r == BoardTable<E>::Result::Present) return false;
     if (r == BoardTable<E>::Result::Added) break;
     Grow<E>();
@@ -188,25 +241,32 @@ void Search::DecodeSlow(uint64_t s, int* digits) const {
   }
 }
 
-int Search::Neighbours(uint64_t s, const int* digits, uint64_t* out) const {
+int Search::Neighbours(uint64_t s, const int* digits, uint64_t skip, uint64_t* __restrict out,
+                       uint8_t* __restrict by) const {
+  const Mover* movers = movers_.data();
+  const size_t count = movers_.size();
   LineBits lines = fixedLines_;
-  for (const Mover& m : movers_) {
-    const LineBits& bits = masks_[static_cast<size_t>(m.masks + digits[m.block])];
+  for (size_t i = 0; i < count; ++i) {
+    const LineBits& bits = masks_[static_cast<size_t>(movers[i].masks + digits[movers[i].block])];
     for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
   }
   // Each block writes all the slides it could make and keeps as many as there are free cells, so
   // the number of free cells decides no branch.
   int made = 0;
-  for (const Mover& m : movers_) {
+  for (uint64_t live = ~skip & liveMovers_; live; live &= live - 1) {
+    const int i = std::countr_zero(live);
+    const Mover& m = movers[i];
     const int p = digits[m.block];
-    const unsigned line = static_cast<unsigned>(lines[m.word] >> m.shift) & 0xFFu;
+    const unsigned line = static_cast<unsigned>(lines[static_cast<size_t>(m.word)] >> m.shift) & 0xFFu;
     const int ahead = std::countr_zero(line >> (p + m.len));
     const int behind = p - std::bit_width(line & ((1u << p) - 1));
-    uint64_t to = s;
-    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = to += m.pow;
+    const uint64_t mover = 0x0101010101010101ull * static_cast<uint64_t>(i);
+    static_assert(2 * kMaxSlide == sizeof(mover));
+    std::memcpy(by + made, &mover, sizeof(mover));
+    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s + m.steps[k];
     made += ahead;
-    to = s;
-    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = to -= m.pow;
+    std::memcpy(by + made, &mover, sizeof(mover));
+    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s - m.steps[k];
     made += behind;
   }
   return made;
@@ -221,8 +281,13 @@ void Search::DiscoverBatch(size_t made) {
   constexpr size_t kAhead = 16;
   for (size_t k = 0; k < made; ++k) batchMixed_[k] = mix_(batchNext_[k]);
   for (size_t k = 0; k < made; ++k) {
-    if (k + kAhead < made) __builtin_prefetch(table.HomeSlot(batchMixed_[k + kAhead]));
-    Discover<E>(batchNext_[k], batchMixed_[k]);
+    if (k + kAhead < made) {
+      const E* home = table.HomeSlot(batchMixed_[k + kAhead]);
+      __builtin_prefetch(home);
+      // Wide slots: a key sits a few slots past its home, often on the next cache line.
+      if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8);
+    }
+    Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k]);
   }
 }
 
@@ -230,11 +295,14 @@ template <int B, typename E>
 uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
   int digits[64];
   uint64_t expanded = 0;
+  const BoardTable<E>& table = Table<E>();
+  constexpr size_t kAhead = 8;  // boards whose own slots are fetched ahead of their expansion
   while (head_ < count_) {
     if (head_ == layerStart_.back()) {
-      // A new layer starts: the one two back can no longer be reached, so it leaves the table.
+      // A new layer starts: the one that can no longer be reached leaves the table.
       layerStart_.push_back(count_);
-      Rebuild(layerStart_[layerStart_.size() - 3]);
+      tag_ = static_cast<int>((layerStart_.size() - 1) % static_cast<size_t>(window_));
+      NewLayer(tag_);
       if (entryBits_ != BoardTable<E>::kEntryBits) return expanded;
     }
     // Boards are expanded in batches within one layer: first every neighbour of the batch is
@@ -246,6 +314,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
     while (head_ < layerEnd && expanded < maxExpansions && made + static_cast<size_t>(maxMoves_) <= kBatch) {
       const size_t index = head_;
       const uint64_t s = QueueAt(index);
+      if (index + kAhead < layerEnd) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
       if (joinTest_ && joinTest_(s)) {
         endIndex_ = index;
         ended = Status::Joined;
@@ -258,7 +327,8 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
         break;
       }
       ++head_;
-      made += static_cast<size_t>(Neighbours(s, digits, batchNext_.data() + made));
+      const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
+      made += static_cast<size_t>(Neighbours(s, digits, skip, batchNext_.data() + made, batchBy_.data() + made));
       ++stats_.expanded;
       ++expanded;
     }
@@ -307,7 +377,8 @@ std::vector<Move> Search::PathToEnd() const {
     // The board this one was first reached from: the earliest discovered neighbour one layer up.
     const uint64_t board = QueueAt(index);
     DecodeSlow(board, child.data());
-    const int count = Neighbours(board, child.data(), near.data());
+    std::vector<uint8_t> by(near.size());
+    const int count = Neighbours(board, child.data(), 0, near.data(), by.data());
     std::sort(near.begin(), near.begin() + count);
     size_t found = layerStart_[layer];
     for (size_t i = layerStart_[layer - 1]; i < layerStart_[layer]; ++i) {
@@ -334,7 +405,7 @@ std::vector<Move> Search::PathToEnd() const {
 size_t Search::MemoryBytes() const {
   return chunks_.size() * kChunkSize * sizeof(uint64_t) + layerStart_.capacity() * sizeof(size_t) +
          table16_.bytes() + table32_.bytes() + table64_.bytes() + masks_.capacity() * sizeof(LineBits) +
-         (batchNext_.capacity() + batchMixed_.capacity()) * sizeof(uint64_t);
+         (batchNext_.capacity() + batchMixed_.capacity()) * sizeof(uint64_t) + batchBy_.capacity();
 }
 
 }  // namespace jamgrid::detail

@@ -4,6 +4,9 @@
 // allocates nothing and takes no branch per free cell.
 // No parent links are kept: the board a board was first reached from is always the earliest
 // discovered of its neighbours one layer closer to the start, so paths are rebuilt from layers.
+// The boards one block's slides reach from a board, with that board, are all one move apart: once
+// the first of them has been expanded, all of them have been seen. Each board carries a bit per
+// block that says so, and its expansion skips those blocks, which saves most lookups.
 // Discovery order, and so the first shortest solution found, is exactly that of a plain search with
 // a FIFO queue, a "from" map and moves in the fixed move order.
 #include <array>
@@ -51,16 +54,19 @@ class Search {
     int shift = 0;
     int masks = 0;  // masks_[masks + digit]: the cells of this block at that digit
     uint64_t pow = 0;
+    // The furthest a block slides in one move: a line of 6 less a block of 2.
+    static constexpr int kMaxSlide = 4;
+    uint64_t steps[kMaxSlide] = {};  // pow times 1, 2, 3, 4: the change of a slide by that much
   };
-  // The furthest a block slides in one move: a line of 6 less a block of 2.
-  static constexpr int kMaxSlide = 4;
+  static constexpr int kMaxSlide = Mover::kMaxSlide;
 
   template <int B>
   void Decode(uint64_t s, int* digits) const;
   void DecodeSlow(uint64_t s, int* digits) const;
-  // Writes the boards one move from `s` (with these digits) to `out`, in the fixed move order;
-  // returns how many. `out` needs room for 2 * kMaxSlide more than that.
-  int Neighbours(uint64_t s, const int* digits, uint64_t* out) const;
+  // Writes the boards one move from `s` (with these digits) to `out`, in the fixed move order, and
+  // the index of the mover of each to `by`, leaving out the movers whose bit is set in `skip`;
+  // returns how many. `out` and `by` need room for 2 * kMaxSlide more than that.
+  int Neighbours(uint64_t s, const int* digits, uint64_t skip, uint64_t* out, uint8_t* by) const;
 
   // Runs the search with the table of E-sized slots until the budget is spent, the search ended
   // or the layer start chose another slot size; returns the boards expanded.
@@ -75,20 +81,25 @@ class Search {
     else if constexpr (sizeof(E) == 4) return table32_;
     else return table64_;
   }
-  // Enters a board with its mixed key; returns true when it was new (and enqueues it).
+  // Enters a board reached by a slide of mover `by`, with its mixed key; returns true when it was
+  // new (and enqueues it).
   template <typename E>
-  bool Discover(uint64_t board, uint64_t h);
+  bool Discover(uint64_t board, uint64_t h, int by);
   // Enters the first `made` boards of batchNext_, in that order.
   template <typename E>
   void DiscoverBatch(size_t made);
-  // Refills the table with the boards from queue index `from` on, in a table sized for them, and
-  // picks the smallest slot that holds the keys' remainders there.
-  void Rebuild(size_t from);
+  // At the start of a layer: drops the layer that can no longer be reached, then moves the rest
+  // to a table sized for them with the smallest slot that holds them and their bits.
+  void NewLayer(int tag);
   template <typename E>
-  void RebuildWith(size_t from, int homeBits);
+  void DropTag(int tag);
+  template <typename From, typename To>
+  void Transfer(int homeBits, int maskBits);
   // Doubles the table's homes, keeping its keys and its slot size.
   template <typename E>
   void Grow();
+  // The bits of the board's payload that say which movers it can skip.
+  void SetMaskBits(int bits);
   uint64_t QueueAt(size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
   void Push(uint64_t board);
 
@@ -98,6 +109,7 @@ class Search {
   std::vector<int> len_;      // per block: its length
   std::vector<int> lineLen_;  // per block: the length of its line
   std::vector<Mover> movers_;  // in block order
+  uint64_t liveMovers_ = 0;    // a bit per mover
   std::vector<LineBits> masks_;
   LineBits fixedLines_{};  // blocks that cannot slide, and the bits past each line's end
   int maxMoves_ = 0;
@@ -110,10 +122,19 @@ class Search {
   // layerStart_[d]: queue index of the first board d moves from the start.
   std::vector<size_t> layerStart_;
   // Moves can always be undone, so a board of layer d only neighbours layers d - 1, d and d + 1:
-  // the table holds just that window, which keeps it small enough to stay in cache.
+  // the table holds just that window (or d and d + 1, see window_), which keeps it small.
   static constexpr size_t kBatch = size_t{1} << 12;  // neighbours of a batch of boards, at most
   std::vector<uint64_t> batchNext_;   // the neighbours of one batch, in discovery order
   std::vector<uint64_t> batchMixed_;  // and their mixed keys
+  std::vector<uint8_t> batchBy_;      // and the movers that reached them
+  // A slot's payload: the layer's number modulo the window in the low bits, then a bit per mover
+  // (the first maskBits_ movers; the others are never skipped).
+  static constexpr int kMinHomeBits = 10;
+  int window_ = 3;  // layers in the table
+  int tagBits_ = 2;
+  int maskBits_ = 0;
+  int tag_ = 0;  // the tag of the boards being discovered
+  std::array<uint64_t, 64> moverBit_{};  // per mover: its bit in a payload, 0 when it has none
   KeyMixer mix_;
   int keyBits_ = 0;
   int entryBits_ = 0;  // the slot size in use

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -53,7 +54,7 @@ void CheckTable(int keyBits) {
   EXPECT_EQ(table.count(), want.size());
   std::set<uint64_t> got;
   uint64_t last = 0;
-  table.ForEach([&](uint64_t h) {
+  table.ForEach([&](uint64_t h, uint64_t) {
     EXPECT_GE(h >> (keyBits - 10), last >> (keyBits - 10));  // home order
     last = h;
     got.insert(h);
@@ -66,4 +67,81 @@ TEST(BoardTable, KeepsEveryKeyInEachSlotSize) {
   CheckTable<uint16_t>(21);
   CheckTable<uint32_t>(37);
   CheckTable<uint64_t>(64);
+}
+
+// Payload bits ride along with their keys: a key keeps the payload it was added with, ORed with
+// every merge of a later visit, through lookups, Grow-style copies in home order and removals.
+// Removing the keys of one tag keeps every other key findable, in home order, and the table
+// still takes keys afterwards. Half the keys crowd a few homes so that runs grow long and
+// removals shift keys back over several slots.
+template <typename E>
+void CheckPayloads(int keyBits, int homeBits, int payloadBits) {
+  SCOPED_TRACE(testing::Message() << "slot " << sizeof(E) * 8 << " key " << keyBits << " homes " << homeBits
+                                  << " payload " << payloadBits);
+  ASSERT_LE(payloadBits, BoardTable<E>::PayloadRoom(keyBits, homeBits));
+  std::mt19937_64 rng(keyBits * 131 + homeBits);
+  const uint64_t mask = keyBits >= 64 ? ~uint64_t{0} : (uint64_t{1} << keyBits) - 1;
+  const uint64_t payloadMask = (uint64_t{1} << payloadBits) - 1;
+  BoardTable<E> table;
+  table.Reset(keyBits, homeBits, payloadBits);
+  std::map<uint64_t, uint64_t> want;
+  auto visit = [&](uint64_t h, uint64_t payload, uint64_t merge) {
+    const auto r = table.Insert(h, payload, merge);
+    if (r == BoardTable<E>::Result::Full) {
+      EXPECT_FALSE(want.count(h));
+      return;
+    }
+    auto it = want.find(h);
+    EXPECT_EQ(r == BoardTable<E>::Result::Present, it != want.end()) << h;
+    if (it == want.end()) want[h] = payload;
+    else it->second |= merge;
+  };
+  const size_t room = keyBits > 40 ? table.homes() * 8 / 10 : std::min<size_t>(table.homes() * 8 / 10, size_t{1} << keyBits);
+  for (int n = 0; want.size() < room && n < 20000; ++n) {
+    uint64_t h = rng() & mask;
+    if (n % 2) h = (h & (mask >> 2)) | (mask & ~(mask >> 2));
+    if (n % 3 == 0 && !want.empty()) {
+      auto it = want.lower_bound(h);
+      h = it == want.end() ? want.begin()->first : it->first;
+    }
+    visit(h, rng() & payloadMask, rng() & payloadMask & ~uint64_t{1});  // a merge keeps the tag bit
+  }
+  ASSERT_GT(want.size(), table.homes() / 2);
+  auto expectSame = [&] {
+    EXPECT_EQ(table.count(), want.size());
+    std::map<uint64_t, uint64_t> got;
+    uint64_t last = 0;
+    table.ForEach([&](uint64_t h, uint64_t payload) {
+      EXPECT_GE(h >> (keyBits - homeBits), last >> (keyBits - homeBits));  // home order
+      last = h;
+      got[h] = payload;
+    });
+    EXPECT_EQ(got, want);
+    for (const auto& [h, payload] : want) EXPECT_EQ(table.PayloadOf(h), payload) << h;
+  };
+  expectSame();
+
+  table.RemoveIf([](uint64_t payload) { return (payload & 1) == 1; });
+  std::vector<uint64_t> removed;
+  for (auto it = want.begin(); it != want.end();) {
+    if (it->second & 1) {
+      removed.push_back(it->first);
+      it = want.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ASSERT_FALSE(removed.empty());
+  expectSame();
+  for (uint64_t h : removed) EXPECT_FALSE(table.Contains(h)) << h;
+  for (size_t n = 0; n < removed.size(); n += 2) visit(removed[n], 1, 0);
+  expectSame();
+}
+
+TEST(BoardTable, CarriesPayloadsThroughMergesAndRemovals) {
+  CheckPayloads<uint16_t>(16, 10, 1);
+  CheckPayloads<uint16_t>(10, 10, 11);  // the home is the whole key
+  CheckPayloads<uint32_t>(24, 11, 14);
+  CheckPayloads<uint64_t>(61, 12, 10);
+  CheckPayloads<uint64_t>(64, 11, 6);
 }

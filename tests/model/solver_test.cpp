@@ -54,6 +54,18 @@ StageAsset AssetFor(const std::string& text) {
   return a;
 }
 
+// The solver against the plain search: the same outcome, the same moves and the same number of
+// boards seen (the plain search stops when it dequeues the finish, as the solver does).
+void ExpectAgrees(const StageData& d, int* solved) {
+  const literal::Result want = literal::Solve(d);
+  SolveStats st;
+  const SolveResult got = StageSolver::SolveStage(d, &st);
+  ASSERT_EQ(got.isClear, want.solved) << d.Save();
+  ASSERT_EQ(got.solution, want.solution) << d.Save();
+  ASSERT_EQ(st.seen, want.seen) << d.Save();
+  *solved += want.solved;
+}
+
 // A flat 6 x 6 board whose target needs 20 moves.
 const char* kFlat = "bbh.a. ..hdaj **hdaj .e.d.i gecc.i gff...";
 
@@ -102,14 +114,8 @@ TEST(Solver, AgreesMoveForMoveWithAPlainSearch) {
   int solvedCount = 0, total = 0;
   for (const Shape& sh : shapes) {
     for (int n = 0; n < 25; ++n) {
-      StageData d = testutil::RandomStage(rng, sh.size, sh.blocks);
-      literal::Result want = literal::Solve(d);
-      SolveStats st;
-      SolveResult got = StageSolver::SolveStage(d, &st);
-      ASSERT_EQ(got.isClear, want.solved) << d.Save();
-      ASSERT_EQ(got.solution, want.solution) << d.Save();
-      ASSERT_EQ(st.seen, want.solved ? st.seen : want.seen);
-      solvedCount += want.solved;
+      const StageData d = testutil::RandomStage(rng, sh.size, sh.blocks);
+      ASSERT_NO_FATAL_FAILURE(ExpectAgrees(d, &solvedCount));
       ++total;
     }
   }
@@ -134,15 +140,54 @@ TEST(Solver, LongBoardNumbersAgreeWithAPlainSearch) {
     d.blocks = blocks;
     d.size = {6, 6, 2};
     ASSERT_EQ(ValidateStage(d), std::nullopt);
-    literal::Result want = literal::Solve(d);
-    SolveStats st;
-    SolveResult got = StageSolver::SolveStage(d, &st);
-    ASSERT_EQ(got.isClear, want.solved) << d.Save();
-    ASSERT_EQ(got.solution, want.solution) << d.Save();
-    ASSERT_EQ(st.seen, want.solved ? st.seen : want.seen);
-    solvedCount += want.solved;
+    ASSERT_NO_FATAL_FAILURE(ExpectAgrees(d, &solvedCount));
   }
   EXPECT_GT(solvedCount, 0);
+}
+
+// Board numbers near 2^64 leave a table slot no room for a bit per sliding block, so the search
+// keeps three layers in its table and skips only the blocks whose bits fit: the 17 upright blocks
+// of a 6 x 6 x 2 box cannot slide but take the low digits, the up to 10 flat ones above slide.
+TEST(Solver, ManySlidingBlocksOnLongBoardNumbersAgreeWithAPlainSearch) {
+  std::mt19937 rng(11);
+  int solvedCount = 0, total = 0;
+  for (int n = 0; n < 30; ++n) {
+    StageData d;
+    d.size = {6, 6, 2};
+    std::vector<bool> used(36);
+    for (int placed = 0; placed < 17;) {
+      const int cell = std::uniform_int_distribution<int>(0, 35)(rng);
+      if (used[cell]) continue;
+      used[cell] = true;
+      d.blocks.push_back(BlockData{{{cell % 6, cell / 6, 0}, {cell % 6, cell / 6, 1}}, false});
+      ++placed;
+    }
+    // Flat blocks on the free columns of both levels; the first one is the target.
+    for (int attempt = 0; attempt < 200 && d.blocks.size() < 27; ++attempt) {
+      const int axis = std::uniform_int_distribution<int>(0, 1)(rng);
+      const int len = std::uniform_int_distribution<int>(2, 3)(rng);
+      Int3 c{std::uniform_int_distribution<int>(0, 5)(rng), std::uniform_int_distribution<int>(0, 5)(rng),
+             std::uniform_int_distribution<int>(0, 1)(rng)};
+      if (c[axis] + len > 6) continue;
+      BlockData b;
+      b.isTarget = d.blocks.size() == 17;
+      bool free = true;
+      for (int i = 0; i < len; ++i) {
+        Int3 p = c;
+        if (axis == 0) p.x += i; else p.y += i;
+        free = free && !used[p.x + 6 * p.y];
+        for (const BlockData& o : d.blocks)
+          for (const Int3& q : o.positions) free = free && !(q == p);
+        b.positions.push_back(p);
+      }
+      if (free) d.blocks.push_back(b);
+    }
+    ASSERT_EQ(ValidateStage(d), std::nullopt) << d.Save();
+    ASSERT_NO_FATAL_FAILURE(ExpectAgrees(d, &solvedCount));
+    ++total;
+  }
+  EXPECT_GT(solvedCount, 0);
+  EXPECT_LT(solvedCount, total);
 }
 
 TEST(Solver, FindsTheTargetOnEveryAxis) {
