@@ -219,7 +219,8 @@ bool Search::Discover(uint64_t board, uint64_t h, int by) {
   Push(board);
   ++stats_.seen;
   // Robin Hood order keeps lookups short even when nearly full, and a full table costs memory.
-  if (table.count() * 20 > table.homes() * 19) Grow<E>();
+  // A table with a home for every key is never crowded: each key sits at its own home.
+  if (table.homeBits() < keyBits_ && table.count() * 20 > table.homes() * 19) Grow<E>();
   return true;
 }
 

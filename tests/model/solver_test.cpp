@@ -91,6 +91,11 @@ TEST(Solver, EdgeBoards) {
   EXPECT_FALSE(stuck.isClear);
   EXPECT_TRUE(stuck.solution.empty());
   EXPECT_TRUE(stuck.moveDic.empty());
+  // Every board number of the stage is reached, so the table holds a key at every home.
+  SolveStats stats;
+  SolveResult everyBoard = StageSolver::SolveStage(Load("...bb"), &stats);
+  EXPECT_FALSE(everyBoard.isClear);
+  EXPECT_EQ(stats.seen, 4u);
   SolveResult none = StageSolver::SolveStage(nullptr);
   EXPECT_FALSE(none.isClear);
   SetModelLogSink([](LogLevel, const std::string&) {});
