@@ -114,8 +114,9 @@ class Search {
   LineBits fixedLines_{};  // blocks that cannot slide, and the bits past each line's end
   int maxMoves_ = 0;
 
-  // Every discovered board in discovery order, in fixed-size chunks so that growing never copies.
-  static constexpr int kChunkBits = 16;
+  // Every discovered board in discovery order, in fixed-size chunks so that growing never copies;
+  // small ones (32 KB), so that a small search takes little memory.
+  static constexpr int kChunkBits = 12;
   static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
   std::vector<std::unique_ptr<uint64_t[]>> chunks_;
   size_t count_ = 0;
