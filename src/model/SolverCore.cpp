@@ -104,11 +104,7 @@ Search::Search(const StageData& data) {
   }
   tag_ = 0;
   NewLayer(tag_);
-  switch (entryBits_) {
-    case 16: Discover<uint16_t>(start, mix_(start), -1); break;
-    case 32: Discover<uint32_t>(start, mix_(start), -1); break;
-    default: Discover<uint64_t>(start, mix_(start), -1); break;
-  }
+  WithSlot(entryBits_, [&](auto slot) { Discover<decltype(slot)>(start, mix_(start), -1); });
   tag_ = 1;  // the start board's neighbours
 }
 
@@ -125,12 +121,7 @@ void Search::SetMaskBits(int bits) {
 }
 
 void Search::NewLayer(int tag) {
-  switch (entryBits_) {
-    case 16: DropTag<uint16_t>(tag); break;
-    case 32: DropTag<uint32_t>(tag); break;
-    case 64: DropTag<uint64_t>(tag); break;
-    default: break;  // no table yet
-  }
+  if (entryBits_ != 0) WithSlot(entryBits_, [&](auto slot) { DropTag<decltype(slot)>(tag); });  // 0: no table yet
   const size_t boards = table16_.count() + table32_.count() + table64_.count();
   int bits = std::min(kMinHomeBits, keyBits_);
   while (bits < keyBits_ && (size_t{1} << bits) < boards * 2) ++bits;  // start at most half full
@@ -147,24 +138,12 @@ void Search::NewLayer(int tag) {
     entryBits = 32;
     maskBits = movers;
   }
-  const int homeBits = entryBits_ == 16 ? table16_.homeBits() : entryBits_ == 32 ? table32_.homeBits() : table64_.homeBits();
+  int homeBits = -1;
+  if (entryBits_ != 0) WithSlot(entryBits_, [&](auto slot) { homeBits = Table<decltype(slot)>().homeBits(); });
   if (entryBits == entryBits_ && bits == homeBits && maskBits == maskBits_) return;
-  const int from = entryBits_;
+  const int from = entryBits_ != 0 ? entryBits_ : entryBits;  // the first table: nothing to move
   entryBits_ = entryBits;
-  switch (from * 100 + entryBits) {
-    case 1616: Transfer<uint16_t, uint16_t>(bits, maskBits); break;
-    case 1632: Transfer<uint16_t, uint32_t>(bits, maskBits); break;
-    case 1664: Transfer<uint16_t, uint64_t>(bits, maskBits); break;
-    case 3216: Transfer<uint32_t, uint16_t>(bits, maskBits); break;
-    case 3232: Transfer<uint32_t, uint32_t>(bits, maskBits); break;
-    case 3264: Transfer<uint32_t, uint64_t>(bits, maskBits); break;
-    case 6416: Transfer<uint64_t, uint16_t>(bits, maskBits); break;
-    case 6432: Transfer<uint64_t, uint32_t>(bits, maskBits); break;
-    case 6464: Transfer<uint64_t, uint64_t>(bits, maskBits); break;
-    case 16: Transfer<uint16_t, uint16_t>(bits, maskBits); break;  // the first table: nothing to move
-    case 32: Transfer<uint32_t, uint32_t>(bits, maskBits); break;
-    default: Transfer<uint64_t, uint64_t>(bits, maskBits); break;
-  }
+  WithSlot(from, [&](auto f) { WithSlot(entryBits, [&](auto t) { Transfer<decltype(f), decltype(t)>(bits, maskBits); }); });
 }
 
 template <typename E>
@@ -358,11 +337,7 @@ uint64_t Search::ExpandWith(uint64_t maxExpansions) {
 Search::Status Search::Expand(uint64_t maxExpansions) {
   uint64_t done = 0;
   while (status_ == Status::Running && done < maxExpansions) {
-    switch (entryBits_) {
-      case 16: done += ExpandWith<uint16_t>(maxExpansions - done); break;
-      case 32: done += ExpandWith<uint32_t>(maxExpansions - done); break;
-      default: done += ExpandWith<uint64_t>(maxExpansions - done); break;
-    }
+    WithSlot(entryBits_, [&](auto slot) { done += ExpandWith<decltype(slot)>(maxExpansions - done); });
   }
   return status_;
 }
@@ -374,11 +349,11 @@ std::vector<Move> Search::PathToEnd() const {
   size_t layer = static_cast<size_t>(std::upper_bound(layerStart_.begin(), layerStart_.end(), index) - layerStart_.begin()) - 1;
   std::vector<int> child(n_), parent(n_);
   std::vector<uint64_t> near(static_cast<size_t>(maxMoves_) + 2 * kMaxSlide);
+  std::vector<uint8_t> by(near.size());
   while (layer > 0) {
     // The board this one was first reached from: the earliest discovered neighbour one layer up.
     const uint64_t board = QueueAt(index);
     DecodeSlow(board, child.data());
-    std::vector<uint8_t> by(near.size());
     const int count = Neighbours(board, child.data(), 0, near.data(), by.data());
     std::sort(near.begin(), near.begin() + count);
     size_t found = layerStart_[layer];

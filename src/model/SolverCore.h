@@ -81,6 +81,15 @@ class Search {
     else if constexpr (sizeof(E) == 4) return table32_;
     else return table64_;
   }
+  // Calls f with a value of the slot type of `bits` (16, 32 or 64).
+  template <typename F>
+  static void WithSlot(int bits, F&& f) {
+    switch (bits) {
+      case 16: f(uint16_t{}); break;
+      case 32: f(uint32_t{}); break;
+      default: f(uint64_t{}); break;
+    }
+  }
   // Enters a board reached by a slide of mover `by`, with its mixed key; returns true when it was
   // new (and enqueues it).
   template <typename E>
