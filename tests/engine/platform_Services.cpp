@@ -47,6 +47,8 @@ TEST(DeviceIdentifierTest, StableHexAndNotTheRawMachineId) {
   EXPECT_NE(derived, machine) << "the machine id is not handed out as it is";
   EXPECT_EQ(derived, DeviceIdentifierFromMachineId(machine)) << "the trailing newline does not count";
   EXPECT_NE(derived, DeviceIdentifierFromMachineId("0123456789abcdef0123456789abcdee"));
+  // A one-way digest: the first half of SHA-256 over the salted text (sha256sum gives the same).
+  EXPECT_EQ(derived, "82d65e874e7e04f5adff8c2839740e32");
 }
 
 TEST(DeviceIdentifierTest, WithoutAMachineIdOneRandomIdIsKeptInTheDataFolder) {

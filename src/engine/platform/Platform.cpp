@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <openssl/sha.h>
+
 #include "engine/platform/Log.h"
 
 namespace engine {
@@ -26,31 +28,16 @@ std::filesystem::path DataDirectory() {
 
 namespace {
 
-// 128-bit FNV-1a over the text, as two independent 64-bit lanes; enough to keep ids apart, and
-// one-way enough that the machine id cannot be read back from it.
+// The first 128 bits of SHA-256 over the text, as 32 lower-case hex digits: enough to keep ids
+// apart, and one-way, so the machine id cannot be recovered from the id a server sees.
 std::string Digest128(const std::string& text) {
-  uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
-  for (unsigned char c : text) {
-    a = (a ^ c) * 0x100000001b3ull;
-    b = (b ^ (c + 0x9e)) * 0x100000001b3ull;
-    b ^= b >> 29;
-  }
-  // Final mixing so near-identical inputs differ in every digit.
-  auto mix = [](uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ull;
-    x ^= x >> 33;
-    return x;
-  };
-  a = mix(a);
-  b = mix(b ^ a);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
   static const char* HEX = "0123456789abcdef";
   std::string out(32, '0');
-  for (int i = 0; i < 16; ++i) {
-    out[static_cast<size_t>(i)] = HEX[(a >> (60 - 4 * i)) & 0xf];
-    out[static_cast<size_t>(16 + i)] = HEX[(b >> (60 - 4 * i)) & 0xf];
+  for (size_t i = 0; i < 16; ++i) {
+    out[2 * i] = HEX[digest[i] >> 4];
+    out[2 * i + 1] = HEX[digest[i] & 0xf];
   }
   return out;
 }
