@@ -8,6 +8,7 @@
 #include "engine/platform/Log.h"
 #include "i18n/LanguageManager.h"
 #include "model/StageSolver.h"
+#include "offers/GameAdManager.h"
 #include "player/CollectionManager.h"
 #include "player/SkinCollection.h"
 #include "player/UserData.h"
@@ -91,6 +92,8 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   engine.RegisterScene("Game", [this](engine::Scene& scene) {
     if (options.audio && options.prefs && !AudioManager::Instance())
       scene.CreateObject("AudioManager")->AddComponent<AudioManager>(*options.audio, *options.prefs);
+    // The one gate every offered reward goes through.
+    if (!GameAdManager::Instance()) scene.CreateObject("GameAdManager")->AddComponent<GameAdManager>();
     if (options.buildScreens) {
       options.buildScreens(scene);
     } else if (options.interimMainUI) {
