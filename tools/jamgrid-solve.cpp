@@ -1,6 +1,7 @@
 // jamgrid-solve: reads a stage text and prints its first-found shortest solution.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "model/Log.h"
+#include "model/Stage.h"
 #include "model/StageData.h"
 #include "model/StageSolver.h"
 
@@ -15,7 +17,7 @@ using namespace jamgrid;
 
 namespace {
 
-const char* kHelp = R"(usage: jamgrid-solve [--asset STAGE_ASSET.json] [--stats] [FILE|-]
+const char* kHelp = R"(usage: jamgrid-solve [--asset STAGE_ASSET.json] [--max-boards N] [--stats] [FILE|-]
 
 Reads a stage text from FILE (or standard input when FILE is "-" or missing) and prints
   solvable true|false
@@ -26,67 +28,156 @@ The solution is the first shortest one a breadth-first search finds.
 Stage text: one line per horizontal layer, the last line the bottom layer (z = 0); one token per
 row y separated by blanks or tabs; one character per cell x: "." empty, "*" the target block, any
 other character a block. Blocks are two or three cells in a straight line; boxes at most 6 a side.
+A stage text is at most 64 KB; a UTF-8 byte-order mark at its start is skipped.
 
 options:
   --asset FILE   run the in-game hint search instead: the board is put into the block order of the
                  asset's stage, the search joins the asset's stored solution (JSON with "name",
                  "stage", "move", "solution" as [[index, delta], ...], "otherStates" as
                  [{"stateHash": "<decimal>", "solution": [...]}, ...]) and the joined list is tidied
+  --max-boards N give up once the search would keep more than N boards (default 32000000,
+                 which stays within about 1 GB)
   --stats        print boards expanded, boards seen and the time taken to standard error
   -h, --help     show this help
-exit codes: 0 solved or proven unsolvable, 2 bad input
+exit codes: 0 solved or proven unsolvable, 2 bad input, 3 search too large (see --max-boards)
 )";
+
+// A stage text is a few hundred bytes; anything near this is not one, and reading it whole first
+// would only waste memory.
+constexpr size_t kMaxStageText = 64 * 1024;
+// An asset is a stage text with a few short move lists.
+constexpr size_t kMaxAssetText = 1024 * 1024;
 
 int Fail(const std::string& message) {
   std::cerr << "jamgrid-solve: " << message << "\n";
   return 2;
 }
 
-bool ReadAll(const std::string& path, std::string& out) {
-  if (path == "-") {
-    std::stringstream ss;
-    ss << std::cin.rdbuf();
-    out = ss.str();
-    return true;
+// Reads at most `limit` bytes of a file (or standard input for "-"); a longer input is refused
+// after reading one byte past the limit, never read whole. Empty when all went well, else why not.
+std::string ReadLimited(const std::string& path, size_t limit, const char* what, std::string& out) {
+  std::istream* in = &std::cin;
+  std::ifstream f;
+  if (path != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return path + " is a directory, not a file";
+    f.open(path, std::ios::binary);
+    if (!f) return "cannot read " + path;
+    in = &f;
   }
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
+  out.assign(limit + 1, '\0');
+  in->read(out.data(), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(in->gcount()));
+  if (in->bad()) return "cannot read " + path;
+  if (out.size() > limit) {
+    return (path == "-" ? std::string("standard input") : path) + ": " + what + " is over " +
+           std::to_string(limit / 1024) + " KB";
+  }
+  return {};
+}
+
+// A decimal number in 0..2^64-1, nothing else (no sign, no blanks, no exponent).
+bool ParseU64(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (v > (~uint64_t{0} - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  out = v;
   return true;
 }
 
-std::vector<Move> ReadMoves(const nlohmann::json& j) {
+// An asset whose moves name blocks it does not have, or slide farther than a line allows, must be
+// refused here: the hint search trusts the stored ways it joins.
+struct AssetError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<Move> ReadMoves(const nlohmann::json& j, const std::string& where, const Stage& stage) {
+  if (!j.is_array()) throw AssetError(where + " is not a list of moves");
   std::vector<Move> moves;
-  for (const auto& m : j) {
-    if (m.is_array() && m.size() == 2)
-      moves.emplace_back(m[0].get<int>(), m[1].get<int>());
-    else if (m.is_object())
-      moves.emplace_back(m.at("index").get<int>(), m.at("delta").get<int>());
-    else
-      throw std::runtime_error("a move is neither [index, delta] nor {\"index\", \"delta\"}");
+  const int64_t blocks = static_cast<int64_t>(stage.blocks.size());
+  for (size_t k = 0; k < j.size(); ++k) {
+    const auto& m = j[k];
+    const std::string at = where + " move " + std::to_string(k + 1);
+    const nlohmann::json *index = nullptr, *delta = nullptr;
+    if (m.is_array() && m.size() == 2) {
+      index = &m[0];
+      delta = &m[1];
+    } else if (m.is_object() && m.contains("index") && m.contains("delta")) {
+      index = &m.at("index");
+      delta = &m.at("delta");
+    } else {
+      throw AssetError(at + " is neither [index, delta] nor {\"index\", \"delta\"}");
+    }
+    if (!index->is_number_integer()) throw AssetError(at + ": the block index " + index->dump() + " is not a whole number");
+    if (!delta->is_number_integer()) throw AssetError(at + ": the delta " + delta->dump() + " is not a whole number");
+    const bool indexInRange = index->is_number_unsigned() ? index->get<uint64_t>() < static_cast<uint64_t>(blocks)
+                                                          : index->get<int64_t>() >= 0 && index->get<int64_t>() < blocks;
+    if (!indexInRange) {
+      throw AssetError(at + ": the block index " + index->dump() + " is out of range (the stage has " +
+                       std::to_string(blocks) + " blocks, 0.." + std::to_string(blocks - 1) + ")");
+    }
+    const int i = static_cast<int>(index->get<int64_t>());
+    const Int3 dir = stage.blockMovableDirection[static_cast<size_t>(i)];
+    const int room = Int3::Dot(stage.size, dir) - static_cast<int>(stage.blocks[static_cast<size_t>(i)].positions.size());
+    const bool deltaInRange = !delta->is_number_unsigned() || delta->get<uint64_t>() <= 64;
+    const int64_t d = deltaInRange ? delta->get<int64_t>() : 0;
+    if (!deltaInRange || d == 0 || d > room || d < -room) {
+      throw AssetError(at + ": the delta " + delta->dump() + " of block " + std::to_string(i) +
+                       " is out of range (-" + std::to_string(room) + ".." + std::to_string(room) + ", not 0)");
+    }
+    moves.emplace_back(i, static_cast<int>(d));
   }
   return moves;
 }
 
 StageAsset ReadAsset(const std::string& text) {
   const nlohmann::json j = nlohmann::json::parse(text);
+  if (!j.is_object()) throw AssetError("not a JSON object");
   StageAsset a;
   a.name = j.value("name", "");
   a.stage = j.at("stage").get<std::string>();
+  if (a.stage.size() > kMaxStageText) throw AssetError("its stage text is over 64 KB");
+  StageData data;
+  data.Load(a.stage);
+  if (auto why = ValidateStage(data)) throw AssetError("the asset's stage: " + *why);
+  const Stage stage(data);
   a.move = j.at("move").get<int>();
-  a.solution = ReadMoves(j.at("solution"));
+  a.solution = ReadMoves(j.at("solution"), "solution", stage);
   if (j.contains("otherStates")) {
-    for (const auto& e : j.at("otherStates")) {
+    const auto& others = j.at("otherStates");
+    if (!others.is_array()) throw AssetError("otherStates is not a list");
+    for (size_t n = 0; n < others.size(); ++n) {
+      const auto& e = others[n];
+      const std::string where = "otherStates[" + std::to_string(n) + "]";
+      if (!e.is_object() || !e.contains("stateHash")) throw AssetError(where + " has no stateHash");
       StateForHint s;
       const auto& h = e.at("stateHash");
-      s.stateHash = h.is_string() ? std::stoull(h.get<std::string>()) : h.get<uint64_t>();
-      s.solution = ReadMoves(e.at("solution"));
+      const bool ok = h.is_string() ? ParseU64(h.get<std::string>(), s.stateHash)
+                                    : h.is_number_unsigned() && (s.stateHash = h.get<uint64_t>(), true);
+      if (!ok) {
+        throw AssetError(where + ".stateHash " + h.dump() + " is not a decimal number in 0..18446744073709551615");
+      }
+      if (!e.contains("solution")) throw AssetError(where + " has no solution");
+      s.solution = ReadMoves(e.at("solution"), where + ".solution", stage);
       a.otherStates.push_back(std::move(s));
     }
   }
   return a;
+}
+
+int TooLarge(uint64_t maxBoards, uint64_t seen) {
+  if (seen < maxBoards) {
+    std::cerr << "jamgrid-solve: search too large: out of memory after " << seen << " boards (see --max-boards)\n";
+  } else {
+    std::cerr << "jamgrid-solve: search too large: it would keep more than " << maxBoards
+              << " boards (see --max-boards)\n";
+  }
+  return 3;
 }
 
 void Print(const SolveResult& r) {
@@ -101,6 +192,7 @@ void Print(const SolveResult& r) {
 int main(int argc, char** argv) {
   std::string assetPath, file = "-";
   bool stats = false, haveFile = false;
+  uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") {
@@ -111,6 +203,10 @@ int main(int argc, char** argv) {
     } else if (a == "--asset") {
       if (i + 1 >= argc) return Fail("--asset needs a file");
       assetPath = argv[++i];
+    } else if (a == "--max-boards") {
+      if (i + 1 >= argc) return Fail("--max-boards needs a number");
+      const std::string n = argv[++i];
+      if (!ParseU64(n, maxBoards) || maxBoards == 0) return Fail("--max-boards wants a whole number above 0, not " + n);
     } else if (a.size() > 1 && a[0] == '-') {
       return Fail("unknown option " + a + " (see --help)");
     } else if (haveFile) {
@@ -122,7 +218,7 @@ int main(int argc, char** argv) {
   }
 
   std::string text;
-  if (!ReadAll(file, text)) return Fail("cannot read " + file);
+  if (auto why = ReadLimited(file, kMaxStageText, "the stage text", text); !why.empty()) return Fail(why);
   // Stray "error" lines from the reader would only repeat what the check below says clearly.
   SetModelLogSink([](LogLevel, const std::string&) {});
   StageData board;
@@ -136,32 +232,35 @@ int main(int argc, char** argv) {
   SolveStats st;
   if (!assetPath.empty()) {
     std::string assetText;
-    if (!ReadAll(assetPath, assetText)) return Fail("cannot read " + assetPath);
+    if (auto why = ReadLimited(assetPath, kMaxAssetText, "the asset", assetText); !why.empty()) return Fail(why);
     StageAsset asset;
+    SetModelLogSink([](LogLevel, const std::string&) {});
     try {
       asset = ReadAsset(assetText);
+    } catch (const AssetError& e) {
+      return Fail(assetPath + ": " + e.what());
     } catch (const std::exception& e) {
       return Fail(assetPath + ": not a stage asset: " + e.what());
     }
+    SetModelLogSink({});
     StageData stage;
     stage.Load(asset.stage);
-    if (auto why = ValidateStage(stage)) return Fail(assetPath + ": the asset's stage: " + *why);
     std::string whyNot;
     auto aligned = AlignToStageOrder(board, stage, &whyNot);
     if (!aligned) return Fail(file + " is not a board of the asset's stage: " + whyNot);
     auto task = StageSolver::SolveStageInGame(&*aligned, &asset, [&](const SolveResult& r) { result = r; },
-                                              [] { return 0.0; });
+                                              [] { return 0.0; }, maxBoards);
     while (!task->Step()) {
     }
     st = task->Stats();
   } else {
-    result = StageSolver::SolveStage(board, &st);
+    result = StageSolver::SolveStage(board, &st, maxBoards);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  Print(result);
+  if (!st.tooLarge) Print(result);
   if (stats) {
     std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.3f s\n",
                  static_cast<unsigned long long>(st.expanded), static_cast<unsigned long long>(st.seen), secs);
   }
-  return 0;
+  return st.tooLarge ? TooLarge(maxBoards, st.seen) : 0;
 }

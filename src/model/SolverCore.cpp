@@ -15,7 +15,7 @@ int AxisOf(Int3 dir) { return dir.x ? 0 : dir.y ? 1 : 2; }
 
 }  // namespace
 
-Search::Search(const StageData& data) {
+Search::Search(const StageData& data, uint64_t maxBoards) : maxBoards_(std::max<uint64_t>(maxBoards, 1)) {
   Stage stage(data);
   n_ = static_cast<int>(stage.blocks.size());
   base_ = stage.HASH_BASE;
@@ -189,6 +189,15 @@ bool Search::Discover(uint64_t board, uint64_t h, int by) {
   BoardTable<E>& table = Table<E>();
   // A board reached by a slide of a mover needs none of that mover's slides.
   const uint64_t bit = by < 0 ? 0 : moverBit_[static_cast<size_t>(by)];
+  if (count_ >= maxBoards_) {
+    // Only a new board costs room; one already kept still merges its bit.
+    if (table.Contains(h)) {
+      table.Insert(h, 0, bit);
+      return false;
+    }
+    overflow_ = true;
+    return false;
+  }
   for (;;) {
     const auto r = table.Insert(h, static_cast<uint64_t>(tag_) | bit, bit);
     if (r == BoardTable<E>::Result::Present) return false;
@@ -268,6 +277,7 @@ void Search::DiscoverBatch(size_t made) {
       if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8);
     }
     Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k]);
+    if (overflow_) return;
   }
 }
 
@@ -313,6 +323,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
       ++expanded;
     }
     DiscoverBatch<E>(made);
+    if (overflow_ && ended == Status::Running) ended = Status::TooLarge;
     if (ended != Status::Running) {
       status_ = ended;
       return expanded;

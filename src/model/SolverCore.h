@@ -23,10 +23,11 @@ namespace jamgrid::detail {
 
 class Search {
  public:
-  enum class Status { Running, Finished, Joined, Exhausted };
+  // TooLarge: finding another board would keep more than the bound allows.
+  enum class Status { Running, Finished, Joined, Exhausted, TooLarge };
 
-  // `data` must be a valid stage (ValidateStage).
-  explicit Search(const StageData& data);
+  // `data` must be a valid stage (ValidateStage). The search keeps at most `maxBoards` boards.
+  explicit Search(const StageData& data, uint64_t maxBoards = ~uint64_t{0});
 
   // Dequeues and expands boards until `maxExpansions` boards were expanded or the search ended.
   Status Expand(uint64_t maxExpansions);
@@ -153,6 +154,8 @@ class Search {
   BoardTable<uint64_t> table64_;
   size_t head_ = 0;
   size_t endIndex_ = 0;
+  uint64_t maxBoards_ = ~uint64_t{0};
+  bool overflow_ = false;  // a board was refused by the bound
   Status status_ = Status::Running;
   SolveStats stats_;
   std::function<bool(uint64_t)> joinTest_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -35,7 +36,10 @@ std::vector<std::string> Split(const std::string& text, const char* seps) {
 }  // namespace
 
 void StageData::Load(const std::string& text) {
-  std::vector<std::string> lines = Split(text, "\n\r");
+  // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the stage.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  const bool marked = text.compare(0, bom.size(), bom) == 0;
+  std::vector<std::string> lines = Split(marked ? text.substr(bom.size()) : text, "\n\r");
   std::vector<BlockData> found;
   std::unordered_map<char, size_t> byChar;
   int sx = 0, sy = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -22,21 +24,37 @@ uint64_t HashMove(uint64_t state, const Move& move, int HASH_BASE) {
   return state + static_cast<uint64_t>(Pow(HASH_BASE, move.index)) * static_cast<uint64_t>(static_cast<int64_t>(move.delta));
 }
 
-SolveResult SolveStage(const StageData* data, SolveStats* stats) {
+SolveResult SolveStage(const StageData* data, SolveStats* stats, uint64_t maxBoards) {
   SolveResult result;
+  if (stats) *stats = {};
   if (!data) return result;
   if (auto why = ValidateStage(*data)) {
     ModelLog(LogLevel::Error, "SolveStage: " + *why);
     return result;
   }
-  detail::Search search(*data);
-  while (search.Expand(~uint64_t{0}) == detail::Search::Status::Running) {
+  std::optional<detail::Search> search;
+  try {
+    search.emplace(*data, maxBoards);
+    while (search->Expand(~uint64_t{0}) == detail::Search::Status::Running) {
+    }
+  } catch (const std::bad_alloc&) {
+    // The bound is set to fit a normal machine; a smaller memory limit ends the search the same way.
+    ModelLog(LogLevel::Error, "SolveStage: out of memory");
+    if (stats) {
+      if (search) *stats = search->Stats();
+      stats->tooLarge = true;
+    }
+    return result;
   }
-  if (stats) *stats = search.Stats();
+  const detail::Search& s = *search;
+  if (stats) {
+    *stats = s.Stats();
+    stats->tooLarge = s.status() == detail::Search::Status::TooLarge;
+  }
   for (size_t i = 0; i < data->blocks.size(); ++i) result.moveDic[static_cast<int32_t>(i)] = 0;
-  if (search.status() == detail::Search::Status::Finished) {
+  if (s.status() == detail::Search::Status::Finished) {
     result.isClear = true;
-    result.solution = search.PathToEnd();
+    result.solution = s.PathToEnd();
     result.moveCount = static_cast<int32_t>(result.solution.size());
     for (const Move& m : result.solution) ++result.moveDic[m.index];
   } else {
@@ -75,12 +93,14 @@ struct HintSearch::Impl {
   double lastPause = 0;
   std::unique_ptr<detail::Search> search;
   std::unordered_map<uint64_t, StoredWay> stored;
+  uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
 };
 
 HintSearch::~HintSearch() = default;
 
 std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData* data, const StageAsset* asset,
-                                                          StageSolveDelegate del, std::function<double()> clockSeconds) {
+                                                          StageSolveDelegate del, std::function<double()> clockSeconds,
+                                                          uint64_t maxBoards) {
   std::unique_ptr<HintSearch> task(new HintSearch());
   auto finishEmpty = [&](const char* why) {
     if (why) ModelLog(LogLevel::Error, why);
@@ -98,7 +118,8 @@ std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData* data,
   impl->del = std::move(del);
   impl->clock = clockSeconds ? std::move(clockSeconds) : [] { return 0.0; };
   impl->lastPause = impl->clock();
-  impl->search = std::make_unique<detail::Search>(impl->data);
+  impl->maxBoards = maxBoards;
+  impl->search = std::make_unique<detail::Search>(impl->data, maxBoards);
 
   if (asset && asset->solution.size() == static_cast<size_t>(asset->move)) {
     impl->asset = *asset;
@@ -135,7 +156,13 @@ bool HintSearch::Step() {
   Impl& im = *impl_;
   using Status = detail::Search::Status;
   for (;;) {
-    Status st = im.search->Expand(kExpansionsPerCheck);
+    Status st;
+    try {
+      st = im.search->Expand(kExpansionsPerCheck);
+    } catch (const std::bad_alloc&) {
+      ModelLog(LogLevel::Error, "hint: out of memory");
+      st = Status::TooLarge;
+    }
     if (st == Status::Running) {
       const double now = im.clock();
       if (now - im.lastPause > kFrameBudgetSeconds) {
@@ -146,6 +173,7 @@ bool HintSearch::Step() {
       continue;
     }
     stats_ = im.search->Stats();
+    stats_.tooLarge = st == Status::TooLarge;
     SolveResult result;
     if (st == Status::Finished) {
       result.isClear = true;
@@ -164,7 +192,9 @@ bool HintSearch::Step() {
         // A stored way that does not lead to the goal from here must never be shown as a hint.
         ModelLog(LogLevel::Error, "hint: the stored solution of " + im.asset.name +
                                       " does not fit this board; searching without it");
-        SolveResult plain = StageSolver::SolveStage(im.data);
+        SolveStats plainStats;
+        SolveResult plain = StageSolver::SolveStage(im.data, &plainStats, im.maxBoards);
+        stats_.tooLarge = plainStats.tooLarge;
         result.solution = plain.solution;
         result.isClear = plain.isClear;
       }

@@ -24,6 +24,7 @@ using StageSolveDelegate = std::function<void(const SolveResult&)>;
 struct SolveStats {
   uint64_t expanded = 0;  // boards dequeued and expanded
   uint64_t seen = 0;      // boards entered in the "from" map
+  bool tooLarge = false;  // the search gave up at its bound on boards kept (or ran out of memory)
 };
 
 class HintSearch;
@@ -32,17 +33,27 @@ namespace StageSolver {
 
 inline constexpr uint64_t nullState = ~uint64_t{0};
 
+// The most boards a search keeps before it gives up as too large; the default keeps a search
+// within about 1 GB even when it stops with a wide unexpanded frontier.
+inline constexpr uint64_t kDefaultMaxBoards = 32'000'000;
+
 int64_t Pow(int64_t a, int b);
 uint64_t HashMove(uint64_t state, const Move& move, int HASH_BASE);
 
-// Plain breadth-first search to the end. A null pointer gives the empty result.
-SolveResult SolveStage(const StageData* data, SolveStats* stats = nullptr);
-inline SolveResult SolveStage(const StageData& data, SolveStats* stats = nullptr) { return SolveStage(&data, stats); }
+// Plain breadth-first search to the end. A null pointer gives the empty result, and so does a
+// search that would keep more than `maxBoards` boards (stats->tooLarge tells it apart).
+SolveResult SolveStage(const StageData* data, SolveStats* stats = nullptr, uint64_t maxBoards = kDefaultMaxBoards);
+inline SolveResult SolveStage(const StageData& data, SolveStats* stats = nullptr,
+                              uint64_t maxBoards = kDefaultMaxBoards) {
+  return SolveStage(&data, stats, maxBoards);
+}
 
 // The hint search as a resumable object; the game wraps it in a frame task. `data` is the current
-// board, `asset` the stage's record or null. Both are copied.
+// board, `asset` the stage's record or null. Both are copied. A search that would keep more than
+// `maxBoards` boards ends as not clear.
 std::unique_ptr<HintSearch> SolveStageInGame(const StageData* data, const StageAsset* asset, StageSolveDelegate del,
-                                             std::function<double()> clockSeconds);
+                                             std::function<double()> clockSeconds,
+                                             uint64_t maxBoards = kDefaultMaxBoards);
 
 // Tidies a joined hint list (merges moves of one block, drops moves the target does not need)
 // against the blocks of `data`. Always ends; the result is still a legal way to the goal.
@@ -66,7 +77,8 @@ class HintSearch {
 
  private:
   friend std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData*, const StageAsset*,
-                                                                   StageSolveDelegate, std::function<double()>);
+                                                                   StageSolveDelegate, std::function<double()>,
+                                                                   uint64_t);
   HintSearch() = default;
   struct Impl;
   std::unique_ptr<Impl> impl_;

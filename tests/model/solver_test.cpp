@@ -308,6 +308,40 @@ TEST(HintSearch, KeepsTheFrameBudget) {
   EXPECT_EQ(task->Stats().expanded, full.expanded);
 }
 
+TEST(Solver, GivesUpAtItsBoundOnBoardsKept) {
+  const StageData board = Load(kFlat);
+  SolveStats full;
+  const SolveResult plain = StageSolver::SolveStage(board, &full);
+  ASSERT_TRUE(plain.isClear);
+  EXPECT_FALSE(full.tooLarge);
+  // Half the boards the search needs: not clear, and said to be too large, not unsolvable.
+  SolveStats cut;
+  const SolveResult none = StageSolver::SolveStage(board, &cut, full.seen / 2);
+  EXPECT_FALSE(none.isClear);
+  EXPECT_TRUE(none.solution.empty());
+  EXPECT_TRUE(cut.tooLarge);
+  EXPECT_LE(cut.seen, full.seen / 2);
+  SolveStats exact;
+  EXPECT_EQ(StageSolver::SolveStage(board, &exact, full.seen).solution, plain.solution);
+  EXPECT_FALSE(exact.tooLarge);
+  // An unsolvable board whose whole cluster fits is still proven unsolvable.
+  SolveStats stuck;
+  EXPECT_FALSE(StageSolver::SolveStage(Load("**a. ..a."), &stuck, 2).isClear);
+  EXPECT_FALSE(stuck.tooLarge);
+
+  // The hint search stops at the same bound and reports that it found nothing.
+  int calls = 0;
+  SolveResult hint;
+  hint.isClear = true;
+  auto task = StageSolver::SolveStageInGame(&board, nullptr, [&](const SolveResult& r) { hint = r; ++calls; },
+                                            [] { return 0.0; }, full.seen / 2);
+  while (!task->Step()) {
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(hint.isClear);
+  EXPECT_TRUE(task->Stats().tooLarge);
+}
+
 // Tidying: small fixtures on a flat 6 x 6 box. Block 0 is the target on row 2.
 TEST(Tidy, MergesMovesOfOneBlock) {
   // "a" is vertical at x=3 on rows 1..3 (the player slid it up one); it must go to rows 3..5.

@@ -54,12 +54,18 @@ TEST(StageText, LayoutVariantsLoadTheSameStage) {
   StageData ref;
   ref.Load(kExample);
   for (const char* text : {"aa. ... ...\n**b ..b ...", "aa. ... ...\r\n**b ..b ...\r\n",
-                           "\n\naa. ... ...\n\n\n**b ..b ...\n\n", "aa.\t\t...   ...\n  **b\t..b ...  \n"}) {
+                           "\n\naa. ... ...\n\n\n**b ..b ...\n\n", "aa.\t\t...   ...\n  **b\t..b ...  \n",
+                           "\xEF\xBB\xBF" "aa. ... ...\r\n**b ..b ...\r\n"}) {
     StageData d;
     d.Load(text);
     EXPECT_EQ(d.size, ref.size) << text;
     EXPECT_EQ(CellSets(d), CellSets(ref)) << text;
+    EXPECT_EQ(d.blocks.size(), ref.blocks.size()) << text;
   }
+  // Only a mark at the very start is skipped; elsewhere its bytes are cells like any others.
+  StageData inner;
+  inner.Load("aa. ... ...\n\xEF\xBB\xBF**b ..b ...");
+  EXPECT_EQ(inner.blocks.size(), ref.blocks.size() + 3);
 }
 
 TEST(StageText, OddShapes) {

@@ -113,6 +113,10 @@ TEST(SolveTool, RefusesBadInputWithExitTwo) {
       {"unknown option", {"--fast", "-"}, kFlat},
       {"two files", {"a.txt", "b.txt"}, ""},
       {"asset without a file", {"--asset"}, ""},
+      {"a directory", {::testing::TempDir()}, ""},
+      {"no bound", {"--max-boards"}, kFlat},
+      {"a zero bound", {"--max-boards", "0", "-"}, kFlat},
+      {"a bound that is no number", {"--max-boards", "1e6", "-"}, kFlat},
   };
   for (const Case& c : cases) {
     const ToolRun r = Solve(c.args, c.input);
@@ -120,6 +124,87 @@ TEST(SolveTool, RefusesBadInputWithExitTwo) {
     EXPECT_TRUE(r.out.empty()) << c.what << " printed " << r.out;
     EXPECT_NE(r.err.find("jamgrid-solve: "), std::string::npos) << c.what << ": " << r.err;
   }
+}
+
+TEST(SolveTool, SaysWhatIsWrongWithAFile) {
+  const ToolRun dir = Solve({::testing::TempDir()});
+  EXPECT_EQ(dir.exitCode, 2);
+  EXPECT_NE(dir.err.find("is a directory"), std::string::npos) << dir.err;
+
+  // Far too long to be a stage: refused without reading it all, whatever it holds.
+  const std::string huge = TempFile("huge.txt", std::string(64 * 1024, '.') + "\n" + kFlat);
+  const ToolRun big = Solve({huge});
+  EXPECT_EQ(big.exitCode, 2);
+  EXPECT_TRUE(big.out.empty());
+  EXPECT_NE(big.err.find("over 64 KB"), std::string::npos) << big.err;
+  // A text of exactly 64 KB is still read.
+  std::string padded = kFlat;
+  padded += std::string(64 * 1024 - padded.size(), '\n');
+  const ToolRun edge = Solve({TempFile("edge.txt", padded)});
+  EXPECT_EQ(edge.exitCode, 0) << edge.err;
+  EXPECT_EQ(edge.out, Expected(StageSolver::SolveStage(Load(kFlat))));
+
+  // A byte-order mark in front is no block.
+  const ToolRun marked = Solve({TempFile("bom.txt", std::string("\xEF\xBB\xBF") + kFlat)});
+  EXPECT_EQ(marked.exitCode, 0) << marked.err;
+  EXPECT_EQ(marked.out, Expected(StageSolver::SolveStage(Load(kFlat))));
+}
+
+TEST(SolveTool, ASearchPastItsBoundEndsWithExitThree) {
+  SolveStats full;
+  StageSolver::SolveStage(Load(kFlat), &full);
+  const std::string below = std::to_string(full.seen / 2);
+  const ToolRun r = Solve({"--max-boards", below, "--stats", "-"}, kFlat);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("search too large"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(below), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("boards seen"), std::string::npos) << r.err;
+  // With room for every board it needs, the same search answers.
+  const ToolRun enough = Solve({"--max-boards", std::to_string(full.seen), "-"}, kFlat);
+  EXPECT_EQ(enough.exitCode, 0) << enough.err;
+  EXPECT_EQ(enough.out, Expected(StageSolver::SolveStage(Load(kFlat))));
+}
+
+TEST(SolveTool, RefusesAssetsWhoseMovesOrBoardsAreOutOfRange) {
+  // kFlat has 11 blocks; block 0 is two cells on a line of six (slides of 1..4).
+  struct Case {
+    const char* what;
+    std::string solution;
+    std::string others;
+    const char* says;
+  } cases[] = {
+      {"block index past the last", "[[11,1]]", "", "block index 11 is out of range (the stage has 11 blocks"},
+      {"negative block index", "[[-1,1]]", "", "block index -1 is out of range"},
+      {"huge block index", "[[4294967296,1]]", "", "block index 4294967296 is out of range"},
+      {"delta past the line", "[[0,5]]", "", "delta 5 of block 0 is out of range"},
+      {"zero delta", "[{\"index\":0,\"delta\":0}]", "", "delta 0 of block 0 is out of range"},
+      {"huge delta", "[[0,-9223372036854775808]]", "", "delta -9223372036854775808 of block 0 is out of range"},
+      {"fractional index", "[[0.5,1]]", "", "is not a whole number"},
+      {"other state's move", "[[0,1]]", "[{\"stateHash\":\"0\",\"solution\":[[0,1],[3,7]]}]",
+       "otherStates[0].solution move 2"},
+      {"negative board", "[[0,1]]", "[{\"stateHash\":\"-1\",\"solution\":[]}]", "stateHash \"-1\" is not a decimal"},
+      {"board with junk", "[[0,1]]", "[{\"stateHash\":\"12abc\",\"solution\":[]}]", "stateHash \"12abc\""},
+      {"board past 2^64-1", "[[0,1]]", "[{\"stateHash\":\"18446744073709551616\",\"solution\":[]}]",
+       "0..18446744073709551615"},
+      {"board as a negative number", "[[0,1]]", "[{\"stateHash\":-3,\"solution\":[]}]", "stateHash -3"},
+      {"board as a fraction", "[[0,1]]", "[{\"stateHash\":2.5,\"solution\":[]}]", "stateHash 2.5"},
+  };
+  for (const Case& c : cases) {
+    std::string json = std::string("{\"name\":\"flat\",\"stage\":\"") + kFlat + "\",\"move\":1,\"solution\":" + c.solution;
+    if (!c.others.empty()) json += ",\"otherStates\":" + c.others;
+    json += "}";
+    const ToolRun r = Solve({"--asset", TempFile("range.json", json), "-"}, kFlat);
+    EXPECT_EQ(r.exitCode, 2) << c.what;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+  }
+  // The largest board number is still a number; it only never meets this search.
+  const std::string json = std::string("{\"name\":\"flat\",\"stage\":\"") + kFlat +
+                           "\",\"move\":1,\"solution\":[[0,1]],\"otherStates\":[{\"stateHash\":\"18446744073709551615\","
+                           "\"solution\":[[0,1]]}]}";
+  const ToolRun ok = Solve({"--asset", TempFile("max.json", json), "-"}, kFlat);
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_EQ(ok.out, Expected(StageSolver::SolveStage(Load(kFlat))));
 }
 
 TEST(SolveTool, AssetSearchStartsFromABoardInTheStagesOrder) {
