@@ -22,6 +22,7 @@
 #include "engine/ui/Label.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/platform/SqlitePreferenceStore.h"
+#include "i18n/FontChain.h"
 #include "session/GamePlayer.h"
 #include "session/GameRuntime.h"
 #include "ui/ScreenLayout.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
   settings.Title = shown->Title;
   try {
     // Open the fonts now, so a missing package is named before any window opens.
+    InstallFontChains();
     engine::FontSetForLanguage(settings.LanguageCode);
     return options->Headless ? RunHeadless(*options, *shown, settings) : RunWindow(*options, *shown, settings);
   } catch (const engine::FontMissingError& e) {

@@ -5,6 +5,7 @@
 
 #include "i18n/ArabicShaper.h"
 #include "i18n/DeviceLanguage.h"
+#include "i18n/FontChain.h"
 
 namespace jamgrid {
 
@@ -33,7 +34,10 @@ LanguageManager::LanguageManager(engine::PreferenceStore& preferences, LanguageD
       data_(std::move(table)),
       deviceLocales_(deviceLocales ? std::move(deviceLocales)
                                    : DeviceLocales([] { return PreferredLocalesFromEnvironment(); })),
-      log_(std::move(log)) {}
+      log_(std::move(log)) {
+  // Labels draw each language in its own fonts from here on.
+  InstallFontChains();
+}
 
 LanguageManager::~LanguageManager() {
   if (Instance == this) Instance = nullptr;

@@ -22,6 +22,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "i18n/ArabicShaper.h"
+#include "i18n/FontChain.h"
 #include "i18n/LanguageManager.h"
 
 using namespace jamgrid;
@@ -95,6 +96,7 @@ std::vector<std::pair<int, int>> InkRuns(const engine::Picture& p, int y0, int y
 // A white label on a black screen.
 engine::Label* AddLabel(Frame& f, const std::string& text, const std::string& language, float size,
                         glm::vec2 anchoredPosition = {0, 0}, glm::vec2 rectSize = {1000, 300}) {
+  jamgrid::InstallFontChains();
   engine::Scene& s = f.Scene();
   engine::SceneObject* canvas = s.Find("Canvas");
   if (!canvas) {
@@ -205,7 +207,7 @@ TEST(LanguageRenderTest, EveryLanguageRendersLegibly) {
   engine::MemoryPreferenceStore prefs;
   LanguageManager languages(prefs, LanguageData{});
   ASSERT_TRUE(languages.LoadData());
-  const auto& codes = engine::FontSet::LanguageCodes();
+  const auto& codes = jamgrid::LanguageCodes();
   Frame f(1080, 1920);
   std::vector<engine::Label*> labels;
   const float rowHeight = 1920.0f / static_cast<float>(codes.size());

@@ -1,7 +1,5 @@
 #include "engine/text/FontSet.h"
 
-#include <map>
-
 namespace engine {
 
 FontSet::FontSet(std::vector<std::string> fams, FontLibrary& library) : families(std::move(fams)) {
@@ -14,22 +12,8 @@ FontSet::FontSet(std::vector<std::string> fams, FontLibrary& library) : families
   }
 }
 
-const std::vector<std::string>& FontSet::LanguageCodes() {
-  static const std::vector<std::string> codes = {"en", "ko", "zhchs", "zhcht", "es", "pt",
-                                                 "ru", "de", "arXA",  "fr",    "ja"};
-  return codes;
-}
-
-FontSet FontSet::ForLanguage(const std::string& code, FontLibrary& library) {
-  // CJK faces carry their own Latin, so a mixed line keeps one look; the other scripts fall back
-  // to the families that cover the rest of the table (a Korean name inside an English line, ...).
-  static const std::map<std::string, std::string> primary = {
-      {"ko", "Noto Sans CJK KR"},   {"zhchs", "Noto Sans CJK SC"}, {"zhcht", "Noto Sans CJK TC"},
-      {"ja", "Noto Sans CJK JP"},   {"arXA", "Noto Sans Arabic"},
-  };
-  std::vector<std::string> chain;
-  auto it = primary.find(code);
-  chain.push_back(it == primary.end() ? "Noto Sans" : it->second);
+std::vector<std::string> FontSet::ChainFrom(const std::string& primary) {
+  std::vector<std::string> chain{primary};
   for (const char* f : {"Noto Sans", "Noto Sans Arabic", "Noto Naskh Arabic", "Noto Sans CJK JP",
                         "Noto Sans CJK KR", "Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans Symbols",
                         "Noto Sans Symbols2"}) {
@@ -37,7 +21,7 @@ FontSet FontSet::ForLanguage(const std::string& code, FontLibrary& library) {
     for (const auto& c : chain) present = present || c == f;
     if (!present) chain.push_back(f);
   }
-  return FontSet(std::move(chain), library);
+  return chain;
 }
 
 FontFace& FontSet::Primary(bool wantBold) const { return *(wantBold ? bold : regular).front(); }

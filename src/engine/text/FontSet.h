@@ -10,14 +10,13 @@ namespace engine {
 
 class FontSet {
  public:
-  // Families in the order they are tried for each character.
+  // Families in the order they are tried for each character. Throws FontMissingError when the
+  // first family is missing; missing fallbacks are skipped.
   explicit FontSet(std::vector<std::string> families, FontLibrary& library = FontLibrary::Shared());
 
-  // The set of a language code of the table ("en", "ko", "zhchs", "zhcht", "es", "pt", "ru", "de",
-  // "arXA", "fr", "ja"); an unknown code gets the Latin set. Throws FontMissingError when the
-  // language's primary family is missing; missing fallbacks are skipped.
-  static FontSet ForLanguage(const std::string& languageCode, FontLibrary& library = FontLibrary::Shared());
-  static const std::vector<std::string>& LanguageCodes();
+  // `primary` first, then the families that cover the other scripts a line may mix in (a Korean
+  // name inside an English line, Latin digits inside Arabic), each once.
+  static std::vector<std::string> ChainFrom(const std::string& primary);
 
   // The first face of the chain that covers `codepoint`; the primary face when none does (its
   // .notdef is then drawn, which tests look for).

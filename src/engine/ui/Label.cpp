@@ -15,10 +15,23 @@ namespace {
 constexpr glm::vec4 UNTAGGED{-1.0f, -1.0f, -1.0f, 1.0f};
 }  // namespace
 
+namespace {
+FontChains& Chains() {
+  static FontChains chains;
+  return chains;
+}
+}  // namespace
+
+void SetFontChains(FontChains chains) { Chains() = std::move(chains); }
+
 const FontSet& FontSetForLanguage(const std::string& code) {
+  // Sets already handed out stay alive when the chains change: a layout may still point at them.
   static std::map<std::string, std::unique_ptr<FontSet>> sets;
+  static std::vector<std::unique_ptr<FontSet>> retired;
+  const std::vector<std::string> chain = Chains() ? Chains()(code) : FontSet::ChainFrom("Noto Sans");
   auto& slot = sets[code];
-  if (!slot) slot = std::make_unique<FontSet>(FontSet::ForLanguage(code));
+  if (slot && slot->Families() != chain) retired.push_back(std::move(slot));
+  if (!slot) slot = std::make_unique<FontSet>(chain);
   return *slot;
 }
 

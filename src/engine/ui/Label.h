@@ -7,7 +7,9 @@
 // label lays it out as it stands: no second reordering, no second joining. Lines of right-to-left
 // display-form text are filled from their right end, so a wrapped sentence still starts on the
 // first line. docs/text-pipeline.md explains the whole path.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -16,6 +18,11 @@
 #include "engine/ui/Graphic.h"
 
 namespace engine {
+
+// Which font families a label's language code is drawn in. The engine knows no language: the
+// game hands in its own chains, and until it does every code gets the Latin-first chain.
+using FontChains = std::function<std::vector<std::string>(const std::string& languageCode)>;
+void SetFontChains(FontChains chains);
 
 // One FontSet per language code, opened on first use and kept. Throws FontMissingError naming the
 // package to install when the language's fonts are missing.

@@ -10,10 +10,13 @@
 #include "engine/text/FontSet.h"
 #include "engine/text/TextLayout.h"
 #include "engine/text/TextShaper.h"
+#include "i18n/FontChain.h"
 
 using namespace engine;
 
 namespace {
+
+FontSet Fonts(const std::string& code) { return FontSet(jamgrid::FontChainFor(code)); }
 
 // Every cell of one language column of the shipped table, as written there (logical order).
 std::vector<std::string> Column(const std::string& code) {
@@ -44,8 +47,8 @@ float PenOf(const TextLayoutResult& r, uint32_t cluster) {
 }  // namespace
 
 TEST(TextLanguageTest, EveryCellOfEveryLanguageHasAGlyphForEveryCharacter) {
-  for (const std::string& code : FontSet::LanguageCodes()) {
-    const FontSet& fonts = FontSet::ForLanguage(code);
+  for (const std::string& code : jamgrid::LanguageCodes()) {
+    const FontSet& fonts = Fonts(code);
     const auto cells = Column(code);
     ASSERT_GT(cells.size(), 50u) << code;
     int checked = 0;
@@ -71,23 +74,23 @@ TEST(TextLanguageTest, EachScriptIsDrawnByItsOwnFace) {
       {"de", "Schließen", "Noto Sans"},
   };
   for (const Case& c : cases) {
-    const TextLayoutResult r = Lay(c.sample, FontSet::ForLanguage(c.code));
+    const TextLayoutResult r = Lay(c.sample, Fonts(c.code));
     ASSERT_FALSE(r.glyphs.empty()) << c.code;
     EXPECT_EQ(r.notdefCount, 0) << c.code;
     for (const auto& g : r.glyphs) EXPECT_EQ(g.face->File().family, c.family) << c.code << " " << c.sample;
   }
   // Latin inside a CJK line stays in the CJK face (one look); a Korean name in an English line
   // falls back to the Korean face, kana to the Japanese one.
-  const TextLayoutResult mixed = Lay("Jamgrid 다시", FontSet::ForLanguage("en"));
+  const TextLayoutResult mixed = Lay("Jamgrid 다시", Fonts("en"));
   EXPECT_EQ(mixed.notdefCount, 0);
   EXPECT_EQ(mixed.glyphs.front().face->File().family, "Noto Sans");
   EXPECT_EQ(mixed.glyphs.back().face->File().family, "Noto Sans CJK KR");
-  const TextLayoutResult kana = Lay("Jamgrid もう", FontSet::ForLanguage("ru"));
+  const TextLayoutResult kana = Lay("Jamgrid もう", Fonts("ru"));
   EXPECT_EQ(kana.glyphs.back().face->File().family, "Noto Sans CJK JP");
 }
 
 TEST(TextLanguageTest, LogicalArabicIsJoinedAndLaidOutRightToLeft) {
-  const FontSet& fonts = FontSet::ForLanguage("arXA");
+  const FontSet& fonts = Fonts("arXA");
   // beh yeh teh: every letter joins, so shaping picks initial, medial and final forms.
   const TextLayoutResult word = Lay("بيت", fonts);
   ASSERT_EQ(word.glyphs.size(), 3u);
@@ -104,7 +107,7 @@ TEST(TextLanguageTest, LogicalArabicIsJoinedAndLaidOutRightToLeft) {
 }
 
 TEST(TextLanguageTest, DisplayFormArabicIsNeitherReorderedNorShapedAgain) {
-  const FontSet& fonts = FontSet::ForLanguage("arXA");
+  const FontSet& fonts = Fonts("arXA");
   // "بيت" as the language layer hands it over: final teh, medial yeh, initial beh, left to right.
   const std::string display = TextShaper::EncodeUtf8(U"\uFE96\uFEF4\uFE91");
   const TextLayoutResult r = Lay(display, fonts);
@@ -122,7 +125,7 @@ TEST(TextLanguageTest, DisplayFormArabicIsNeitherReorderedNorShapedAgain) {
 }
 
 TEST(TextLanguageTest, TextMarkedVisualIsTakenAsItStands) {
-  const FontSet& fonts = FontSet::ForLanguage("arXA");
+  const FontSet& fonts = Fonts("arXA");
   TextStyle style;
   style.size = 32;
   TextLayoutSettings settings;
@@ -139,7 +142,7 @@ TEST(TextLanguageTest, TextMarkedVisualIsTakenAsItStands) {
 }
 
 TEST(TextLanguageTest, WrappedDisplayFormArabicStartsOnTheFirstLine) {
-  const FontSet& fonts = FontSet::ForLanguage("arXA");
+  const FontSet& fonts = Fonts("arXA");
   // Two words in visual order: the second word (logically) on the left, the first on the right.
   const std::u32string first = U"\uFE91\uFEF4\uFE96";  // any run of forms serves as a word here
   const std::u32string second = U"\uFEE3\uFEAE\uFE93";
@@ -154,10 +157,10 @@ TEST(TextLanguageTest, WrappedDisplayFormArabicStartsOnTheFirstLine) {
 }
 
 TEST(TextLanguageTest, WrappingBreaksAtSpacesAndBetweenCjkCharacters) {
-  const TextLayoutResult latin = Lay("one two three four", FontSet::ForLanguage("en"), 100);
+  const TextLayoutResult latin = Lay("one two three four", Fonts("en"), 100);
   EXPECT_GE(latin.lineWidths.size(), 2u);
   for (float w : latin.lineWidths) EXPECT_LE(w, 100.5f);
-  const TextLayoutResult cjk = Lay("今日の日付を確認できませんでした。", FontSet::ForLanguage("ja"), 160);
+  const TextLayoutResult cjk = Lay("今日の日付を確認できませんでした。", Fonts("ja"), 160);
   EXPECT_GE(cjk.lineWidths.size(), 3u);
   for (const auto& g : cjk.glyphs)
     if (g.cluster == 16) {
