@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/PlayScript.h"
+
 namespace jamgrid {
 
 namespace {
@@ -53,6 +55,8 @@ std::optional<AppOptions> ParseAppOptions(int argc, const char* const* argv, std
       if (!value(o.Screenshot) || o.Screenshot.empty()) return fail("--screenshot needs a file name, such as out.png");
     } else if (arg == "--stage") {
       if (!value(o.StageFile) || o.StageFile.empty()) return fail("--stage needs a stage text file");
+    } else if (arg == "--script") {
+      if (!value(o.Script) || o.Script.empty()) return fail("--script needs a script file (see --help)");
     } else if (arg == "--msaa") {
       if (!value(v) || !ParseInt(v, o.Samples) || o.Samples < 0 || o.Samples > 16)
         return fail("--msaa needs a sample count from 0 to 16");
@@ -63,6 +67,8 @@ std::optional<AppOptions> ParseAppOptions(int argc, const char* const* argv, std
   if (o.Headless && !o.Screenshot.empty())
     return fail("--screenshot needs a window to draw in; drop --headless (under Xvfb: xvfb-run -a jamgrid ...)");
   if (o.Headless && o.Fullscreen) return fail("--fullscreen and --headless cannot go together");
+  if (!o.Script.empty() && o.Frames > 0)
+    return fail("--frames and --script cannot go together: the script says how many frames to run");
   return o;
 }
 
@@ -79,12 +85,27 @@ std::string AppUsage(const std::string& program) {
          std::to_string(HEADLESS_DEFAULT_FRAMES) +
          " frames)\n"
          "  --stage FILE        show the stage in this stage text file instead of the first catalog stage\n"
+         "  --script FILE       replay the play-test steps in FILE frame by frame, then exit (see below)\n"
          "  --msaa N            multisample count of the picture, 0 to 16 (default 4)\n"
          "  --version           print the version\n"
          "  --help              this text\n"
          "\n"
          "Drag beside the box to turn it, drag a block to slide it; Escape goes back (and asks before quitting).\n"
-         "Without a screen, run under Xvfb: xvfb-run -a " + program + " --frames 90 --screenshot out.png\n";
+         "Without a screen, run under Xvfb: xvfb-run -a " + program + " --frames 90 --screenshot out.png\n"
+         "With --frames, --script or --headless every frame is 1/60 s of game time however fast the machine is,\n"
+         "so the same run gives the same picture everywhere.\n"
+         "\n"
+         "A script has one step a line (# starts a comment); points are window pixels from the top left:\n"
+         "  wait N                     let N frames pass\n"
+         "  tap X Y                    press and release (2 frames)\n"
+         "  drag X1 Y1 X2 Y2 FRAMES    press, move over FRAMES frames, release\n"
+         "  key NAME                   press and release a key: " + ScriptKeyNames() + "\n"
+         "  wheel DY [X Y]             turn the mouse wheel DY notches (negative: towards you, down a list)\n"
+         "  screenshot FILE.png        write the last frame drawn (not with --headless)\n"
+         "  resize W H                 resize the window\n"
+         "The whole script is checked first; a bad line stops the run with FILE:LINE and exit status 2.\n"
+         "A window run plays on the record in $XDG_DATA_HOME/jamgrid; point XDG_DATA_HOME at an empty folder\n"
+         "to play as a new player.\n";
 }
 
 }  // namespace jamgrid

@@ -8,6 +8,7 @@
 
 #include "app/AppOptions.h"
 #include "app/FirstStage.h"
+#include "app/PlayScript.h"
 #include "app/StageView.h"
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/Screenshot.h"
 #include "engine/sdl/SdlInput.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindow.h"
@@ -31,10 +33,84 @@ using namespace jamgrid;
 
 namespace {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "jamgrid: %s\n", message.c_str());
-  return 1;
+  return status;
 }
+
+// Exit status of a script that cannot be played as written.
+constexpr int BAD_SCRIPT = 2;
+
+void Progress(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+// A script replayed on the headless engine: the screen is the "window", nothing is drawn.
+class HeadlessScriptHost : public ScriptHost {
+ public:
+  HeadlessScriptHost(engine::Engine& eng, ScriptInput& input) : eng_(eng), input_(input) {}
+  void Frame() override { eng_.Step(); }
+  bool QuitRequested() override { return eng_.QuitRequested(); }
+  glm::ivec2 WindowSize() override { return {eng_.GetScreen().Width, eng_.GetScreen().Height}; }
+  glm::vec2 ToScreen(glm::vec2 p) override { return {p.x, float(eng_.GetScreen().Height) - p.y}; }
+  bool Screenshot(const std::string&, std::string* error) override {
+    *error = "a headless run draws nothing to take a screenshot of";
+    return false;
+  }
+  void Resize(glm::ivec2 size) override {
+    engine::InputEvent e;
+    e.EventType = engine::InputEvent::Type::ScreenResize;
+    e.Width = size.x;
+    e.Height = size.y;
+    input_.Push(e);
+  }
+
+ private:
+  engine::Engine& eng_;
+  ScriptInput& input_;
+};
+
+// A script replayed in the real window.
+class WindowScriptHost : public ScriptHost {
+ public:
+  WindowScriptHost(engine::Engine& eng, engine::SdlWindow& window, engine::SceneRenderer& renderer,
+                   const AppOptions& options)
+      : eng_(eng), window_(window), renderer_(renderer), options_(options) {}
+  void Frame() override {
+    eng_.Step();
+    if (!options_.StageFile.empty() && eng_.GetInput().GetKeyDown(engine::Key::Escape)) eng_.RequestQuit();
+    window_.Swap();
+  }
+  bool QuitRequested() override { return eng_.QuitRequested(); }
+  glm::ivec2 WindowSize() override { return window_.WindowSize(); }
+  glm::vec2 ToScreen(glm::vec2 p) override {
+    const glm::ivec2 ws = window_.WindowSize();
+    const glm::ivec2 ds = window_.DrawableSize();
+    const float sx = ws.x > 0 ? float(ds.x) / ws.x : 1.0f;
+    const float sy = ws.y > 0 ? float(ds.y) / ws.y : 1.0f;
+    return {p.x * sx, float(ds.y) - p.y * sy};
+  }
+  bool Screenshot(const std::string& file, std::string* error) override {
+    return engine::WritePng(file, renderer_.Capture(), error);
+  }
+  void Resize(glm::ivec2 size) override {
+    SDL_SetWindowSize(window_.Handle(), size.x, size.y);
+    // The window system answers in its own time; wait (a little) for the new size, so the resize
+    // lands on the same frame on every machine.
+    const Uint32 start = SDL_GetTicks();
+    while (window_.WindowSize() != size && SDL_GetTicks() - start < 2000) {
+      SDL_PumpEvents();
+      SDL_Delay(1);
+    }
+    if (window_.WindowSize() != size)
+      engine::Log::Info("the window system kept the window at " + std::to_string(window_.WindowSize().x) + "x" +
+                        std::to_string(window_.WindowSize().y));
+  }
+
+ private:
+  engine::Engine& eng_;
+  engine::SdlWindow& window_;
+  engine::SceneRenderer& renderer_;
+  const AppOptions& options_;
+};
 
 // What a run of the game owns besides the engine.
 struct GameParts {
@@ -76,12 +152,24 @@ void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStag
   eng.LoadScene("Loading");
 }
 
-int RunHeadless(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings) {
-  engine::HeadlessBackend backend(options.Width, options.Height);
+int RunHeadless(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings,
+                const PlayScript* script) {
+  engine::HeadlessBackend backend(options.Width, options.Height, FIXED_FRAME_SECONDS);
   GameParts parts;
   StartScenes(backend.GetEngine(), options, shown, settings, parts, false);
-  const int frames = options.Frames > 0 ? options.Frames : HEADLESS_DEFAULT_FRAMES;
-  backend.Step(frames);
+  int frames = options.Frames > 0 ? options.Frames : HEADLESS_DEFAULT_FRAMES;
+  if (script) {
+    ScriptInput input;
+    backend.GetEngine().SetInputSource(&input);
+    HeadlessScriptHost host(backend.GetEngine(), input);
+    std::string why;
+    const uint64_t before = backend.GetEngine().GetTime().FrameCount;
+    if (RunPlayScript(*script, host, input, &why, Progress) != 0) return Fail(why);
+    frames = static_cast<int>(backend.GetEngine().GetTime().FrameCount - before);
+    backend.GetEngine().SetInputSource(&backend.Input());
+  } else {
+    backend.Step(frames);
+  }
   if (parts.runtime) {
     const GamePlayer* game = parts.runtime->Parts().game;
     const StageInfo* info = game ? game->GetStageInfo() : nullptr;
@@ -93,30 +181,44 @@ int RunHeadless(const AppOptions& options, const ShownStage& shown, const StageV
   return 0;
 }
 
-int RunWindow(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings) {
+int RunWindow(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings,
+              const PlayScript* script) {
   engine::WindowOptions wo;
   wo.Width = options.Width;
   wo.Height = options.Height;
   wo.Fullscreen = options.Fullscreen;
-  wo.VSync = options.Frames == 0;
+  wo.VSync = !FixedFrames(options);
   std::string error;
   std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Create(wo, &error);
   if (!window) return Fail(error);
   engine::Log::Info("drawing with " + window->RendererName());
 
   const glm::ivec2 drawable = window->DrawableSize();
-  engine::Engine eng(engine::EngineConfig{0, drawable.x, drawable.y});
+  // A run of fixed length steps by a fixed time, so it shows the same frames on a busy machine.
+  engine::Engine eng(engine::EngineConfig{FixedFrames(options) ? FIXED_FRAME_SECONDS : 0, drawable.x, drawable.y});
   eng.GetScreen().SafeArea = engine::SdlSafeArea(drawable.x, drawable.y);
   // Sizes given in centimetres (the drag threshold) need the display's real density.
   eng.GetScreen().Dpi = engine::SdlDisplayDpi(window->Handle());
   engine::Log::Info("display density " + std::to_string(static_cast<int>(eng.GetScreen().Dpi + 0.5f)) + " dpi");
   engine::SdlInput input(*window);
+  ScriptInput scriptInput(&input);
   engine::SceneRenderer renderer;
   renderer.SetSamples(options.Samples);
-  eng.SetInputSource(&input);
+  eng.SetInputSource(script ? static_cast<engine::InputSource*>(&scriptInput) : &input);
   eng.SetRenderer(&renderer);
   GameParts parts;
   StartScenes(eng, options, shown, settings, parts, true);
+
+  if (script) {
+    WindowScriptHost host(eng, *window, renderer, options);
+    std::string why;
+    if (RunPlayScript(*script, host, scriptInput, &why, Progress) != 0) return Fail(why);
+    if (!options.Screenshot.empty()) {
+      if (!host.Screenshot(options.Screenshot, &why)) return Fail(why);
+      std::printf("wrote %s at the end of the script\n", options.Screenshot.c_str());
+    }
+    return 0;
+  }
 
   int frame = 0;
   while (!eng.QuitRequested()) {
@@ -153,7 +255,15 @@ int main(int argc, char** argv) {
     std::printf("jamgrid %s\n", engine::AppVersion());
     return 0;
   }
-  if (!options->Screenshot.empty() && options->Frames == 0) options->Frames = 1;
+  if (!options->Screenshot.empty() && options->Frames == 0 && options->Script.empty()) options->Frames = 1;
+  if (FixedFrames(*options)) engine::Random::Shared().Seed(FIXED_RANDOM_SEED);
+
+  // The whole script is checked before anything starts, so a typo costs no waiting.
+  std::optional<PlayScript> script;
+  if (!options->Script.empty()) {
+    script = LoadPlayScript(options->Script, ScriptLimits{{options->Width, options->Height}, options->Headless}, &error);
+    if (!script) return Fail(error, BAD_SCRIPT);
+  }
 
   // --stage shows one stage file in its box; otherwise the game itself runs.
   std::optional<ShownStage> shown = ShownStage{};
@@ -169,7 +279,9 @@ int main(int argc, char** argv) {
     // Open the fonts now, so a missing package is named before any window opens.
     InstallFontChains();
     engine::FontSetForLanguage(settings.LanguageCode);
-    return options->Headless ? RunHeadless(*options, *shown, settings) : RunWindow(*options, *shown, settings);
+    const PlayScript* steps = script ? &*script : nullptr;
+    return options->Headless ? RunHeadless(*options, *shown, settings, steps)
+                             : RunWindow(*options, *shown, settings, steps);
   } catch (const engine::FontMissingError& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {

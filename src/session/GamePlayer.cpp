@@ -38,6 +38,12 @@ double SteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The hint search's clock when frames are of fixed length: each look at it counts as a fixed
+// slice of work, so a search ends on the same frame on every machine.
+std::function<double()> WorkClock() {
+  return [calls = 0.0]() mutable { return (calls += 1) * HintSearch::kFrameBudgetSeconds / 1000; };
+}
+
 // The hint marker glides from the block's place to where the hint wants it, again and again.
 constexpr float HintMarkerTime = 1.0f;
 constexpr float HintMarkerDelay = 0.1f;
@@ -651,7 +657,7 @@ void GamePlayer::Hint() {
           ui->UpdateHintButton();
         }
       },
-      SteadySeconds);
+      GetEngine().FixedStep() ? WorkClock() : std::function<double()>(SteadySeconds));
   hintSearching = true;
   StartTask(HintSearchTask(std::move(search)));
 }

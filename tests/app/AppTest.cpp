@@ -6,6 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <unistd.h>
 
 #include "GlContext.h"
@@ -41,13 +45,13 @@ struct TempDir {
   }
 };
 
-std::string RunJamgrid(const std::string& args, int* status) {
+std::string RunJamgrid(const std::string& args, int* status, const std::string& env = "") {
   // ctest runs tests side by side: every run gets its own output file.
   static int calls = 0;
   const std::string out = (std::filesystem::temp_directory_path() /
                            ("jamgrid-app-run-" + std::to_string(getpid()) + "-" + std::to_string(++calls) + ".txt"))
                               .string();
-  const int rc = std::system((std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + out + " 2>&1").c_str());
+  const int rc = std::system((env + " " + std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + out + " 2>&1").c_str());
   *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   std::ifstream in(out);
   std::string text{std::istreambuf_iterator<char>(in), {}};
@@ -84,6 +88,8 @@ TEST(AppOptionsTest, FlagsAndTheirMistakes) {
       {{"--frames", "ten"}, "--frames needs a whole number"},
       {{"--headless", "--screenshot", "x.png"}, "--screenshot needs a window"},
       {{"--wobble"}, "unknown argument \"--wobble\""},
+      {{"--script", "a.txt", "--frames", "9"}, "--frames and --script cannot go together"},
+      {{"--script"}, "--script needs a script file"},
   };
   for (const Bad& b : bad) {
     error.clear();
@@ -91,7 +97,8 @@ TEST(AppOptionsTest, FlagsAndTheirMistakes) {
     EXPECT_NE(error.find(b.message), std::string::npos) << error;
   }
   const std::string usage = AppUsage("jamgrid");
-  for (const char* flag : {"--size", "--fullscreen", "--frames", "--screenshot", "--headless", "--help", "--stage"})
+  for (const char* flag : {"--size", "--fullscreen", "--frames", "--screenshot", "--headless", "--help", "--stage",
+                           "--script", "wait N", "drag X1 Y1 X2 Y2 FRAMES", "wheel DY", "resize W H"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 
@@ -205,6 +212,86 @@ TEST(AppBinaryTest, ScreenshotAfterNinetyFramesShowsThePinkTarget) {
   for (int y = 0; y < p.height; y += 2)
     for (int x = 0; x < p.width; x += 2) pink += jamgrid_test::ShadeOf(p.At(x, y), {0xc5, 0x6f, 0x82});
   EXPECT_GT(pink, 2000) << "a quarter-sampled count of target-coloured pixels";
+}
+
+TEST(AppBinaryTest, AScriptIsCheckedWholeThenReplayed) {
+  TempDir dir;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir.Path / name) << text;
+    return (dir.Path / name).string();
+  };
+  int status = 0;
+  // A bad last line stops the run before the first frame.
+  const std::string bad = write("bad.txt", "wait 5\ntap 100 100\nkey Hyper\n");
+  std::string out = RunJamgrid("--headless --script " + bad, &status);
+  EXPECT_EQ(status, 2) << out;
+  EXPECT_NE(out.find(bad + ":3: unknown key \"Hyper\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("headless:"), std::string::npos) << "nothing ran: " << out;
+  out = RunJamgrid("--headless --script " + (dir.Path / "missing.txt").string(), &status);
+  EXPECT_EQ(status, 2) << out;
+  EXPECT_NE(out.find("cannot read script"), std::string::npos) << out;
+
+  const std::string good = write("good.txt", "wait 30\ntap 360 900\nwheel -1\nkey Escape\nwait 3\n");
+  out = RunJamgrid("--headless --script " + good, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("headless: 38 frames of the game"), std::string::npos) << out;
+}
+
+namespace {
+
+// Keeps every core busy while it lives, as a machine building in the background would.
+struct CpuHog {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  CpuHog() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      threads.emplace_back([this] {
+        volatile uint64_t x = 0;
+        while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+      });
+  }
+  ~CpuHog() {
+    stop = true;
+    for (auto& t : threads) t.join();
+  }
+};
+
+}  // namespace
+
+TEST(AppBinaryTest, AFixedLengthRunShowsTheSamePictureOnABusyMachine) {
+  REQUIRE_GL();
+  TempDir dir;
+  std::ofstream(dir.Path / "play.txt") << "wait 40\ntap 360 900\nwait 20\nscreenshot " << (dir.Path / "s.png").string()
+                                        << "\n";
+  // Each run starts as a new player in a folder of its own.
+  auto run = [&](const std::string& name, const std::string& args) {
+    const std::filesystem::path data = dir.Path / name;
+    int status = 0;
+    const std::string out = RunJamgrid(args, &status, "XDG_DATA_HOME=" + data.string());
+    EXPECT_EQ(status, 0) << out;
+  };
+  auto picture = [&](const std::string& file) {
+    engine::Picture p;
+    EXPECT_TRUE(engine::ReadPng((dir.Path / file).string(), p)) << file;
+    return p;
+  };
+  const std::string frames = "--frames 90 --screenshot " + (dir.Path / "f.png").string();
+  const std::string script = "--script " + (dir.Path / "play.txt").string();
+  run("idle-frames", frames);
+  std::filesystem::rename(dir.Path / "f.png", dir.Path / "idle-f.png");
+  run("idle-script", script);
+  std::filesystem::rename(dir.Path / "s.png", dir.Path / "idle-s.png");
+  {
+    CpuHog hog;
+    run("busy-frames", frames);
+    run("busy-script", script);
+  }
+  const engine::Picture idleFrames = picture("idle-f.png"), busyFrames = picture("f.png");
+  const engine::Picture idleScript = picture("idle-s.png"), busyScript = picture("s.png");
+  ASSERT_EQ(idleFrames.width, 720);
+  EXPECT_TRUE(idleFrames.rgba == busyFrames.rgba) << "--frames 90 gave another picture under load";
+  EXPECT_TRUE(idleScript.rgba == busyScript.rgba) << "the script gave another picture under load";
+  EXPECT_FALSE(idleFrames.rgba == idleScript.rgba) << "the tap changed the screen";
 }
 
 TEST(AppBinaryTest, TheWindowTakesTheDisplaysDensity) {

@@ -63,6 +63,23 @@ TEST(SdlInputTest, MouseTouchKeysAndWindowEventsBecomeEngineEvents) {
   EXPECT_EQ(out[2].KeyCode, Key::Left);
   EXPECT_EQ(out[3].KeyCode, Key::Up);
 
+  // The wheel: notches away from the player are positive, flipped wheels are turned back.
+  out.clear();
+  SDL_Event m{};
+  m.type = SDL_MOUSEWHEEL;
+  m.wheel.y = -2;
+  input.Translate(m, out);
+  m.wheel.y = 1;
+  m.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  input.Translate(m, out);
+  m.wheel.y = 0;
+  m.wheel.x = 3;  // sideways only: nothing the lists use
+  input.Translate(m, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].EventType, InputEvent::Type::Wheel);
+  EXPECT_FLOAT_EQ(out[0].WheelDelta, -2.0f);
+  EXPECT_FLOAT_EQ(out[1].WheelDelta, -1.0f);
+
   out.clear();
   SDL_Event w{};
   w.type = SDL_APP_WILLENTERBACKGROUND;

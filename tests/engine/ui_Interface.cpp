@@ -178,6 +178,43 @@ TEST_F(InterfaceTest, DragThresholdSeparatesClicksFromScrolls) {
   EXPECT_EQ(h.GetEngine().GetEventSystem().RaycastAt({540, 1250}), nullptr);
 }
 
+TEST_F(InterfaceTest, TheMouseWheelScrollsTheListUnderThePointer) {
+  RectTransform* viewport = Element("Viewport", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 600});
+  viewport->Object().AddComponent<Image>();
+  RectTransform* content = Element("Content", &viewport->Object(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 2000});
+  auto* scroll = viewport->Object().AddComponent<ScrollView>();
+  scroll->Viewport = viewport;
+  scroll->Content = content;
+  scroll->ScrollSensitivity = 100;
+  // A button on the list: the wheel over it still scrolls the list it sits on.
+  int clicks = 0;
+  Button* row = MakeButton(clicks, &content->Object());
+  auto* rowRect = row->Object().GetComponent<RectTransform>();
+  rowRect->AnchorMin = rowRect->AnchorMax = {0.5f, 1};
+  rowRect->AnchoredPosition = {0, -100};
+  auto wheel = [&](float notches, glm::vec2 at) {
+    InputEvent e;
+    e.EventType = InputEvent::Type::Wheel;
+    e.WheelDelta = notches;
+    e.Position = at;
+    h.Input().Push(e);
+    h.Step();
+  };
+  const glm::vec2 onRow = rowRect->ScreenRect().Center();
+  wheel(-3, onRow);  // towards the player: further down the list
+  EXPECT_NEAR(content->AnchoredPosition.y, 300.0f, 1e-3f);
+  wheel(1, viewport->ScreenRect().Center());
+  EXPECT_NEAR(content->AnchoredPosition.y, 200.0f, 1e-3f);
+  wheel(-100, onRow);
+  EXPECT_NEAR(content->AnchoredPosition.y, 1400.0f, 1e-3f) << "stops at the end";
+  wheel(5, {20, 20});  // away from the list: nothing moves
+  EXPECT_NEAR(content->AnchoredPosition.y, 1400.0f, 1e-3f);
+  scroll->SetEnabled(false);  // a list that is animating takes no wheel
+  wheel(5, viewport->ScreenRect().Center());
+  EXPECT_NEAR(content->AnchoredPosition.y, 1400.0f, 1e-3f);
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(InterfaceTest, TogglesFlipAndSlidersFollowThePointer) {
   RectTransform* toggleRect = Element("Toggle", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300}, {100, 100});
   toggleRect->Object().AddComponent<Image>();

@@ -69,6 +69,8 @@ class Engine {
   void SetRenderer(Renderer* renderer);
   void SetClock(DeviceClock* clock);
   Renderer& GetRenderer() { return *renderer_; }
+  // Every frame lasts the same (EngineConfig::FixedDeltaTime): a run that must repeat exactly.
+  bool FixedStep() const { return config_.FixedDeltaTime > 0; }
 
   // Scenes by name. LoadScene during a frame takes effect at the end of that frame; outside a
   // frame at once. Unknown names are logged and change nothing.

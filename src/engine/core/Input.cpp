@@ -6,6 +6,7 @@ namespace engine {
 
 void Input::BeginFrame(const std::vector<InputEvent>& events) {
   mouseDown_ = mouseUp_ = false;
+  wheel_ = 0;
   std::fill(std::begin(keyDown_), std::end(keyDown_), false);
   std::fill(std::begin(keyUp_), std::end(keyUp_), false);
   // Fingers lifted last frame are gone; the rest stand still until an event says otherwise.
@@ -77,6 +78,10 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
         }
         break;
       }
+      case T::Wheel:
+        wheel_ += e.WheelDelta;
+        wheelPosition_ = e.Position;
+        break;
       default:
         break;
     }

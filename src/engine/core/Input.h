@@ -37,12 +37,14 @@ struct InputEvent {
     AppPause,   // app sent to the background
     AppResume,  // back in the foreground
     ScreenResize,
+    Wheel,      // mouse wheel turned; Position is where the pointer is
   };
   Type EventType = Type::PointerMove;
   glm::vec2 Position{0.0f};  // PointerDown/Move/Up
   int FingerId = -1;         // PointerDown/Move/Up
   Key KeyCode = Key::Unknown;
   int Width = 0, Height = 0;  // ScreenResize
+  float WheelDelta = 0;       // Wheel: notches, positive away from the player (scroll up)
 };
 
 constexpr int MOUSE_FINGER = -1;
@@ -84,11 +86,17 @@ class Input {
   // Pointer of the most recent pointer event, mouse or touch; for the interface event system.
   glm::vec2 LastPointerPosition() const { return lastPointer_; }
 
+  // Wheel notches turned this frame (positive away from the player) and where the pointer was.
+  float MouseScrollDelta() const { return wheel_; }
+  glm::vec2 MouseScrollPosition() const { return wheelPosition_; }
+
  private:
   static constexpr int KEY_COUNT = 16;
   bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
   glm::vec2 mousePosition_{0.0f};
   glm::vec2 lastPointer_{0.0f};
+  float wheel_ = 0;
+  glm::vec2 wheelPosition_{0.0f};
   std::vector<Touch> touches_;
   // Fingers that went down and up within one frame: they show as Began this frame and Ended the
   // next, so a quick tap is never lost.

@@ -59,6 +59,17 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) const
       ev.FingerId = MOUSE_FINGER;
       out.push_back(ev);
       break;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+      ev.EventType = InputEvent::Type::Wheel;
+      ev.WheelDelta = static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      ev.Position = ToScreen(static_cast<float>(mx), static_cast<float>(my));
+      ev.FingerId = MOUSE_FINGER;
+      out.push_back(ev);
+      break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

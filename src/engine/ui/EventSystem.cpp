@@ -134,6 +134,26 @@ void EventSystem::Process() {
     pressOwner_ = dragOwner_ = nullptr;
   }
   lastPosition_ = position;
+
+  if (in.MouseScrollDelta() != 0) {
+    PointerEventData w;
+    w.Position = in.MouseScrollPosition();
+    w.FingerId = MOUSE_FINGER;
+    w.ScrollDelta = in.MouseScrollDelta();
+    if (PointerHandler* h = ScrollHandlerAt(w.Position)) h->OnScroll(w);
+  }
+}
+
+PointerHandler* EventSystem::ScrollHandlerAt(glm::vec2 position) const {
+  Graphic* g = RaycastAt(position);
+  for (SceneObject* o = g ? &g->Object() : nullptr; o; o = o->Parent()) {
+    for (auto& c : o->Components()) {
+      if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+      auto* h = dynamic_cast<PointerHandler*>(c.get());
+      if (h && h->TakesScroll()) return h;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace engine

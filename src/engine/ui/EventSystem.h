@@ -37,6 +37,7 @@ class EventSystem {
 
  private:
   PointerHandler* HandlerAbove(Graphic* g, bool forDrag, Component** owner) const;
+  PointerHandler* ScrollHandlerAt(glm::vec2 position) const;
   Engine& engine_;
   bool pointerOverUi_ = false;
   SceneObject* selected_ = nullptr;

@@ -166,6 +166,20 @@ void ScrollView::OnDrag(const PointerEventData& e) {
   OnValueChanged.Invoke(NormalizedPosition());
 }
 
+void ScrollView::OnScroll(const PointerEventData& e) {
+  if (!Content || dragging_) return;
+  // Turning the wheel away from the player brings the top of the content into view.
+  glm::vec2 d(0.0f);
+  if (Vertical)
+    d.y = -e.ScrollDelta * ScrollSensitivity;
+  else if (Horizontal)
+    d.x = e.ScrollDelta * ScrollSensitivity;
+  velocity_ = glm::vec2(0.0f);
+  Content->AnchoredPosition += d;
+  Clamp();
+  OnValueChanged.Invoke(NormalizedPosition());
+}
+
 void ScrollView::LateUpdate() {
   if (dragging_ || !Inertia || !Content) return;
   if (glm::length(velocity_) < 1.0f) {

@@ -20,6 +20,7 @@ struct PointerEventData {
   glm::vec2 Delta{0.0f};          // since the previous event
   int FingerId = -1;
   bool Dragging = false;
+  float ScrollDelta = 0;          // OnScroll: wheel notches, positive away from the player
 };
 
 // Receives pointer events from the EventSystem. A press goes to the nearest handler at or above
@@ -35,6 +36,9 @@ class PointerHandler {
   virtual void OnBeginDrag(const PointerEventData&) {}
   virtual void OnDrag(const PointerEventData&) {}
   virtual void OnEndDrag(const PointerEventData&) {}
+  // The mouse wheel goes to the nearest handler under the pointer that takes it.
+  virtual bool TakesScroll() const { return false; }
+  virtual void OnScroll(const PointerEventData&) {}
 };
 
 template <class... Args>
@@ -138,6 +142,7 @@ class ScrollView : public Component, public PointerHandler {
   bool Vertical = true;
   bool Inertia = true;
   float DecelerationRate = 0.135f;
+  float ScrollSensitivity = 120;  // canvas units the content moves per wheel notch
   UiEvent<glm::vec2> OnValueChanged;
   std::unique_ptr<Component> Clone() const override { return std::make_unique<ScrollView>(*this); }
 
@@ -153,6 +158,8 @@ class ScrollView : public Component, public PointerHandler {
   void OnBeginDrag(const PointerEventData&) override;
   void OnDrag(const PointerEventData& e) override;
   void OnEndDrag(const PointerEventData&) override { dragging_ = false; }
+  bool TakesScroll() const override { return true; }
+  void OnScroll(const PointerEventData& e) override;
   void LateUpdate() override;
   void OnDisable() override;
 
