@@ -86,7 +86,9 @@ std::vector<std::string> PreferredLocalesFromEnvironment(const EnvironmentReader
   }
   std::vector<std::string> out;
   if (IsCLocale(locale)) return out;
-  for (std::string_view entry : Split(read("LANGUAGE"), ':')) {
+  // The split views point into this string: it must outlive the loop.
+  const std::string language = read("LANGUAGE");
+  for (std::string_view entry : Split(language, ':')) {
     if (!entry.empty()) out.emplace_back(entry);
   }
   if (out.empty()) out.push_back(locale);

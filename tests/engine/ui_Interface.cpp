@@ -398,3 +398,59 @@ TEST_F(InterfaceTest, ATouchThatBeginsAndEndsInOneFrameStillTaps) {
   h.Step();
   EXPECT_EQ(in.TouchCount(), 0);
 }
+
+// A copied control works on its own parts: a template that tinted, checked and filled its parts,
+// then was destroyed, leaves copies that point into themselves (and tint nothing freed).
+TEST_F(InterfaceTest, CopiedControlsReferToTheirOwnPartsOnceTheTemplateIsGone) {
+  SceneObject* sample =
+      &Element("Sample", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 900})->Object();
+  RectTransform* buttonRect = Element("Button", sample, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300}, {300, 120});
+  auto* buttonFace = Element("Face", &buttonRect->Object(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})
+                         ->Object()
+                         .AddComponent<Image>();
+  auto* button = buttonRect->Object().AddComponent<Button>();
+  button->TargetGraphic = buttonFace;
+  button->Interactable = false;  // tinted from the first frame on
+
+  RectTransform* toggleRect = Element("Toggle", sample, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+  toggleRect->Object().AddComponent<Image>();
+  SceneObject* check = scene.CreateObject("Check", &toggleRect->Object());
+  auto* toggle = toggleRect->Object().AddComponent<Toggle>();
+  toggle->Checkmark = check;
+
+  RectTransform* sliderRect = Element("Slider", sample, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {600, 60});
+  sliderRect->Object().AddComponent<Image>();
+  auto* slider = sliderRect->Object().AddComponent<Slider>();
+  slider->Fill = Element("Fill", &sliderRect->Object(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  slider->Handle = Element("Handle", &sliderRect->Object(), {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {20, 0});
+
+  auto* scroll = sample->AddComponent<ScrollView>();
+  scroll->Viewport = sample->GetComponent<RectTransform>();
+  scroll->Content = buttonRect;
+  h.Step(2);
+  ASSERT_EQ(buttonFace->Tint, button->DisabledTint);
+
+  SceneObject* copy = scene.Instantiate(*sample, canvas);
+  scene.Destroy(sample);
+  h.Step(2);  // the template is freed at the end of the first frame; the copies keep running
+
+  auto* copyButton = copy->GetComponentInChildren<Button>();
+  auto* copyToggle = copy->GetComponentInChildren<Toggle>();
+  auto* copySlider = copy->GetComponentInChildren<Slider>();
+  auto* copyScroll = copy->GetComponent<ScrollView>();
+  ASSERT_TRUE(copyButton && copyToggle && copySlider && copyScroll);
+  SceneObject& copyButtonObject = copyButton->Object();
+  EXPECT_EQ(copyButton->TargetGraphic, copyButtonObject.Child(0)->GetComponent<Image>());
+  EXPECT_EQ(copyButton->TargetGraphic->Tint, copyButton->DisabledTint);
+  copyButton->Interactable = true;
+  h.Step();
+  EXPECT_EQ(copyButton->TargetGraphic->Tint, glm::vec4(1.0f));
+
+  EXPECT_EQ(copyToggle->Checkmark, copyToggle->Object().Child(0));
+  copyToggle->SetIsOn(true, false);
+  EXPECT_TRUE(copyToggle->Object().Child(0)->ActiveSelf());
+  EXPECT_EQ(copySlider->Fill, copySlider->Object().Child(0)->GetComponent<RectTransform>());
+  EXPECT_EQ(copySlider->Handle, copySlider->Object().Child(1)->GetComponent<RectTransform>());
+  EXPECT_EQ(copyScroll->Viewport, copy->GetComponent<RectTransform>());
+  EXPECT_EQ(copyScroll->Content, copyButtonObject.GetComponent<RectTransform>());
+}

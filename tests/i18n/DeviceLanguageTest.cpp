@@ -2,6 +2,8 @@
 // way gettext reads it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -84,6 +86,38 @@ TEST(DeviceLanguage, EnvironmentChoosesTheLanguageLikeDesktopPrograms) {
       return it->second;
     };
     EXPECT_EQ(ChooseDeviceLanguage(PreferredLocalesFromEnvironment(reader)), c.expected) << c.name;
+  }
+}
+
+// The real process environment, short values and ones too long to sit inside a string object.
+TEST(DeviceLanguage, ProcessEnvironmentListsEveryLanguageEntry) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+  }
+  const std::string longList = "pt_BR.UTF-8@some-long-modifier:de_DE.UTF-8@another-long-modifier:fr_FR";
+  const struct {
+    const char* language;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"fr_FR:de_DE", {"fr_FR", "de_DE"}},
+      {longList.c_str(), {"pt_BR.UTF-8@some-long-modifier", "de_DE.UTF-8@another-long-modifier", "fr_FR"}},
+  };
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "fr_FR.UTF-8", 1);
+  for (const auto& c : cases) {
+    setenv("LANGUAGE", c.language, 1);
+    EXPECT_EQ(PreferredLocalesFromEnvironment(), c.expected) << c.language;
+  }
+  for (const Saved& s : saved) {
+    if (s.value) setenv(s.name, s.value->c_str(), 1);
+    else unsetenv(s.name);
   }
 }
 

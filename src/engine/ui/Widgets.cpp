@@ -10,6 +10,47 @@
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
+namespace {
+// A reference to a component on an object of the copied tree: the same component on the copy.
+template <class T>
+void RemapToCopy(T*& p, const CloneMap& map) {
+  if (!p) return;
+  auto it = map.find(&p->Object());
+  if (it != map.end()) p = it->second->template GetComponent<T>();
+}
+
+void RemapToCopy(SceneObject*& o, const CloneMap& map) {
+  if (!o) return;
+  auto it = map.find(o);
+  if (it != map.end()) o = it->second;
+}
+}  // namespace
+
+Selectable::Selectable(const Selectable& other)
+    : Component(other),
+      PointerHandler(other),
+      Interactable(other.Interactable),
+      TargetGraphic(other.TargetGraphic),
+      PressedTint(other.PressedTint),
+      DisabledTint(other.DisabledTint) {}
+
+void Selectable::OnCloned(const CloneMap& map) { RemapToCopy(TargetGraphic, map); }
+
+void Toggle::OnCloned(const CloneMap& map) {
+  Selectable::OnCloned(map);
+  RemapToCopy(Checkmark, map);
+}
+
+void Slider::OnCloned(const CloneMap& map) {
+  Selectable::OnCloned(map);
+  RemapToCopy(Fill, map);
+  RemapToCopy(Handle, map);
+}
+
+void ScrollView::OnCloned(const CloneMap& map) {
+  RemapToCopy(Viewport, map);
+  RemapToCopy(Content, map);
+}
 
 bool Selectable::IsInteractable() const {
   if (!Interactable) return false;

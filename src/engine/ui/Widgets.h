@@ -63,6 +63,10 @@ class UiEvent {
 // is the graphic's Tint, so the colour game code and clips set is never touched.
 class Selectable : public Component, public PointerHandler {
  public:
+  Selectable() = default;
+  // A copy keeps what was designed, not what the original was doing: not pressed, and tinting
+  // nothing until its first LateUpdate (the original's tinted graphic is not the copy's).
+  Selectable(const Selectable& other);
   bool Interactable = true;
   Graphic* TargetGraphic = nullptr;  // null: the Graphic on the same object
   glm::vec4 PressedTint{0.78f, 0.78f, 0.78f, 1.0f};
@@ -75,6 +79,8 @@ class Selectable : public Component, public PointerHandler {
   void OnPointerUp(const PointerEventData&) override;
   void OnDisable() override;
   void LateUpdate() override;
+  // References to objects of the copied tree point into the copy.
+  void OnCloned(const CloneMap& map) override;
 
  protected:
   bool pressed_ = false;
@@ -101,6 +107,7 @@ class Toggle : public Selectable {
   // Sets the state; listeners hear of a change only when `notify`.
   void SetIsOn(bool on, bool notify = true);
   void Awake() override;
+  void OnCloned(const CloneMap& map) override;
   void OnPointerClick(const PointerEventData&) override;
 
  private:
@@ -125,6 +132,7 @@ class Slider : public Selectable {
   void OnPointerDown(const PointerEventData& e) override;
   void OnDrag(const PointerEventData& e) override;
   void Awake() override { UpdateVisuals(); }
+  void OnCloned(const CloneMap& map) override;
 
  private:
   void SetFromPointer(glm::vec2 position);
@@ -162,6 +170,7 @@ class ScrollView : public Component, public PointerHandler {
   void OnScroll(const PointerEventData& e) override;
   void LateUpdate() override;
   void OnDisable() override;
+  void OnCloned(const CloneMap& map) override;
 
  private:
   // How far the content may move on each axis (canvas units, >= 0), and its offset from the
