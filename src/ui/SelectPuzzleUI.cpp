@@ -159,22 +159,12 @@ void SelectPuzzleUI::Start() {
 }
 
 SelectPuzzleUI::PanelPlan SelectPuzzleUI::PlanPanel(int stageCount, int skinRepeatCount) {
+  const StagePanelPlan p = PlanStagePanel(stageCount, skinRepeatCount);
+  if (p.rowsCut) engine::Log::Error("invalid row count");
+  if (p.spacersCut) engine::Log::Error("invalid space idx");
   PanelPlan plan;
-  plan.rowCount = (stageCount + StageManager::StageInRow - 1) / StageManager::StageInRow;
-  if (plan.rowCount > stageRowMax) {
-    engine::Log::Error("invalid row count");
-    plan.rowCount = stageRowMax;
-  }
-  const int rowsPerGroup = std::max(1, (std::max(1, skinRepeatCount) + StageManager::StageInRow - 1) / StageManager::StageInRow);
-  for (int r = 0; r < plan.rowCount; ++r) {
-    if ((r + 1) % rowsPerGroup != 0 || r == plan.rowCount - 1) continue;
-    if (static_cast<int>(plan.spacerAfterRow.size()) >= spaceMax) {
-      engine::Log::Error("invalid space idx");
-      plan.rowCount = r + 1;
-      break;
-    }
-    plan.spacerAfterRow.push_back(r);
-  }
+  plan.rowCount = p.rowCount;
+  plan.spacerAfterRow = p.spacerAfterRow;
   return plan;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/GameMode.h"
+#include "catalog/StagePanel.h"
 #include "catalog/StageSet.h"
 #include "ui/BaseUI.h"
 #include "scene/AnimCurve.h"
@@ -88,8 +89,8 @@ class ThemeItem : public engine::CloneableComponent<ThemeItem> {
 class SelectPuzzleUI : public BaseUI {
  public:
   enum class AnimState { Hide = 0, Showing = 1, Show = 2, Hiding = 3, ToStage = 4, FromStage = 5 };
-  static constexpr int stageRowMax = 20;
-  static constexpr int spaceMax = 4;
+  static constexpr int stageRowMax = STAGE_PANEL_ROW_MAX;
+  static constexpr int spaceMax = STAGE_PANEL_SPACER_MAX;
   static inline std::string clearSetName;
   static constexpr const char* BASIC_MODE_TITLE = "SELECT_PUZZLE_BASIC_MODE";
   static constexpr const char* CHALLENGE_MODE_TITLE = "SELECT_PUZZLE_CHALLENGE_MODE";

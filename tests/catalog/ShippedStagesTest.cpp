@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/StageManager.h"
+#include "catalog/StagePanel.h"
 #include "catalog/StageSetFile.h"
 #include "model/Log.h"
 #include "model/Stage.h"
@@ -47,6 +48,18 @@ int TargetAxis(const StageData& d) {
     return dir.x ? 0 : dir.y ? 1 : 2;
   }
   return -1;
+}
+
+// Each set opens as a panel in the stage list, whose pools of rows and spacers must hold all of it.
+TEST_F(ShippedStages, EveryListedSetFitsTheStageListsRowsAndSpacers) {
+  std::vector<const StageSet*> sets{&catalog->TutorialSet};
+  for (const StageSet& s : catalog->stageSets) sets.push_back(&s);
+  for (const StageSet& s : catalog->stageSetLegacy) sets.push_back(&s);
+  for (const StageSet* s : sets) {
+    EXPECT_EQ(StagePanelFault(*s), "") << s->key;
+    const StagePanelPlan plan = PlanStagePanel(int(s->stages.size()), s->skinRepeatCount);
+    EXPECT_EQ(plan.rowCount * StageManager::StageInRow >= int(s->stages.size()), true) << s->key;
+  }
 }
 
 TEST_F(ShippedStages, MainListHoldsTheFourteenThemesInOrderWithARisingCurve) {

@@ -15,6 +15,10 @@
 #include "services/AudioManager.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+
+#include <functional>
 
 namespace jamgrid::testing {
 namespace {
@@ -418,6 +422,67 @@ TEST(ScreensFlow, ALongThemeListScrollsByDragAndTheLastThemeOpensInView) {
   PickStage(w, name, 1);
   // The tap reached the stage button, so it lay inside the list's clipped view.
   ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "Set12_1"; }, 8)) << LoadedName(w);
+}
+
+// Turns the mouse wheel over the stage list until the rectangle lies inside the list's view.
+bool WheelIntoView(ScreensWorld& w, const std::function<engine::Rect()>& rect) {
+  ui::SelectPuzzleUI* s = w.main->SelectPuzzle;
+  for (int i = 0; i < 300; ++i) {
+    const engine::Rect view = s->ViewPort->ScreenRect();
+    const engine::Rect r = rect();
+    if (r.Y >= view.Y && r.YMax() <= view.YMax()) return true;
+    engine::InputEvent e;
+    e.EventType = engine::InputEvent::Type::Wheel;
+    e.WheelDelta = r.Y < view.Y ? -1.0f : 1.0f;  // below the view: towards the player, down the list
+    e.Position = view.Center();
+    w.H().Input().Push(e);
+    w.H().Step();
+  }
+  return false;
+}
+
+bool Inside(const engine::SceneObject* o, const engine::SceneObject* ancestor) {
+  for (; o; o = o->Parent())
+    if (o == ancestor) return true;
+  return false;
+}
+
+// Every theme of the shipped list, in both modes: its panel opens and every stage of it can be
+// brought into the list's view with the wheel and is what a tap there would hit.
+TEST(ScreensFlow, EveryShippedThemeShowsAllItsStagesInBothModes) {
+  ScreensOptions o;
+  o.shippedStages = true;
+  ScreensWorld w(o);
+  StartAtStageTop(w);
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ui::SelectPuzzleUI* s = w.main->SelectPuzzle;
+  ASSERT_EQ(s->ThemeButtons().size(), w.catalog->Sets().size());
+  for (GameMode mode : {GameMode::Basic, GameMode::Challenge}) {
+    if (s->Mode() != mode) ASSERT_TRUE(w.TapWhenReady(s->ModeToggleButton));
+    ASSERT_EQ(s->Mode(), mode);
+    for (const StageSet& set : w.catalog->Sets()) {
+      SCOPED_TRACE(set.shownName + (mode == GameMode::Challenge ? " in Challenge" : " in Basic"));
+      ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+      ui::ThemeItem* theme = Theme(w, set.shownName);
+      ASSERT_NE(theme, nullptr);
+      if (s->OpenSet() != &set) {
+        ASSERT_TRUE(WheelIntoView(w, [&] { return theme->BackgroundImage->Rect()->ScreenRect(); }));
+        ASSERT_TRUE(w.TapObject(&theme->BackgroundImage->Object()));
+        ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w) && s->OpenSet() == &set; }));
+      }
+      for (int idx = 0; idx < int(set.stages.size()); ++idx) {
+        ui::StageItem* item = StageButton(w, idx);
+        ASSERT_NE(item, nullptr) << "stage " << idx + 1 << " of " << set.stages.size() << " is not in the panel";
+        ASSERT_TRUE(WheelIntoView(w, [&] { return item->ButtonBackground->Rect()->ScreenRect(); }))
+            << "stage " << idx + 1 << " never comes into view";
+        const glm::vec2 centre = item->ButtonBackground->Rect()->ScreenRect().Center();
+        engine::Graphic* hit = w.H().GetEngine().GetEventSystem().RaycastAt(centre);
+        ASSERT_NE(hit, nullptr) << "stage " << idx + 1;
+        EXPECT_TRUE(Inside(&hit->Object(), &item->Object())) << "stage " << idx + 1 << " is covered by " << hit->Object().Name();
+      }
+    }
+  }
 }
 
 TEST(ScreensFlow, ButtonsSoundAndTheSoundSwitchSilencesThem) {

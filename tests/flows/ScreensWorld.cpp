@@ -1,5 +1,7 @@
 #include "ScreensWorld.h"
 
+#include "catalog/StageSetFile.h"
+
 #include <stdexcept>
 
 #include "GameWorld.h"
@@ -57,7 +59,14 @@ StageCatalog ScreensCatalog(int extraSets) {
 
 ScreensWorld::ScreensWorld(ScreensOptions options) {
   backend = std::make_unique<engine::HeadlessBackend>(options.width, options.height);
-  catalog = std::make_unique<StageManager>(ScreensCatalog(options.extraSets));
+  if (options.shippedStages) {
+    std::string why;
+    auto shipped = StageSetFile::ReadCatalog(StageSetFile::DefaultStagesDir(), &why);
+    if (!shipped) throw std::runtime_error(why);
+    catalog = std::make_unique<StageManager>(std::move(*shipped));
+  } else {
+    catalog = std::make_unique<StageManager>(ScreensCatalog(options.extraSets));
+  }
   catalog->LoadStages();
   catalog->SetPreferences(&prefs);
   std::string error;

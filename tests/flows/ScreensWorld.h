@@ -36,6 +36,7 @@ struct ScreensOptions {
   bool startFlow = true;          // run the game's start-up (loads the current stage)
   int extraSets = 0;              // more two-stage sets after MARS ("SET 3", "SET 4", ...)
   bool withAudio = false;         // an audio manager on the null device
+  bool shippedStages = false;     // the game's own catalog from assets/stages in place of the small one
 };
 
 class ScreensWorld {

@@ -149,6 +149,14 @@ TEST(StagesTool, CheckNamesEveryFault) {
       {"box-too-large",
        [](StageCatalog& c) { c.stageSets[0].stages[0].stage = "....... ....... .......\n**b.... ..b.... .......\n"; },
        "main Alpha[0] Alpha_01", "larger than 6 cells"},
+      {"panel-beyond-the-spacers",
+       [](StageCatalog& c) {
+         // 30 stages in groups of one row need nine spacers between them; the list has four.
+         StageSet& set = c.stageSets[0];
+         set.skinRepeatCount = 3;
+         for (int i = 2; i <= 30; ++i) set.stages.push_back(Example("Alpha_" + std::to_string(i)));
+       },
+       "main Alpha", "skinRepeatCount 3 makes groups that need more than the list's 4 spacers: only stages 1-15 of 30"},
       {"daily-repeat", [](StageCatalog& c) { c.DailyPuzzleSet.stages.push_back(c.DailyPuzzleSet.stages[0]); c.DailyPuzzleSet.stages[1].name = "Daily_002"; },
        "daily DailyPuzzles[1] Daily_002", "the same board as Daily_001"},
   };

@@ -1,5 +1,7 @@
 #include "stages/Checker.h"
 
+#include "catalog/StagePanel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -123,6 +125,10 @@ std::vector<std::string> CheckCatalog(const StageCatalog& catalog, int jobs,
   std::vector<std::string> keyFaults;
   auto add = [&](const std::string& list, const StageSet& set, std::map<std::string, std::string>& seen) {
     if (set.stages.empty()) keyFaults.push_back(list + " " + set.key + ": the set has no stages");
+    // Every set but the daily one (picked by date, never listed) opens as a panel in the list.
+    if (list != "daily")
+      if (std::string why = StagePanelFault(set); !why.empty())
+        keyFaults.push_back(list + " " + set.key + ": the stage list cannot show the set: " + why);
     for (size_t i = 0; i < set.stages.size(); ++i) {
       const StageAsset& a = set.stages[i];
       const std::string where = list + " " + set.key + "[" + std::to_string(i) + "] " + a.name;

@@ -23,8 +23,8 @@ Color Hex(unsigned rgb) {
 
 // The main list in play order; the curve rises within every set and from set to set.
 const Theme kThemes[] = {
-    {"TheEarth", "THE EARTH", "THEME_THE_EARTH", StageSetDifficulty::Easy, 3, Hex(0x3a7bd5), Hex(0x3ad59f), 2, 9},
-    {"Mars", "MARS", "THEME_MARS", StageSetDifficulty::Easy, 3, Hex(0xc1440e), Hex(0xf0a04b), 4, 12},
+    {"TheEarth", "THE EARTH", "THEME_THE_EARTH", StageSetDifficulty::Easy, 6, Hex(0x3a7bd5), Hex(0x3ad59f), 2, 9},
+    {"Mars", "MARS", "THEME_MARS", StageSetDifficulty::Easy, 6, Hex(0xc1440e), Hex(0xf0a04b), 4, 12},
     {"Saturn", "SATURN", "THEME_SATURN", StageSetDifficulty::Easy, 6, Hex(0xc9a66b), Hex(0xf3e1b6), 6, 15},
     {"Mercury", "MERCURY", "THEME_MERCURY", StageSetDifficulty::Normal, 6, Hex(0x8e8e93), Hex(0xd1d1d6), 8, 18},
     {"Pluto", "PLUTO", "THEME_PLUTO", StageSetDifficulty::Normal, 6, Hex(0x6a5acd), Hex(0xb7a8ff), 10, 21},
@@ -264,18 +264,18 @@ std::vector<SetPlan> CatalogPlan(uint64_t seed) {
   const Color earthL = kThemes[0].left, earthR = kThemes[0].right, marsL = kThemes[1].left, marsR = kThemes[1].right;
   plans.push_back(RisingSet(ListKind::Legacy,
                             Record("TheEarth_v1", "THE EARTH", "THEME_THE_EARTH", "01theearth",
-                                   StageSetDifficulty::Easy, 3, earthL, earthR),
+                                   StageSetDifficulty::Easy, 9, earthL, earthR),
                             36, 2, 10, seed, LegacyEarthV1Key, false));
   plans.push_back(RisingSet(ListKind::Legacy,
                             Record("TheEarth_v2", "THE EARTH", "THEME_THE_EARTH", "01theearth",
-                                   StageSetDifficulty::Easy, 3, earthL, earthR),
+                                   StageSetDifficulty::Easy, 6, earthL, earthR),
                             30, 3, 10, seed, LegacyEarthV2Key, false));
   plans.push_back(RisingSet(ListKind::Legacy,
                             Record("TheEarth_v3", "THE EARTH", "THEME_THE_EARTH", "01theearth",
-                                   StageSetDifficulty::Easy, 3, earthL, earthR),
+                                   StageSetDifficulty::Easy, 6, earthL, earthR),
                             30, 2, 9, seed, LegacyEarthV3Key, false));
   plans.push_back(RisingSet(ListKind::Legacy,
-                            Record("Mars_v2", "MARS", "THEME_MARS", "02mars", StageSetDifficulty::Easy, 3, marsL,
+                            Record("Mars_v2", "MARS", "THEME_MARS", "02mars", StageSetDifficulty::Easy, 6, marsL,
                                    marsR),
                             30, 4, 13, seed, LegacyMarsV2Key, false));
   return plans;
