@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/AssetsDirectory.h"
 #include "sounds/Sounds.h"
 
 namespace {
@@ -16,6 +17,9 @@ namespace {
 using namespace jamgrid::sounds;
 
 constexpr uint64_t DEFAULT_SEED = 7;
+
+// sounds/ of the assets folder the game reads.
+std::string DefaultOutDir() { return (engine::AssetsDirectory() / "sounds").string(); }
 
 void Usage(FILE* to) {
   std::fprintf(to,
@@ -37,7 +41,7 @@ void Usage(FILE* to) {
                "\n"
                "Exit status: 0 when every file was made and passed its checks, 1 when a check failed,\n"
                "2 for bad arguments or a file that could not be written or read.\n",
-               EFFECT_RATE, MUSIC_RATE, JAMGRID_SOUNDS_DIR, static_cast<unsigned long long>(DEFAULT_SEED));
+               EFFECT_RATE, MUSIC_RATE, DefaultOutDir().c_str(), static_cast<unsigned long long>(DEFAULT_SEED));
 }
 
 std::vector<std::string> SplitNames(const std::string& s) {
@@ -55,7 +59,7 @@ std::vector<std::string> SplitNames(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string outDir = JAMGRID_SOUNDS_DIR;
+  std::string outDir = DefaultOutDir();
   uint64_t seed = DEFAULT_SEED;
   std::vector<std::string> only;
   bool list = false, checkOnly = false, pcmMusic = false;

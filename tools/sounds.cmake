@@ -1,6 +1,7 @@
 # jamgrid-sounds: synthesises the game's sound effects and music loops into assets/sounds.
-# Standard library only.
+# Standard library only; it finds the assets folder the way the game does, with the engine's
+# lookup (itself standard library only) built in rather than the whole engine linked.
 file(GLOB JAMGRID_SOUNDS_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sounds/*.cpp)
-add_executable(jamgrid-sounds jamgrid-sounds.cpp ${JAMGRID_SOUNDS_SOURCES})
-target_include_directories(jamgrid-sounds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(jamgrid-sounds PRIVATE JAMGRID_SOUNDS_DIR="${CMAKE_SOURCE_DIR}/assets/sounds")
+add_executable(jamgrid-sounds jamgrid-sounds.cpp ${JAMGRID_SOUNDS_SOURCES}
+  ${CMAKE_SOURCE_DIR}/src/engine/platform/AssetsDirectory.cpp)
+target_include_directories(jamgrid-sounds PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "catalog/StageSetFile.h"
+#include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 #include "model/Log.h"
 
@@ -34,9 +35,7 @@ std::optional<StageData> ParseStage(const std::string& text, const std::string& 
 }  // namespace
 
 std::filesystem::path DefaultSamplePath() {
-  if (const char* env = std::getenv("JAMGRID_ASSETS_DIR"); env && *env)
-    return std::filesystem::path(env) / "samples" / "first.txt";
-  return std::filesystem::path(JAMGRID_ASSETS_DIR) / "samples" / "first.txt";
+  return engine::AssetsDirectory() / "samples" / "first.txt";
 }
 
 std::optional<ShownStage> LoadStageFile(const std::filesystem::path& file, std::string* error) {

@@ -13,6 +13,7 @@
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/SceneRenderer.h"
@@ -143,6 +144,7 @@ void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStag
   o.prefs = parts.prefs.get();
   o.audio = parts.audio.get();
   o.samplePath = DefaultSamplePath();
+  o.builtInStages = false;
   o.buildScreens = [prefs = parts.prefs.get()](engine::Scene& scene) {
     ui::ScreenOptions screens;
     screens.preferences = prefs;
@@ -264,6 +266,11 @@ int main(int argc, char** argv) {
     script = LoadPlayScript(options->Script, ScriptLimits{{options->Width, options->Height}, options->Headless}, &error);
     if (!script) return Fail(error, BAD_SCRIPT);
   }
+
+  // Everything from here reads the data folder: say where it was looked for before any window opens.
+  const engine::AssetsSearch& assets = engine::AssetsDirectorySearch();
+  if (assets.Found.empty()) return Fail(engine::MissingAssetsMessage(assets));
+  engine::Log::Info("data from " + assets.Found.string());
 
   // --stage shows one stage file in its box; otherwise the game itself runs.
   std::optional<ShownStage> shown = ShownStage{};

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/AssetsDirectory.h"
+
 namespace jamgrid {
 
 const char* StageSetDifficultyName(StageSetDifficulty d) {
@@ -200,12 +202,7 @@ std::optional<StageSet> ReadSetFile(const std::filesystem::path& dir, const std:
 }  // namespace
 
 std::filesystem::path DefaultStagesDir() {
-  if (const char* env = std::getenv("JAMGRID_ASSETS_DIR"); env && *env) return std::filesystem::path(env) / "stages";
-#ifdef JAMGRID_ASSETS_DIR
-  return std::filesystem::path(JAMGRID_ASSETS_DIR) / "stages";
-#else
-  return "assets/stages";
-#endif
+  return engine::AssetsDirectory() / "stages";
 }
 
 std::optional<StageSet> ParseSet(const std::string& text, const std::string& sourceName, std::string* error) {

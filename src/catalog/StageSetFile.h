@@ -41,8 +41,7 @@ namespace StageSetFile {
 
 inline constexpr const char* MANIFEST_NAME = "catalog.json";
 
-// The folder the game reads its stages from: $JAMGRID_ASSETS_DIR/stages when set, else the assets
-// folder the build was configured with.
+// The folder the game reads its stages from: stages/ in the assets folder (engine::AssetsDirectory).
 std::filesystem::path DefaultStagesDir();
 
 // Parse a set from JSON text; `sourceName` names the file in error texts. Nothing on failure,

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/platform/AssetsDirectory.h"
+
 namespace jamgrid {
 
 namespace {
@@ -102,9 +104,7 @@ LanguageDataLoad LoadLanguageDataFile(const std::string& path) {
 }
 
 std::string DefaultLanguageDataPath() {
-  const char* env = std::getenv("JAMGRID_ASSETS_DIR");
-  std::string dir = (env && *env) ? env : JAMGRID_ASSETS_DIR;
-  return dir + "/i18n/language.json";
+  return (engine::AssetsDirectory() / "i18n" / "language.json").string();
 }
 
 }  // namespace jamgrid

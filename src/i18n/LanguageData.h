@@ -46,8 +46,7 @@ struct LanguageDataLoad {
 LanguageDataLoad ParseLanguageData(const std::string& jsonText, const std::string& source);
 // Reads and parses a table file.
 LanguageDataLoad LoadLanguageDataFile(const std::string& path);
-// The shipped table: $JAMGRID_ASSETS_DIR/i18n/language.json when that variable is set, else the
-// assets folder the build was configured with.
+// The shipped table: i18n/language.json in the assets folder (engine::AssetsDirectory).
 std::string DefaultLanguageDataPath();
 
 }  // namespace jamgrid

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/platform/AssetsDirectory.h"
+
 namespace jamgrid {
 
 namespace {
@@ -132,9 +134,7 @@ std::optional<SkinCollection> LoadSkinCollection(const std::string& path, std::s
 }
 
 std::string DefaultSkinCollectionPath() {
-  const char* env = std::getenv("JAMGRID_ASSETS_DIR");
-  const std::string root = env && *env ? env : JAMGRID_ASSETS_DIR;
-  return root + "/skins/skins.json";
+  return (engine::AssetsDirectory() / "skins" / "skins.json").string();
 }
 
 }  // namespace jamgrid

@@ -33,7 +33,7 @@ std::optional<SkinCollection> ParseSkinCollection(const std::string& text, const
                                                   std::string* error);
 // Reads the file at `path` the same way (a missing file is an error naming it).
 std::optional<SkinCollection> LoadSkinCollection(const std::string& path, std::string* error);
-// assets/skins/skins.json under the assets folder (JAMGRID_ASSETS_DIR, environment first).
+// skins/skins.json in the assets folder (engine::AssetsDirectory).
 std::string DefaultSkinCollectionPath();
 
 }  // namespace jamgrid

@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 
 namespace jamgrid {
@@ -59,9 +60,7 @@ AudioManager::~AudioManager() {
 AudioManager* AudioManager::Instance() { return instance; }
 
 std::string AudioManager::DefaultSoundsFolder() {
-  if (const char* env = std::getenv("JAMGRID_ASSETS_DIR"); env && *env)
-    return (std::filesystem::path(env) / "sounds").string();
-  return (std::filesystem::path(JAMGRID_ASSETS_DIR) / "sounds").string();
+  return (engine::AssetsDirectory() / "sounds").string();
 }
 
 SoundClip AudioManager::LoadSound(const std::string& name) {

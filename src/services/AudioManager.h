@@ -83,7 +83,7 @@ class AudioManager : public engine::Component {
 
   // The live manager, or nullptr before one is made and after it is destroyed.
   static AudioManager* Instance();
-  // $JAMGRID_ASSETS_DIR/sounds when set, else the assets folder of the build.
+  // sounds/ in the assets folder (engine::AssetsDirectory).
   static std::string DefaultSoundsFolder();
 
   // The clip <name>.wav of the sounds folder, loaded once and then shared. Invalid (and logged

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
@@ -69,7 +70,14 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   std::filesystem::path stagesDir = options.stagesDir.empty() ? StageSetFile::DefaultStagesDir() : options.stagesDir;
   // The catalog builds its index before the record is first read; the record translates old keys
   // through it.
-  catalog = std::make_unique<StageManager>(LoadCatalogOrFallback(stagesDir, options.samplePath));
+  if (!options.builtInStages) {
+    std::string why;
+    auto shipped = StageSetFile::ReadCatalog(stagesDir, &why);
+    if (!shipped) throw std::runtime_error("the stages cannot be read: " + why);
+    catalog = std::make_unique<StageManager>(std::move(*shipped));
+  } else {
+    catalog = std::make_unique<StageManager>(LoadCatalogOrFallback(stagesDir, options.samplePath));
+  }
   catalog->LoadStages();
   catalog->SetPreferences(options.prefs);
   // The collection exists before the record is first touched: the default skin seeds a new one.

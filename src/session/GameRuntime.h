@@ -27,6 +27,10 @@ struct GameRuntimeOptions {
   engine::AudioDevice* audio = nullptr;      // none: no audio manager
   std::filesystem::path stagesDir;           // empty: the shipped stages
   std::filesystem::path samplePath;          // a stage text played when the catalog is missing
+  // Tests play the built-in stages when the catalog cannot be read; the game reports it instead
+  // (the constructor throws std::runtime_error naming the fault), since a player would get a
+  // stand-in game without knowing why.
+  bool builtInStages = true;
   // Stand in for the main screen until the real screens exist: a tap starts play and a finished
   // stage goes on to the next one after the result delay.
   bool interimMainUI = true;

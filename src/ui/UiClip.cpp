@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Canvas.h"
 
@@ -20,9 +21,7 @@ namespace jamgrid::ui {
 namespace {
 
 std::string DefaultClipsFile() {
-  if (const char* env = std::getenv("JAMGRID_ASSETS_DIR"); env && *env)
-    return (std::filesystem::path(env) / "clips" / "screens.json").string();
-  return (std::filesystem::path(JAMGRID_ASSETS_DIR) / "clips" / "screens.json").string();
+  return (engine::AssetsDirectory() / "clips" / "screens.json").string();
 }
 
 bool PropertyFromName(const std::string& s, ClipProperty* out) {

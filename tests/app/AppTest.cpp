@@ -194,6 +194,11 @@ TEST(AppBinaryTest, HelpHeadlessAndBadArguments) {
   out = RunJamgrid("--headless --stage /nonexistent/stage.txt", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("cannot read stage file /nonexistent/stage.txt"), std::string::npos) << out;
+  // Without its data the game says where it looked, and opens nothing.
+  out = RunJamgrid("--headless --frames 5", &status, "JAMGRID_ASSETS_DIR=/nonexistent/assets");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("not found; looked in /nonexistent/assets"), std::string::npos) << out;
+  EXPECT_EQ(out.find("headless:"), std::string::npos) << out;
 }
 
 TEST(AppBinaryTest, ScreenshotAfterNinetyFramesShowsThePinkTarget) {

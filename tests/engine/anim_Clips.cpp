@@ -6,6 +6,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -62,7 +63,7 @@ struct ClipTest : ::testing::Test {
 }  // namespace
 
 TEST_F(ClipTest, EveryShippedClipFileLoadsAndEachClipHitsItsFirstAndLastKeys) {
-  const std::filesystem::path dir = std::filesystem::path(JAMGRID_ASSETS_DIR) / "clips";
+  const std::filesystem::path dir = engine::AssetsDirectory() / "clips";
   std::vector<std::filesystem::path> files;
   if (std::filesystem::is_directory(dir))
     for (const auto& e : std::filesystem::directory_iterator(dir))

@@ -42,6 +42,21 @@ TEST(GameRuntimeFlow, LoadingSceneStartsTheTutorialAndAFinishGoesOn) {
   EXPECT_EQ(game.GetStageInfo()->mode, GameMode::Tutorial);
 }
 
+TEST(GameRuntimeFlow, WithoutBuiltInStagesAnUnreadableCatalogIsAnError) {
+  engine::HeadlessBackend h;
+  engine::MemoryPreferenceStore prefs;
+  GameRuntimeOptions o;
+  o.prefs = &prefs;
+  o.stagesDir = "/nonexistent/stages";
+  o.builtInStages = false;
+  try {
+    GameRuntime runtime(h.GetEngine(), o);
+    FAIL() << "a game with no stages started";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/stages"), std::string::npos) << e.what();
+  }
+}
+
 TEST(GameRuntimeFlow, KeysStandInForTheInGameButtons) {
   engine::HeadlessBackend h;
   engine::MemoryPreferenceStore prefs;

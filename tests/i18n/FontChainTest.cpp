@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/AssetsDirectory.h"
 #include "engine/text/FontSet.h"
 #include "engine/text/TextLayout.h"
 #include "engine/text/TextShaper.h"
@@ -20,7 +21,7 @@ FontSet Fonts(const std::string& code) { return FontSet(jamgrid::FontChainFor(co
 
 // Every cell of one language column of the shipped table, as written there (logical order).
 std::vector<std::string> Column(const std::string& code) {
-  std::ifstream in(std::string(JAMGRID_ASSETS_DIR) + "/i18n/language.json");
+  std::ifstream in(engine::AssetsDirectory() / "i18n" / "language.json");
   const nlohmann::json doc = nlohmann::json::parse(in);
   std::vector<std::string> out;
   for (const auto& row : doc["data"])

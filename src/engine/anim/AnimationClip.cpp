@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 
 namespace engine {
@@ -252,8 +253,7 @@ const AnimatorController* ClipLibrary::FindController(const std::string& name) c
 ClipLibrary& ClipLibrary::Shared() {
   static ClipLibrary* library = [] {
     auto* lib = new ClipLibrary();
-    const char* env = std::getenv("JAMGRID_ASSETS_DIR");
-    const std::filesystem::path dir = std::filesystem::path(env && *env ? env : JAMGRID_ASSETS_DIR) / "clips";
+    const std::filesystem::path dir = AssetsDirectory() / "clips";
     std::string error;
     if (!lib->LoadDirectory(dir, &error)) Log::Error("animation clips not loaded: " + error);
     return lib;

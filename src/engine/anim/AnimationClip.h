@@ -90,7 +90,7 @@ class ClipLibrary {
   size_t ClipCount() const { return clips_.size(); }
   std::vector<std::string> ClipNames() const;
 
-  // The library the game's clips are loaded into ($JAMGRID_ASSETS_DIR/clips on first use).
+  // The library the game's clips are loaded into (clips/ of the assets folder, on first use).
   static ClipLibrary& Shared();
 
  private:
