@@ -25,6 +25,7 @@
 #include "scene/SceneAudio.h"
 #include "scene/UIBlur.h"
 #include "scene/Wall.h"
+#include "session/BasicRule.h"
 #include "session/GameScreens.h"
 
 namespace jamgrid {
@@ -84,8 +85,7 @@ void GamePlayer::Update() {
   if (state != State::Play) return;
   float dt = float(GetEngine().GetTime().DeltaTime);
   ElapsedTime += dt;
-  GameMode mode = CurrentMode();
-  if (mode == GameMode::Basic || mode == GameMode::Challenge) {
+  if (Rule().Measured()) {
     lastMoveBlockTime += dt;
     if (GameUI* ui = FindGameUI()) ui->SetHintShine(!hintState && lastMoveBlockTime > hintShineTimeCut);
   }
@@ -127,10 +127,7 @@ void GamePlayer::MakeHolder(glm::vec3 position, float scale, bool keepRotation) 
 void GamePlayer::LoadStage(const StageInfo& info, const StageData* data) {
   stageInfo = info;
   if (StageManager* sm = StageManager::Instance()) sm->SetLastStage(info);
-  if (info.mode == GameMode::Challenge && UserData::HasInstance()) {
-    UserData& ud = UserData::Instance();
-    if (!ud.ChallengeOpened()) ud.SetChallengeOpened(true);
-  }
+  Rule().Loaded(*this, info);
   MakeHolder(BeforePlayPosition, BeforePlayScale, false);
   stageFile = stageInfo->stage;
   if (skinForTest) stageInfo->skin = skinForTest;
@@ -302,55 +299,11 @@ void GamePlayer::PlayFromBox() {
   }
 }
 
-void GamePlayer::SendPlayScreenEvents(bool withStartSteps) {
-  auto& a = PlayAnalytics::Instance();
-  const StageInfo& info = *stageInfo;
-  char number[16];
-  std::snprintf(number, sizeof number, "%03d", info.StageIdx + 1);
-  const std::string detail = "/" + info.analyticsKey + "/" + number;
-  UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
-  const std::string& key = info.stage.name;
-  switch (info.mode) {
-    case GameMode::Basic:
-      if (withStartSteps) {
-        a.StageStartEvent(GameMode::Basic, info);
-        if (ud && ud->GetBasicClear(key)) a.StageRestartEvent(GameMode::Basic, info);
-        IsFirstPlay = !(ud && ud->IsStagePlayedBasic(key));
-      }
-      a.ScreenEvent("stage_play_basic", info.analyticsKey);
-      a.ScreenEvent("stage_basic", detail);
-      FlowServices::Instance().ReviewCheck();
-      if (withStartSteps && ud) ud->PlayStageBasic(key);
-      break;
-    case GameMode::Challenge:
-      if (withStartSteps) {
-        a.StageStartEvent(GameMode::Challenge, info);
-        if (ud && ud->GetChallengeClear(key)) a.StageRestartEvent(GameMode::Challenge, info);
-        IsFirstPlay = !(ud && ud->IsStagePlayedChallenge(key));
-      }
-      a.ScreenEvent("stage_play", info.analyticsKey);
-      a.ScreenEvent("stage", detail);
-      FlowServices::Instance().ReviewCheck();
-      if (withStartSteps && ud) ud->PlayStageChallenge(key);
-      break;
-    case GameMode::Daily:
-      if (withStartSteps) {
-        a.StageStartEvent(GameMode::Daily, info);
-        if (ud && (ud->FirstDailyState == FirstDailyState::Not_Shown ||
-                   ud->FirstDailyState == FirstDailyState::Ignored)) {
-          IsFirstDaily = true;
-          ud->SetDaliyFirstState(FirstDailyState::Failed);
-        }
-      }
-      a.ScreenEvent("daily_play", info.dateStr);
-      a.ScreenEvent("daily", "/" + info.dateStr);
-      break;
-    case GameMode::Tutorial:
-      if (withStartSteps) a.StageStartEvent(GameMode::Tutorial, info);
-      a.ScreenEvent("stage_play", info.analyticsKey);
-      a.ScreenEvent("stage", detail);
-      break;
-  }
+ModeRule& GamePlayer::Rule() const {
+  static BasicRule none;
+  if (!stageInfo) return none;
+  if (!rule || rule->Mode() != stageInfo->mode) rule = MakeModeRule(stageInfo->mode);
+  return *rule;
 }
 
 bool GamePlayer::Play() {
@@ -362,29 +315,19 @@ bool GamePlayer::Play() {
     if (MainUI* ui = GetMainUI()) ui->ShowChallengeTitle(false);
     if (hintState) ShowHintObj();
     FlowServices::Instance().PlayGameBGM(stageInfo->mode);
-    SendPlayScreenEvents(false);
+    Rule().Started(*this, *stageInfo, false);
     lastMoveBlockTime = 0;
     return true;
   }
   if (state != State::BeforePlay) return false;
   state = State::Play;
-  Callback zoomDone;
-  if (stageInfo->mode == GameMode::Tutorial) {
-    int idx = stageInfo->StageIdx;
-    zoomDone = [this, idx]() {
-      if (TutorialUI* t = FindTutorialUI()) {
-        if (idx == StepDragStageIdx) t->ShowStepDrag();
-        if (idx == StepCamearStageIdx) t->ShowStepCamera();
-      }
-    };
-  }
-  ZoomIn(0.5f, std::move(zoomDone));
+  ZoomIn(0.5f, [this, info = *stageInfo]() { Rule().ZoomedIn(*this, info); });
   IsFirstDaily = false;
   ElapsedTime = 0;
   RotateCount = 0;
   if (GameUI* ui = FindGameUI()) ui->SetupAndShow(*stageInfo);
   FlowServices::Instance().PlayGameBGM(stageInfo->mode);
-  SendPlayScreenEvents(true);
+  Rule().Started(*this, *stageInfo, true);
   lastMoveBlockTime = 0;
   return true;
 }
@@ -400,9 +343,8 @@ void GamePlayer::Pause() {
 
 void GamePlayer::Restart() {
   if (state != State::Play || !stageInfo) return;
-  GameMode mode = stageInfo->mode;
-  if (mode == GameMode::Basic || mode == GameMode::Challenge) {
-    PlayAnalytics::Instance().StageResetEvent(mode, Report());
+  if (Rule().Measured()) {
+    PlayAnalytics::Instance().StageResetEvent(stageInfo->mode, Report());
     IsFirstPlay = false;
   }
   StageInfo info = *stageInfo;
@@ -413,7 +355,7 @@ void GamePlayer::Restart() {
 }
 
 void GamePlayer::Clear() {
-  if (CurrentMode() != GameMode::Tutorial)
+  if (Rule().PaysCoins())
     if (MainUI* ui = GetMainUI()) ui->HideCoin();
   if (selectedBlock) selectedBlock->Selected = false;
   selectedBlock = nullptr;
@@ -527,8 +469,8 @@ void GamePlayer::DoMove() {
 
 void GamePlayer::ReleaseSelectedBlock() {
   if (!selectedBlock) return;
-  bool tutorial = CurrentMode() == GameMode::Tutorial;
-  if (hintState && !tutorial) {
+  bool guided = Rule().GuidedHints();
+  if (hintState && !guided) {
     const auto& sol = hintState->result->solution;
     glm::vec3 d = ToVec(selectedBlockDirection) * (moved / BlockScale);
     int whole = Int3::Dot(Int3(Vec3f{d.x, d.y, d.z}), selectedBlockDirection);
@@ -544,7 +486,7 @@ void GamePlayer::ReleaseSelectedBlock() {
     }
   } else {
     DoMove();
-    if (tutorial && hintState) TutorialHint();
+    if (guided && hintState) TutorialHint();
   }
   bool goal = false;
   if (selectedBlock->IsTarget()) {
@@ -564,9 +506,7 @@ void GamePlayer::ReleaseSelectedBlock() {
 
 void GamePlayer::UndoBlock() {
   if (state != State::Play || hintState || !gameStatus || gameStatus->MoveCount() == 0) return;
-  GameMode mode = CurrentMode();
-  if (mode == GameMode::Basic || mode == GameMode::Challenge)
-    PlayAnalytics::Instance().StageUndoOkay(mode == GameMode::Basic, Report());
+  if (Rule().Measured()) PlayAnalytics::Instance().StageUndoOkay(CurrentMode() == GameMode::Basic, Report());
   Move m = gameStatus->PopMove();
   if (m.index < 0 || m.index >= int(blocks.size())) return;
   Block* b = blocks[m.index];
@@ -647,9 +587,7 @@ void GamePlayer::Hint() {
           if (MainUI* ui = GetMainUI()) ui->ShowCommonPopup(FailHintStrKey);
           return;
         }
-        GameMode mode = CurrentMode();
-        if (mode == GameMode::Basic || mode == GameMode::Challenge)
-          PlayAnalytics::Instance().StageHintOkay(mode == GameMode::Basic, Report());
+        if (Rule().Measured()) PlayAnalytics::Instance().StageHintOkay(CurrentMode() == GameMode::Basic, Report());
         hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), JamgridHelper::HintMoveCount(BestMove()));
         MakeHintObj();
         if (GameUI* ui = FindGameUI()) {
@@ -687,7 +625,7 @@ void GamePlayer::HintMove(const Move&) {
     hintState.reset();
     return;
   }
-  if (CurrentMode() == GameMode::Tutorial) {
+  if (Rule().GuidedHints()) {
     TutorialHint();
     return;
   }
@@ -765,73 +703,38 @@ int GamePlayer::EarnCoins() {
 
 void GamePlayer::Finish() {
   if (state == State::Finish) return;
-  GameMode mode = CurrentMode();
-  if (mode != GameMode::Tutorial && stageInfo) {
+  ModeRule& modeRule = Rule();
+  if (modeRule.PaysCoins() && stageInfo) {
     int amount = EarnCoins();
     PlayAnalytics::Instance().CoinEarnEvent(*stageInfo, amount);
     FlowServices::Instance().ReviewIncreasePlayCount();
   }
   if (wall) wall->CreateClearEffect(GetTransform().LocalScale().x);
   state = State::Finish;
-  int fromStar = 0;
   if (selectedBlock) ReleaseSelectedBlock();
-  int moveCount = MoveCount();
   FlowServices& services = FlowServices::Instance();
   bool wasOpen = services.IsDailyPuzzleOpen();
   if (!stageInfo) return;
-  const StageInfo& info = *stageInfo;
-  int seconds = int(ElapsedTime);
-  PlayAnalytics::StageReport r = Report();
+
+  // The clear, answered in turn by the record, the reports, the audio and the screens.
+  StageClear clear;
+  clear.info = *stageInfo;
+  clear.stageKey = stageFile ? stageFile->name : stageInfo->stage.name;
+  clear.moveCount = MoveCount();
+  clear.clearTime = ElapsedTime;
+  clear.rotateCount = RotateCount;
+  clear.report = Report();
   // The first touch of the record loads it; a clear is always recorded.
-  UserData* ud = &UserData::Instance();
-  StageManager* sm = StageManager::Instance();
-  switch (mode) {
-    case GameMode::Tutorial:
-      ud->SetTutorialStep(info.StageIdx + 1);
-      PlayAnalytics::Instance().StageCompleteTutorialEvent(r, RotateCount, seconds);
-      if (TutorialUI* t = FindTutorialUI()) t->HideAll();
-      break;
-    case GameMode::Basic:
-      ud->ClearBasic(stageFile ? stageFile->name : info.stage.name);
-      PlayAnalytics::Instance().StageCompleteBasicEvent(r, seconds, ud->AverageStarTier());
-      break;
-    case GameMode::Challenge: {
-      fromStar = sm ? sm->ChallengeStar(&info) : 0;
-      ud->ClearChallenge(stageFile ? stageFile->name : info.stage.name, moveCount);
-      int starsNow = StageManager::ChallengeStar(info.stage.move, moveCount);
-      PlayAnalytics::Instance().StageCompleteChallengeEvent(r, fromStar, starsNow, seconds, ud->AverageStarTier());
-      break;
-    }
-    case GameMode::Daily: {
-      int score = FlowServices::TimeToScore(ElapsedTime);
-      PlayAnalytics::Instance().StageCompleteDailyEvent(r, info.stage.move, info.dateStr, score, seconds);
-      int made = MadeIdx;
-      float clearTime = ElapsedTime;
-      auto show = [this, made, fromStar, moveCount, clearTime]() {
-        if (made == MadeIdx) showResultPopup(fromStar, moveCount, clearTime);
-      };
-      services.SendRankAndUpdateRank(
-          DayOfWeek(info.dailyPuzzleDateTime), score,
-          [show, &services]() {
-            show();
-            services.CheckRecordAchievement();
-          },
-          show);
-      services.ClearDailyPuzzle(info.dateStr);
-      if (IsFirstDaily) {
-        ud->SetDaliyFirstState(FirstDailyState::Cleared);
-        IsFirstDaily = false;
-      }
-      break;
-    }
-  }
-  if (sm) sm->CheckAchievement(info);
+  UserData::Instance();
+  modeRule.Record(*this, clear);
+  modeRule.Report(*this, clear);
+  if (StageManager* sm = StageManager::Instance()) sm->CheckAchievement(clear.info);
   services.PlayGameClear();
   StartTask(finishBlockAnimation());
   if (wall) wall->HideAnim();
   if (MainUI* ui = GetMainUI()) ui->HideForFinish();
   if (services.IsDailyPuzzleOpen() && !wasOpen) services.DailyPuzzleOpenNow = true;
-  if (mode != GameMode::Daily) StartTask(showResultPopupAfterSeconds(fromStar, moveCount, ElapsedTime, 2));
+  modeRule.ClearShown(*this, clear);
   services.StopBGM();
   if (hintState) {
     ClearHintObj();
@@ -840,22 +743,28 @@ void GamePlayer::Finish() {
   services.ShowRewardClearStage();
 }
 
-engine::Task GamePlayer::showResultPopupAfterSeconds(int fromStar, int moveCount, float clearTime, float seconds) {
+void GamePlayer::ShowResultAfter(const StageClear& clear, float seconds) {
+  StartTask(showResultPopupAfterSeconds(clear, seconds));
+}
+
+std::function<void()> GamePlayer::ResultShower(const StageClear& clear) {
+  int made = MadeIdx;
+  return [this, made, clear]() {
+    if (made == MadeIdx) showResultPopup(clear);
+  };
+}
+
+engine::Task GamePlayer::showResultPopupAfterSeconds(StageClear clear, float seconds) {
   int made = MadeIdx;
   co_await engine::Seconds(seconds);
   if (made != MadeIdx) co_return;
-  showResultPopup(fromStar, moveCount, clearTime);
+  showResultPopup(clear);
 }
 
-void GamePlayer::showResultPopup(int fromStar, int moveCount, float clearTime) {
+void GamePlayer::showResultPopup(const StageClear& clear) {
   MainUI* ui = GetMainUI();
   if (!ui || !stageInfo) return;
-  if (stageInfo->mode == GameMode::Daily) {
-    ZoomOut(0.5f);
-    ui->ShowResultDaily(clearTime);
-  } else {
-    ui->ShowResult(*stageInfo, fromStar, moveCount);
-  }
+  Rule().ShowResult(*this, *ui, clear);
 }
 
 // ---------------------------------------------------------------- transitions

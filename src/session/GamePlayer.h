@@ -17,6 +17,7 @@
 #include "scene/BoxSession.h"
 #include "session/GameServices.h"
 #include "session/GameStatus.h"
+#include "session/ModeRule.h"
 
 namespace engine {
 class SceneObject;
@@ -65,6 +66,8 @@ class GamePlayer : public BoxSession {
   bool IsFinish() const { return state == State::Finish; }
   bool IsAnimation() const { return state == State::StartAnimation; }
   GameMode CurrentMode() const override { return stageInfo ? stageInfo->mode : GameMode::Basic; }
+  // The rule of the current stage's mode (the basic rule while no stage is loaded).
+  ModeRule& Rule() const;
   Int3 Size() const override { return stageData ? stageData->size : Int3Zero; }
   bool SelectBlock(Block* block) override;
   bool IsBlockSelected() const override { return selectedBlock != nullptr; }
@@ -134,6 +137,14 @@ class GamePlayer : public BoxSession {
   float MovableMax() const { return movableMax; }
   float LastMoveBlockTime() const { return lastMoveBlockTime; }
   MainUI* GetMainUI();
+  GameUI* FindGameUI() const;
+  TutorialUI* FindTutorialUI() const;
+
+  // ---- Results
+  // Shows the result of `clear` after `seconds`, unless another box has come in meanwhile.
+  void ShowResultAfter(const StageClear& clear, float seconds);
+  // Shows the result of `clear` when called, unless another box has come in meanwhile.
+  std::function<void()> ResultShower(const StageClear& clear);
 
   float ElapsedTime = 0;
   int RotateCount = 0;
@@ -165,12 +176,9 @@ class GamePlayer : public BoxSession {
   int EarnCoins();
   void ApplySkin();
   engine::SceneObject* DetachHolder();
-  void SendPlayScreenEvents(bool withStartSteps);
   PlayAnalytics::StageReport Report() const;
-  engine::Task showResultPopupAfterSeconds(int fromStar, int moveCount, float clearTime, float seconds);
-  void showResultPopup(int fromStar, int moveCount, float clearTime);
-  GameUI* FindGameUI() const;
-  TutorialUI* FindTutorialUI() const;
+  engine::Task showResultPopupAfterSeconds(StageClear clear, float seconds);
+  void showResultPopup(const StageClear& clear);
   bool TutorialCameraStepShowing() const;
 
   // Transition tasks.
@@ -187,6 +195,7 @@ class GamePlayer : public BoxSession {
 
   State state = State::None;
   std::optional<StageInfo> stageInfo;
+  mutable std::unique_ptr<ModeRule> rule;
   std::optional<StageAsset> stageFile;
   // Held by pointer: blocks keep pointers to its BlockData, which must never move.
   std::unique_ptr<StageData> stageData;

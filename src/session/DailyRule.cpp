@@ -1,0 +1,53 @@
+#include "session/DailyRule.h"
+
+#include "player/UserData.h"
+#include "session/GamePlayer.h"
+#include "session/GameScreens.h"
+
+namespace jamgrid {
+
+void DailyRule::Started(GamePlayer& play, const StageInfo& info, bool fresh) {
+  auto& a = PlayAnalytics::Instance();
+  if (fresh) {
+    a.StageStartEvent(GameMode::Daily, info);
+    UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
+    // A first daily play counts as failed until it is cleared.
+    if (ud && (ud->FirstDailyState == FirstDailyState::Not_Shown || ud->FirstDailyState == FirstDailyState::Ignored)) {
+      play.IsFirstDaily = true;
+      ud->SetDaliyFirstState(FirstDailyState::Failed);
+    }
+  }
+  a.ScreenEvent("daily_play", info.dateStr);
+  a.ScreenEvent("daily", "/" + info.dateStr);
+}
+
+void DailyRule::Record(GamePlayer& play, StageClear& clear) {
+  FlowServices::Instance().ClearDailyPuzzle(clear.info.dateStr);
+  if (play.IsFirstDaily) {
+    UserData::Instance().SetDaliyFirstState(FirstDailyState::Cleared);
+    play.IsFirstDaily = false;
+  }
+}
+
+void DailyRule::Report(GamePlayer& play, const StageClear& clear) {
+  FlowServices& services = FlowServices::Instance();
+  int score = FlowServices::TimeToScore(clear.clearTime);
+  PlayAnalytics::Instance().StageCompleteDailyEvent(clear.report, clear.info.stage.move, clear.info.dateStr, score,
+                                                    int(clear.clearTime));
+  // The result comes up once the leaderboard has answered, either way.
+  std::function<void()> show = play.ResultShower(clear);
+  services.SendRankAndUpdateRank(
+      DayOfWeek(clear.info.dailyPuzzleDateTime), score,
+      [show, &services]() {
+        show();
+        services.CheckRecordAchievement();
+      },
+      show);
+}
+
+void DailyRule::ShowResult(GamePlayer& play, MainUI& ui, const StageClear& clear) {
+  play.ZoomOut(0.5f);
+  ui.ShowResultDaily(clear.clearTime);
+}
+
+}  // namespace jamgrid

@@ -1,0 +1,40 @@
+#include "session/TutorialRule.h"
+
+#include <cstdio>
+
+#include "player/UserData.h"
+#include "session/GamePlayer.h"
+#include "session/GameScreens.h"
+
+namespace jamgrid {
+
+void TutorialRule::Started(GamePlayer&, const StageInfo& info, bool fresh) {
+  auto& a = PlayAnalytics::Instance();
+  if (fresh) a.StageStartEvent(GameMode::Tutorial, info);
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", info.StageIdx + 1);
+  a.ScreenEvent("stage_play", info.analyticsKey);
+  a.ScreenEvent("stage", "/" + info.analyticsKey + "/" + number);
+}
+
+void TutorialRule::ZoomedIn(GamePlayer& play, const StageInfo& info) {
+  TutorialUI* t = play.FindTutorialUI();
+  if (!t) return;
+  if (info.StageIdx == GamePlayer::StepDragStageIdx) t->ShowStepDrag();
+  if (info.StageIdx == GamePlayer::StepCamearStageIdx) t->ShowStepCamera();
+}
+
+void TutorialRule::Record(GamePlayer&, StageClear& clear) {
+  UserData::Instance().SetTutorialStep(clear.info.StageIdx + 1);
+}
+
+void TutorialRule::Report(GamePlayer&, const StageClear& clear) {
+  PlayAnalytics::Instance().StageCompleteTutorialEvent(clear.report, clear.rotateCount, int(clear.clearTime));
+}
+
+void TutorialRule::ClearShown(GamePlayer& play, const StageClear& clear) {
+  if (TutorialUI* t = play.FindTutorialUI()) t->HideAll();
+  ModeRule::ClearShown(play, clear);
+}
+
+}  // namespace jamgrid

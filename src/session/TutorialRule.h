@@ -1,0 +1,19 @@
+#pragma once
+// The tutorial: guided hints, no coins, the next tutorial step recorded.
+#include "session/ModeRule.h"
+
+namespace jamgrid {
+
+class TutorialRule : public ModeRule {
+ public:
+  GameMode Mode() const override { return GameMode::Tutorial; }
+  void Started(GamePlayer& play, const StageInfo& info, bool fresh) override;
+  void ZoomedIn(GamePlayer& play, const StageInfo& info) override;
+  bool GuidedHints() const override { return true; }
+  bool PaysCoins() const override { return false; }
+  void Record(GamePlayer& play, StageClear& clear) override;
+  void Report(GamePlayer& play, const StageClear& clear) override;
+  void ClearShown(GamePlayer& play, const StageClear& clear) override;
+};
+
+}  // namespace jamgrid
