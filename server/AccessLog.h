@@ -1,0 +1,37 @@
+// One JSON line per answered request: time, client, method, path (key masked), status, duration.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace jamgrid::server {
+
+struct AccessRecord {
+  std::string time;  // RFC 3339, UTC, milliseconds
+  std::string client;
+  std::string method;
+  std::string target;  // as received; masked on writing
+  int status = 0;
+  double durationMs = 0;
+};
+
+class AccessLog {
+ public:
+  // "-" writes to standard output; otherwise appends to the file. Throws std::runtime_error when
+  // the file cannot be opened.
+  explicit AccessLog(const std::string& destination);
+  ~AccessLog();
+  AccessLog(const AccessLog&) = delete;
+  AccessLog& operator=(const AccessLog&) = delete;
+
+  void Write(const AccessRecord& record);
+  static std::string Line(const AccessRecord& record);
+
+ private:
+  std::FILE* out;
+  bool owned;
+  std::mutex mutex;
+};
+
+}  // namespace jamgrid::server

@@ -1,0 +1,58 @@
+// Where the weekday boards live. The server holds no board state of its own: every answer is read
+// from a store, so several servers may share one Redis.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace jamgrid::server {
+
+// One week's generation of one weekday board: the board's factor and the local date (yyyymmdd) on
+// which this generation began. A new generation starts empty, which is how a board is emptied.
+struct BoardId {
+  int factor = 0;
+  int period = 0;
+  // Unix milliseconds after which this generation can be thrown away (a Redis key expiry).
+  int64_t expiresAtMs = 0;
+};
+
+struct BoardEntry {
+  std::string userId;
+  int64_t score = 0;
+  int64_t rank = 0;      // 1, 2, 3 … in board order
+  int64_t postedAtMs = 0;  // when the kept score was posted
+};
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Ranks run by ascending score; equal scores rank by the earlier accepted post. Every call either
+// completes against the store or throws StoreError; a post returns only once the store has it.
+class LeaderboardStore {
+ public:
+  virtual ~LeaderboardStore() = default;
+
+  // Keeps the lower of the stored and the posted score (an equal score keeps the earlier post) and
+  // returns the entry the board holds afterwards.
+  virtual BoardEntry Post(const BoardId& board, const std::string& userId, int64_t score,
+                          int64_t nowMs) = 0;
+  virtual std::optional<BoardEntry> Rank(const BoardId& board, const std::string& userId) = 0;
+  virtual int64_t Count(const BoardId& board) = 0;
+  // Entries of ranks start … start + size − 1 (start from 1), fewer past the end.
+  virtual std::vector<BoardEntry> Range(const BoardId& board, int64_t start, int64_t size) = 0;
+  // True when the store answers; for /healthz.
+  virtual bool Ping() = 0;
+  virtual std::string Describe() const = 0;
+};
+
+// "sqlite" (a file in dataDir) or "redis://[:password@]host:port[/db]". Throws StoreError with a
+// message fit for the operator when the store cannot be opened.
+std::unique_ptr<LeaderboardStore> OpenStore(const std::string& spec, const std::string& dataDir);
+
+}  // namespace jamgrid::server

@@ -1,0 +1,15 @@
+#include "LeaderboardStore.h"
+#include "RedisStore.h"
+#include "SqliteStore.h"
+
+namespace jamgrid::server {
+
+std::unique_ptr<LeaderboardStore> OpenStore(const std::string& spec, const std::string& dataDir) {
+  if (spec == "sqlite") return std::make_unique<SqliteStore>(dataDir + "/leaderboard.sqlite3");
+  RedisAddress address;
+  std::string error;
+  if (!ParseRedisUrl(spec, address, error)) throw StoreError(error);
+  return std::make_unique<RedisStore>(std::move(address));
+}
+
+}  // namespace jamgrid::server

@@ -1,0 +1,278 @@
+#include "RedisStore.h"
+
+#include <hiredis/hiredis.h>
+
+#include <charconv>
+#include <memory>
+
+namespace jamgrid::server {
+
+namespace {
+
+// Per board generation: `scores` ranks members "<16 hex digits of post sequence>:<user id>", so
+// equal scores order by the earlier post; `users` maps a user id to "<sequence> <posted ms>";
+// `seq` counts posts. Each script touches only the keys of one board.
+constexpr const char* POST_SCRIPT = R"lua(
+local cur = redis.call('HGET', KEYS[2], ARGV[1])
+local score = tonumber(ARGV[2])
+if cur then
+  local sep = string.find(cur, ' ', 1, true)
+  local member = string.sub(cur, 1, sep - 1) .. ':' .. ARGV[1]
+  local stored = redis.call('ZSCORE', KEYS[1], member)
+  if stored and tonumber(stored) <= score then
+    return {stored, string.sub(cur, sep + 1), '0'}
+  end
+  redis.call('ZREM', KEYS[1], member)
+end
+local seq = string.format('%016x', redis.call('INCR', KEYS[3]))
+redis.call('ZADD', KEYS[1], ARGV[2], seq .. ':' .. ARGV[1])
+redis.call('HSET', KEYS[2], ARGV[1], seq .. ' ' .. ARGV[3])
+for i = 1, 3 do redis.call('PEXPIREAT', KEYS[i], ARGV[4]) end
+return {ARGV[2], ARGV[3], '1'}
+)lua";
+
+constexpr const char* RANK_SCRIPT = R"lua(
+local cur = redis.call('HGET', KEYS[2], ARGV[1])
+if not cur then return false end
+local sep = string.find(cur, ' ', 1, true)
+local member = string.sub(cur, 1, sep - 1) .. ':' .. ARGV[1]
+local rank = redis.call('ZRANK', KEYS[1], member)
+if not rank then return false end
+return {tostring(rank), redis.call('ZSCORE', KEYS[1], member), string.sub(cur, sep + 1)}
+)lua";
+
+constexpr const char* RANGE_SCRIPT = R"lua(
+local items = redis.call('ZRANGE', KEYS[1], ARGV[1], ARGV[2], 'WITHSCORES')
+local out = {}
+for i = 1, #items, 2 do
+  local user = string.sub(items[i], 18)
+  local cur = redis.call('HGET', KEYS[2], user)
+  out[#out + 1] = user
+  out[#out + 1] = items[i + 1]
+  out[#out + 1] = cur and string.sub(cur, 18) or '0'
+end
+return out
+)lua";
+
+struct ReplyDeleter {
+  void operator()(redisReply* r) const { freeReplyObject(r); }
+};
+using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
+
+int64_t ToInt(const redisReply* r) {
+  if (r->type == REDIS_REPLY_INTEGER) return r->integer;
+  if (r->type != REDIS_REPLY_STRING) throw StoreError("redis: unexpected reply type");
+  // Scores come back as text and may be written "1e+06" by Redis; go through double then.
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(r->str, r->str + r->len, v);
+  if (ec == std::errc() && end == r->str + r->len) return v;
+  double d = 0;
+  const auto [dend, dec] = std::from_chars(r->str, r->str + r->len, d);
+  if (dec != std::errc() || dend != r->str + r->len) throw StoreError("redis: unexpected number");
+  return static_cast<int64_t>(d);
+}
+
+}  // namespace
+
+class RedisConnection {
+ public:
+  explicit RedisConnection(const RedisAddress& a) {
+    const timeval connectTimeout{2, 0};
+    context = redisConnectWithTimeout(a.host.c_str(), a.port, connectTimeout);
+    if (!context || context->err) {
+      const std::string why = context ? context->errstr : "out of memory";
+      if (context) redisFree(context);
+      throw StoreError("redis: cannot connect to " + a.host + ":" + std::to_string(a.port) + ": " + why);
+    }
+    const timeval commandTimeout{10, 0};
+    redisSetTimeout(context, commandTimeout);
+    try {
+      if (!a.password.empty()) {
+        if (a.user.empty()) {
+          Command({"AUTH", a.password});
+        } else {
+          Command({"AUTH", a.user, a.password});
+        }
+      }
+      if (a.db != 0) Command({"SELECT", std::to_string(a.db)});
+    } catch (...) {
+      redisFree(context);
+      throw;
+    }
+  }
+  ~RedisConnection() { redisFree(context); }
+
+  // Runs one command; throws StoreError on a connection failure or an error reply.
+  Reply Command(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const std::string& a : args) {
+      argv.push_back(a.data());
+      lengths.push_back(a.size());
+    }
+    Reply reply(static_cast<redisReply*>(
+        redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data())));
+    if (!reply) throw StoreError(std::string("redis: ") + (context->err ? context->errstr : "no reply"));
+    if (reply->type == REDIS_REPLY_ERROR) throw StoreError(std::string("redis: ") + reply->str);
+    return reply;
+  }
+
+  // EVALSHA with the script loaded on first use (and again after Redis forgot it).
+  Reply Script(const char* source, std::string& sha, const std::vector<std::string>& keys,
+               const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"EVALSHA", sha, std::to_string(keys.size())};
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), args.begin(), args.end());
+    if (!sha.empty()) {
+      try {
+        return Command(command);
+      } catch (const StoreError& e) {
+        if (std::string(e.what()).find("NOSCRIPT") == std::string::npos) throw;
+      }
+    }
+    Reply loaded = Command({"SCRIPT", "LOAD", source});
+    if (loaded->type != REDIS_REPLY_STRING) throw StoreError("redis: SCRIPT LOAD gave no digest");
+    sha.assign(loaded->str, loaded->len);
+    command[1] = sha;
+    return Command(command);
+  }
+
+  std::string postSha, rankSha, rangeSha;
+
+ private:
+  redisContext* context = nullptr;
+};
+
+bool ParseRedisUrl(const std::string& url, RedisAddress& a, std::string& error) {
+  constexpr std::string_view scheme = "redis://";
+  if (!url.starts_with(scheme)) {
+    error = "a Redis store is given as redis://HOST:PORT[/DB]";
+    return false;
+  }
+  std::string rest = url.substr(scheme.size());
+  if (const size_t at = rest.rfind('@'); at != std::string::npos) {
+    const std::string credentials = rest.substr(0, at);
+    rest = rest.substr(at + 1);
+    const size_t colon = credentials.find(':');
+    if (colon == std::string::npos) {
+      error = "Redis credentials are given as [USER]:PASSWORD@";
+      return false;
+    }
+    a.user = credentials.substr(0, colon);
+    a.password = credentials.substr(colon + 1);
+  }
+  std::string hostPort = rest;
+  if (const size_t slash = rest.find('/'); slash != std::string::npos) {
+    hostPort = rest.substr(0, slash);
+    const std::string db = rest.substr(slash + 1);
+    int value = -1;
+    const auto [end, ec] = std::from_chars(db.data(), db.data() + db.size(), value);
+    if (db.empty() || ec != std::errc() || end != db.data() + db.size() || value < 0 || value > 1000000) {
+      error = "the Redis database must be a number, as in redis://HOST:PORT/0";
+      return false;
+    }
+    a.db = value;
+  }
+  const size_t colon = hostPort.rfind(':');
+  int port = -1;
+  if (colon != std::string::npos && colon > 0) {
+    const std::string p = hostPort.substr(colon + 1);
+    const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
+    if (ec != std::errc() || end != p.data() + p.size()) port = -1;
+  }
+  if (port < 1 || port > 65535) {
+    error = "a Redis store is given as redis://HOST:PORT[/DB]";
+    return false;
+  }
+  a.host = hostPort.substr(0, colon);
+  a.port = port;
+  return true;
+}
+
+RedisStore::RedisStore(RedisAddress addr, size_t connections)
+    : address(std::move(addr)),
+      pool(connections, [a = address] { return std::make_unique<RedisConnection>(a); }) {
+  auto first = pool.Borrow();
+  first->Command({"PING"});
+}
+
+RedisStore::~RedisStore() { pool.Clear(); }
+
+std::string RedisStore::KeyOf(const BoardId& board, const char* part) {
+  return "jamgrid:{board:" + std::to_string(board.factor) + ":" + std::to_string(board.period) + "}:" + part;
+}
+
+namespace {
+
+// Runs `body` on a borrowed connection; a connection that failed is not given back.
+template <typename Pool, typename Body>
+auto WithConnection(Pool& pool, Body body) {
+  auto lease = pool.Borrow();
+  try {
+    return body(*lease);
+  } catch (const StoreError&) {
+    lease.MarkBroken();
+    throw;
+  }
+}
+
+}  // namespace
+
+BoardEntry RedisStore::Post(const BoardId& board, const std::string& userId, int64_t score, int64_t nowMs) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Script(POST_SCRIPT, c.postSha, {KeyOf(board, "scores"), KeyOf(board, "users"), KeyOf(board, "seq")},
+                       {userId, std::to_string(score), std::to_string(nowMs), std::to_string(board.expiresAtMs)});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 3) throw StoreError("redis: unexpected post reply");
+    return BoardEntry{userId, ToInt(r->element[0]), 0, ToInt(r->element[1])};
+  });
+}
+
+std::optional<BoardEntry> RedisStore::Rank(const BoardId& board, const std::string& userId) {
+  return WithConnection(pool, [&](RedisConnection& c) -> std::optional<BoardEntry> {
+    Reply r = c.Script(RANK_SCRIPT, c.rankSha, {KeyOf(board, "scores"), KeyOf(board, "users")}, {userId});
+    if (r->type == REDIS_REPLY_NIL) return std::nullopt;
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 3) throw StoreError("redis: unexpected rank reply");
+    return BoardEntry{userId, ToInt(r->element[1]), ToInt(r->element[0]) + 1, ToInt(r->element[2])};
+  });
+}
+
+int64_t RedisStore::Count(const BoardId& board) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Command({"ZCARD", KeyOf(board, "scores")});
+    return ToInt(r.get());
+  });
+}
+
+std::vector<BoardEntry> RedisStore::Range(const BoardId& board, int64_t start, int64_t size) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Script(RANGE_SCRIPT, c.rangeSha, {KeyOf(board, "scores"), KeyOf(board, "users")},
+                       {std::to_string(start - 1), std::to_string(start + size - 2)});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements % 3 != 0) throw StoreError("redis: unexpected range reply");
+    std::vector<BoardEntry> out;
+    for (size_t i = 0; i < r->elements; i += 3) {
+      const redisReply* user = r->element[i];
+      if (user->type != REDIS_REPLY_STRING) throw StoreError("redis: unexpected range reply");
+      out.push_back({std::string(user->str, user->len), ToInt(r->element[i + 1]),
+                     start + static_cast<int64_t>(i / 3), ToInt(r->element[i + 2])});
+    }
+    return out;
+  });
+}
+
+bool RedisStore::Ping() {
+  try {
+    return WithConnection(pool, [](RedisConnection& c) {
+      Reply r = c.Command({"PING"});
+      return r->type == REDIS_REPLY_STATUS;
+    });
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+std::string RedisStore::Describe() const {
+  // The password never leaves the process.
+  return "redis " + address.host + ":" + std::to_string(address.port) + "/" + std::to_string(address.db);
+}
+
+}  // namespace jamgrid::server

@@ -1,0 +1,160 @@
+#include "ServerConfig.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "JamgridServer.h"
+#include "LeaderboardRequest.h"
+
+namespace jamgrid::server {
+
+std::string DefaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/jamgrid-server";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/jamgrid-server";
+}
+
+bool SplitHostPort(const std::string& listen, std::string& host, int& port) {
+  const size_t colon = listen.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == listen.size()) return false;
+  host = listen.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string portText = listen.substr(colon + 1);
+  int value = -1;
+  const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
+  if (ec != std::errc() || end != portText.data() + portText.size() || value < 0 || value > 65535) return false;
+  port = value;
+  return true;
+}
+
+std::string ApplyConfigFile(const std::string& path, ServerConfig& c, const std::vector<std::string>& fromCli) {
+  std::ifstream in(path);
+  if (!in) return "cannot read the config file " + path;
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return "the config file " + path + " is not a JSON object";
+  const auto given = [&](const std::string& name) {
+    return std::find(fromCli.begin(), fromCli.end(), name) != fromCli.end();
+  };
+  for (const auto& [name, value] : doc.items()) {
+    const auto wrong = [&](const char* type) {
+      return "config file " + path + ": \"" + name + "\" must be " + type;
+    };
+    std::string* text = nullptr;
+    if (name == "listen") text = &c.listen;
+    else if (name == "data") text = &c.data;
+    else if (name == "store") text = &c.store;
+    else if (name == "tlsCert") text = &c.tlsCert;
+    else if (name == "tlsKey") text = &c.tlsKey;
+    else if (name == "timeZone") text = &c.timeZone;
+    else if (name == "accessLog") text = &c.accessLog;
+    if (text) {
+      if (!value.is_string()) return wrong("a string");
+      if (!given(name)) *text = value.get<std::string>();
+    } else if (name == "appKeys") {
+      if (!value.is_array()) return wrong("an array of strings");
+      std::vector<std::string> keys;
+      for (const auto& k : value) {
+        if (!k.is_string()) return wrong("an array of strings");
+        keys.push_back(k.get<std::string>());
+      }
+      if (!given(name)) c.appKeys = std::move(keys);
+    } else if (name == "rateLimit") {
+      if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > 1000000) {
+        return wrong("a whole number from 0 to 1000000");
+      }
+      if (!given(name)) c.rateLimit = value.get<int>();
+    } else {
+      return "config file " + path + ": unknown setting \"" + name + "\"";
+    }
+  }
+  return "";
+}
+
+std::string ValidateConfig(const ServerConfig& c) {
+  std::string host;
+  int port = 0;
+  if (!SplitHostPort(c.listen, host, port)) return "--listen wants HOST:PORT, got \"" + c.listen + "\"";
+  for (const std::string& key : c.appKeys) {
+    // The key is a path segment of every call, and never shown: no need to quote it back.
+    if (!IsWellFormedAppKey(key)) return "every app key must be 16 letters and digits";
+  }
+  if (c.tlsCert.empty() != c.tlsKey.empty()) return "--tls-cert and --tls-key go together";
+  if (c.store != "sqlite" && !c.store.starts_with("redis://")) {
+    return "--store wants sqlite or redis://HOST:PORT[/DB], got \"" + c.store + "\"";
+  }
+  return "";
+}
+
+ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  ConfigOutcome outcome;
+  ServerConfig& c = outcome.config;
+  CLI::App app{
+      "jamgrid-server: the Jamgrid companion server. Serves the time source (/robots.txt), the app server\n"
+      "(/version), the daily leaderboards (/leaderboard/v2.0/...), /healthz and a public page of the\n"
+      "boards at /. Every option may also be set in the JSON config file (--config); flags win.",
+      "jamgrid-server"};
+  std::string configFile;
+  app.add_option("--listen", c.listen, "address to listen on, HOST:PORT (port 0: any free port)")
+      ->capture_default_str();
+  app.add_option("--data", c.data, "data folder (default $XDG_DATA_HOME/jamgrid-server)");
+  app.add_option("--store", c.store, "sqlite (a file in the data folder) or redis://[:PASSWORD@]HOST:PORT[/DB]")
+      ->capture_default_str();
+  app.add_option("--app-key", c.appKeys,
+                 "accepted app key, 16 letters and digits; repeat for several (default: the local-play key)");
+  app.add_option("--config", configFile, "JSON config file: listen, data, store, appKeys, tlsCert, tlsKey, "
+                                         "timeZone, rateLimit, accessLog")
+      ->check(CLI::ExistingFile);
+  auto* cert = app.add_option("--tls-cert", c.tlsCert, "PEM certificate (chain) for HTTPS");
+  auto* key = app.add_option("--tls-key", c.tlsKey, "PEM private key for HTTPS");
+  cert->needs(key);
+  key->needs(cert);
+  app.add_option("--time-zone", c.timeZone,
+                 "zone whose midnights start the weekday boards, e.g. Europe/Berlin (default: local)");
+  app.add_option("--rate-limit", c.rateLimit, "requests per minute per client address, 0 for no limit")
+      ->check(CLI::Range(0, 1000000))
+      ->capture_default_str();
+  app.add_option("--access-log", c.accessLog, "where the JSON-lines access log goes: a file, or - for stdout")
+      ->capture_default_str();
+  app.set_version_flag("--version", std::string("jamgrid-server ") + SERVER_VERSION);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    outcome.kind = ConfigOutcome::Kind::Exit;
+    outcome.exitCode = app.exit(e, out, err);
+    return outcome;
+  }
+
+  const std::vector<std::pair<const char*, const char*>> names = {
+      {"--listen", "listen"},     {"--data", "data"},         {"--store", "store"},
+      {"--app-key", "appKeys"},   {"--tls-cert", "tlsCert"},  {"--tls-key", "tlsKey"},
+      {"--time-zone", "timeZone"}, {"--rate-limit", "rateLimit"}, {"--access-log", "accessLog"}};
+  std::vector<std::string> fromCli;
+  for (const auto& [flag, setting] : names) {
+    if (app.count(flag) > 0) fromCli.push_back(setting);
+  }
+  const auto fail = [&](const std::string& message) {
+    err << "jamgrid-server: " << message << "\n";
+    outcome.kind = ConfigOutcome::Kind::Exit;
+    outcome.exitCode = 2;
+    return outcome;
+  };
+  if (!configFile.empty()) {
+    if (std::string e = ApplyConfigFile(configFile, c, fromCli); !e.empty()) return fail(e);
+  }
+  if (c.appKeys.empty()) c.appKeys.push_back(LOCAL_APP_KEY);
+  if (c.data.empty()) c.data = DefaultDataDir();
+  if (std::string e = ValidateConfig(c); !e.empty()) return fail(e);
+  return outcome;
+}
+
+}  // namespace jamgrid::server

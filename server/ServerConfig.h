@@ -1,0 +1,46 @@
+// The server's settings: command-line flags over a JSON config file over the defaults.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace jamgrid::server {
+
+inline constexpr const char* LOCAL_APP_KEY = "JAMGRIDLOCAL0001";
+
+struct ServerConfig {
+  std::string listen = "127.0.0.1:8787";
+  std::string data;  // empty: $XDG_DATA_HOME/jamgrid-server
+  std::string store = "sqlite";
+  std::vector<std::string> appKeys;  // empty: the local-play key
+  std::string tlsCert;
+  std::string tlsKey;
+  std::string timeZone;  // empty: the machine's local zone
+  int rateLimit = 600;   // requests per minute per client, 0 for none
+  std::string accessLog = "-";
+};
+
+struct ConfigOutcome {
+  enum class Kind { Run, Exit };
+  Kind kind = Kind::Run;
+  int exitCode = 0;
+  ServerConfig config;
+};
+
+// Parses the command line (and the config file it names). Writes help, version or errors to the
+// given streams and says whether to run.
+ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// Reads the JSON config file over `config`; members given on the command line are in `fromCli`
+// and are left alone. Returns an error text, empty on success.
+std::string ApplyConfigFile(const std::string& path, ServerConfig& config, const std::vector<std::string>& fromCli);
+
+// Checks what the flags cannot: the listen address, keys, TLS pair. Returns an error text or "".
+std::string ValidateConfig(const ServerConfig& config);
+
+// "host:port" → parts; false when malformed.
+bool SplitHostPort(const std::string& listen, std::string& host, int& port);
+
+std::string DefaultDataDir();
+
+}  // namespace jamgrid::server

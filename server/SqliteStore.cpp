@@ -1,0 +1,269 @@
+#include "SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <utility>
+
+namespace jamgrid::server {
+
+namespace {
+
+// Only the current generation of each board is kept: `boards` says which one it is, how many
+// entries it has (so a count reads one row) and the next post sequence (the tie-breaker).
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS boards(
+  factor INTEGER PRIMARY KEY,
+  period INTEGER NOT NULL,
+  size INTEGER NOT NULL,
+  next_seq INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS entries(
+  factor INTEGER NOT NULL,
+  user_id TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  posted_ms INTEGER NOT NULL,
+  PRIMARY KEY(factor, user_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS entries_order ON entries(factor, score, seq);
+PRAGMA user_version = 1;
+)sql";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db(db) {
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      throw StoreError(std::string("sqlite: cannot prepare statement: ") + sqlite3_errmsg(db));
+    }
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt); }
+
+  // Resets and binds the arguments in order (integers and texts).
+  template <typename... Args>
+  Statement& Bind(const Args&... args) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    [[maybe_unused]] int i = 1;
+    (BindOne(i++, args), ...);
+    return *this;
+  }
+  // True while a row is available.
+  bool Step() {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_reset(stmt);
+    throw StoreError("sqlite: " + message);
+  }
+  void Run() {
+    while (Step()) {
+    }
+    sqlite3_reset(stmt);
+  }
+  int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
+  std::string Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, sqlite3_column_bytes(stmt, column)) : std::string();
+  }
+  void Done() { sqlite3_reset(stmt); }
+
+ private:
+  void BindOne(int i, int64_t v) { sqlite3_bind_int64(stmt, i, v); }
+  void BindOne(int i, int v) { sqlite3_bind_int64(stmt, i, v); }
+  void BindOne(int i, const std::string& v) {
+    sqlite3_bind_text(stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+
+  sqlite3* db;
+  sqlite3_stmt* stmt = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : sqlite3_errmsg(db);
+    sqlite3_free(error);
+    throw StoreError("sqlite: " + message);
+  }
+}
+
+}  // namespace
+
+class SqliteConnection {
+ public:
+  explicit SqliteConnection(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+      const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close(db);
+      throw StoreError("sqlite: cannot open " + path + ": " + message);
+    }
+    try {
+      sqlite3_busy_timeout(db, 10000);
+      Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+      Exec(db, SCHEMA);
+      Prepare();
+    } catch (...) {
+      statements.reset();
+      sqlite3_close(db);
+      throw;
+    }
+  }
+  ~SqliteConnection() {
+    statements.reset();
+    sqlite3_close(db);
+  }
+
+  struct Statements {
+    explicit Statements(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"),
+          commit(db, "COMMIT"),
+          rollback(db, "ROLLBACK"),
+          board(db, "SELECT period, size, next_seq FROM boards WHERE factor = ?1"),
+          clearEntries(db, "DELETE FROM entries WHERE factor = ?1"),
+          newBoard(db, "INSERT OR REPLACE INTO boards(factor, period, size, next_seq) VALUES(?1, ?2, 0, 1)"),
+          entry(db, "SELECT score, posted_ms FROM entries WHERE factor = ?1 AND user_id = ?2"),
+          putEntry(db,
+                   "INSERT OR REPLACE INTO entries(factor, user_id, score, seq, posted_ms) "
+                   "VALUES(?1, ?2, ?3, ?4, ?5)"),
+          bumpBoard(db, "UPDATE boards SET next_seq = next_seq + 1, size = size + ?2 WHERE factor = ?1"),
+          rank(db,
+               "SELECT e.score, e.posted_ms, "
+               "(SELECT COUNT(*) FROM entries o WHERE o.factor = e.factor AND (o.score, o.seq) < (e.score, e.seq)) "
+               "FROM entries e JOIN boards b ON b.factor = e.factor AND b.period = ?2 "
+               "WHERE e.factor = ?1 AND e.user_id = ?3"),
+          count(db, "SELECT size FROM boards WHERE factor = ?1 AND period = ?2"),
+          range(db,
+                "SELECT e.user_id, e.score, e.posted_ms FROM entries e "
+                "WHERE e.factor = ?1 AND EXISTS(SELECT 1 FROM boards b WHERE b.factor = ?1 AND b.period = ?2) "
+                "ORDER BY e.score, e.seq LIMIT ?4 OFFSET ?3"),
+          ping(db, "SELECT 1") {}
+    Statement begin, commit, rollback, board, clearEntries, newBoard, entry, putEntry, bumpBoard, rank,
+        count, range, ping;
+  };
+
+  Statements& S() { return *statements; }
+
+ private:
+  void Prepare() { statements = std::make_unique<Statements>(db); }
+
+  sqlite3* db = nullptr;
+  std::unique_ptr<Statements> statements;
+};
+
+SqliteStore::SqliteStore(std::string path, size_t connections)
+    : path(std::move(path)),
+      pool(connections, [p = this->path] { return std::make_unique<SqliteConnection>(p); }) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(this->path).parent_path();
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw StoreError("cannot create the data folder " + folder.string() + ": " + ec.message());
+  }
+  // Opening one connection now reports a bad path or a damaged file at start-up, not at the first post.
+  auto first = pool.Borrow();
+  (void)first;
+}
+
+SqliteStore::~SqliteStore() { pool.Clear(); }
+
+BoardEntry SqliteStore::Post(const BoardId& board, const std::string& userId, int64_t score, int64_t nowMs) {
+  auto c = pool.Borrow();
+  auto& s = c->S();
+  s.begin.Bind().Run();
+  try {
+    int64_t nextSeq = 1;
+    if (s.board.Bind(board.factor).Step()) {
+      const int64_t period = s.board.Int(0);
+      nextSeq = s.board.Int(2);
+      s.board.Done();
+      if (period > board.period) {
+        throw StoreError("board " + std::to_string(board.factor) + " already holds a later day");
+      }
+      if (period < board.period) {
+        // The board's weekday has begun again: the last generation goes, the marker with it.
+        s.clearEntries.Bind(board.factor).Run();
+        s.newBoard.Bind(board.factor, board.period).Run();
+        nextSeq = 1;
+      }
+    } else {
+      s.newBoard.Bind(board.factor, board.period).Run();
+    }
+
+    BoardEntry kept{userId, score, 0, nowMs};
+    bool existed = false;
+    bool better = true;
+    if (s.entry.Bind(board.factor, userId).Step()) {
+      existed = true;
+      const int64_t stored = s.entry.Int(0);
+      if (stored <= score) {  // an equal score keeps its earlier place
+        better = false;
+        kept.score = stored;
+        kept.postedAtMs = s.entry.Int(1);
+      }
+    }
+    s.entry.Done();
+    if (better) {
+      // A better score takes a new place in post order among equal scores.
+      s.putEntry.Bind(board.factor, userId, score, nextSeq, nowMs).Run();
+      s.bumpBoard.Bind(board.factor, existed ? 0 : 1).Run();
+    }
+    s.commit.Bind().Run();
+    return kept;
+  } catch (...) {
+    try {
+      s.rollback.Bind().Run();
+    } catch (...) {
+      c.MarkBroken();
+    }
+    throw;
+  }
+}
+
+std::optional<BoardEntry> SqliteStore::Rank(const BoardId& board, const std::string& userId) {
+  auto c = pool.Borrow();
+  auto& st = c->S().rank;
+  st.Bind(board.factor, board.period, userId);
+  if (!st.Step()) return std::nullopt;
+  BoardEntry e{userId, st.Int(0), st.Int(2) + 1, st.Int(1)};
+  st.Done();
+  return e;
+}
+
+int64_t SqliteStore::Count(const BoardId& board) {
+  auto c = pool.Borrow();
+  auto& st = c->S().count;
+  st.Bind(board.factor, board.period);
+  const int64_t n = st.Step() ? st.Int(0) : 0;
+  st.Done();
+  return n;
+}
+
+std::vector<BoardEntry> SqliteStore::Range(const BoardId& board, int64_t start, int64_t size) {
+  auto c = pool.Borrow();
+  auto& st = c->S().range;
+  st.Bind(board.factor, board.period, start - 1, size);
+  std::vector<BoardEntry> out;
+  int64_t rank = start;
+  while (st.Step()) out.push_back({st.Text(0), st.Int(1), rank++, st.Int(2)});
+  return out;
+}
+
+bool SqliteStore::Ping() {
+  try {
+    auto c = pool.Borrow();
+    auto& st = c->S().ping;
+    st.Bind();
+    const bool ok = st.Step();
+    st.Done();
+    return ok;
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+std::string SqliteStore::Describe() const { return "sqlite " + path; }
+
+}  // namespace jamgrid::server

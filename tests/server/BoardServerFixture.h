@@ -1,0 +1,155 @@
+// An in-process server over a real socket, on either store, with the clock in the test's hands.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "JamgridServer.h"
+#include "RedisStore.h"
+#include "SqliteStore.h"
+#include "support/ServerProcesses.h"
+
+namespace jamgrid::server::testing {
+
+using Json = nlohmann::json;
+inline constexpr const char* KEY = "TESTKEY000000001";
+
+enum class StoreKind { Sqlite, Redis };
+
+inline std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) {
+  return info.param == StoreKind::Sqlite ? "Sqlite" : "Redis";
+}
+
+class ManualClock {
+ public:
+  explicit ManualClock(TimePoint start) : ms(ToMs(start)) {}
+  TimePoint Now() const { return TimePoint(std::chrono::milliseconds(ms.load())); }
+  void Set(TimePoint t) { ms = ToMs(t); }
+  void Advance(std::chrono::milliseconds d) { ms += d.count(); }
+  Clock AsClock() {
+    return [this] { return Now(); };
+  }
+
+ private:
+  static int64_t ToMs(TimePoint t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  }
+  std::atomic<int64_t> ms;
+};
+
+// A UTC moment, for readable test times.
+inline TimePoint Utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) {
+  using namespace std::chrono;
+  return sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mm} + seconds{ss};
+}
+
+struct Reply {
+  int status = 0;
+  Json body;
+  httplib::Headers headers;
+};
+
+class BoardServer {
+ public:
+  BoardServer(LeaderboardStore& store, ManualClock& clock, ServerOptions options) : scratch("jamgrid-board") {
+    options.host = "127.0.0.1";
+    options.port = 0;
+    if (options.appKeys.empty()) options.appKeys = {KEY};
+    options.accessLog = scratch.Path() + "/access.log";
+    server = std::make_unique<JamgridServer>(options, store, clock.AsClock());
+    port = server->Bind();
+    thread = std::thread([this] { server->Run(); });
+    client = std::make_unique<httplib::Client>("127.0.0.1", port);
+  }
+  ~BoardServer() {
+    server->Stop();
+    thread.join();
+  }
+
+  Reply Get(const std::string& target) { return Convert(client->Get(target.c_str())); }
+  Reply Post(const std::string& target, const std::string& body) {
+    return Convert(client->Post(target.c_str(), body, "application/json"));
+  }
+  std::string AccessLog() const { return testsupport::ReadWholeFile(scratch.Path() + "/access.log"); }
+
+ private:
+  static Reply Convert(const httplib::Result& r) {
+    if (!r) throw std::runtime_error("no answer: " + httplib::to_string(r.error()));
+    Reply out{r->status, Json::parse(r->body, nullptr, false), r->headers};
+    return out;
+  }
+
+  testsupport::ScratchDir scratch;
+  std::unique_ptr<JamgridServer> server;
+  std::thread thread;
+  std::unique_ptr<httplib::Client> client;
+  int port = 0;
+};
+
+// The store under test: a SQLite file in a scratch folder, or a real redis-server of its own.
+class StoreUnderTest {
+ public:
+  explicit StoreUnderTest(StoreKind kind) : scratch("jamgrid-store") {
+    if (kind == StoreKind::Sqlite) {
+      store = std::make_unique<SqliteStore>(scratch.Path() + "/leaderboard.sqlite3");
+    } else {
+      redis = std::make_unique<testsupport::RedisServerProcess>();
+      RedisAddress address;
+      std::string error;
+      if (!ParseRedisUrl(redis->Url(), address, error)) throw std::runtime_error(error);
+      store = std::make_unique<RedisStore>(address);
+    }
+  }
+  LeaderboardStore& Get() { return *store; }
+
+ private:
+  testsupport::ScratchDir scratch;
+  std::unique_ptr<testsupport::RedisServerProcess> redis;
+  std::unique_ptr<LeaderboardStore> store;
+};
+
+// Both stores run the same suite; the Redis run skips, saying so, only if redis-server is absent.
+class BoardTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == StoreKind::Redis && !testsupport::RedisServerProcess::Available()) {
+      GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it)";
+    }
+    std::string error;
+    ASSERT_TRUE(UseTimeZone("Asia/Tokyo", error)) << error;
+    store = std::make_unique<StoreUnderTest>(GetParam());
+    server = std::make_unique<BoardServer>(store->Get(), clock, Options());
+  }
+  virtual ServerOptions Options() {
+    ServerOptions o;
+    o.rateLimitPerMinute = 0;
+    return o;
+  }
+
+  static std::string Base(int factor) {
+    return "/leaderboard/v2.0/appkeys/" + std::string(KEY) + "/factors/" + std::to_string(factor);
+  }
+  Reply PostScore(int factor, const std::string& user, int64_t score) {
+    return server->Post(Base(factor) + "/users/" + user + "/score",
+                        "{\"score\":" + std::to_string(score) + ",\"transactionId\": 0}");
+  }
+  Reply UserRank(int factor, const std::string& user) { return server->Get(Base(factor) + "/users?userId=" + user); }
+  Reply Count(int factor) { return server->Get(Base(factor) + "/user-count"); }
+  Reply Range(int factor, int start, int size) {
+    return server->Get(Base(factor) + "/users?start=" + std::to_string(start) + "&size=" + std::to_string(size));
+  }
+
+  // Thursday 2026-12-24 12:00 in Tokyo.
+  ManualClock clock{Utc(2026, 12, 24, 3)};
+  std::unique_ptr<StoreUnderTest> store;
+  std::unique_ptr<BoardServer> server;
+};
+
+}  // namespace jamgrid::server::testing

@@ -1,0 +1,267 @@
+// Test helpers that run the real jamgrid-server and a real redis-server as child processes on
+// free loopback ports, each in a scratch folder of its own that goes away with the helper.
+//
+//   jamgrid::testsupport::JamgridServerProcess server;            // SQLite in a scratch folder
+//   httplib::Client client(server.Host(), server.Port());        // or server.BaseUrl()
+//
+//   jamgrid::testsupport::RedisServerProcess redis;               // skip first if !Available()
+//   JamgridServerProcess onRedis({"--store", redis.Url()});
+//
+// Header-only; needs JAMGRID_BIN_DIR (the build's bin folder) defined, as every test target has.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace jamgrid::testsupport {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix = "jamgrid-test") {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+    path = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& Path() const { return path; }
+
+ private:
+  std::string path;
+};
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The full path of a program on $PATH, or "" when there is none.
+inline std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// A loopback port that was free a moment ago (for programs that cannot pick their own).
+inline int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error("cannot find a free loopback port");
+  }
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Starts `argv` with stdout and stderr going to files; returns the child's pid.
+inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& stdoutPath,
+                          const std::string& stderrPath) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    const int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for the child for up to `timeout`; returns its wait status, or -1 if it still runs.
+inline int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0) return 0;
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// build/bin/jamgrid-server on 127.0.0.1 with a port it picks itself (so no race for the port).
+// Extra flags come after the helper's own --listen, --data and --access-log, and win over them.
+class JamgridServerProcess {
+ public:
+  explicit JamgridServerProcess(std::vector<std::string> extraArgs = {}, std::string dataDir = "")
+      : scratch("jamgrid-server") {
+    data = dataDir.empty() ? scratch.Path() + "/data" : dataDir;
+    accessLogPath = scratch.Path() + "/access.log";
+    errorLogPath = scratch.Path() + "/server.err";
+    std::vector<std::string> argv = {std::string(JAMGRID_BIN_DIR) + "/jamgrid-server", "--listen", "127.0.0.1:0",
+                                     "--data", data, "--access-log", accessLogPath};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    pid = SpawnProcess(argv, scratch.Path() + "/server.out", errorLogPath);
+    const std::regex listening("listening on (https?)://127\\.0\\.0\\.1:([0-9]+)");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (true) {
+      std::smatch m;
+      const std::string err = ReadWholeFile(errorLogPath);
+      if (std::regex_search(err, m, listening)) {
+        scheme = m[1];
+        port = std::stoi(m[2]);
+        return;
+      }
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        throw std::runtime_error("jamgrid-server did not start: " + err);
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        Kill();
+        throw std::runtime_error("jamgrid-server did not start in 20 s: " + err);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~JamgridServerProcess() {
+    if (pid > 0) Terminate();
+  }
+  JamgridServerProcess(const JamgridServerProcess&) = delete;
+  JamgridServerProcess& operator=(const JamgridServerProcess&) = delete;
+
+  std::string Host() const { return "127.0.0.1"; }
+  int Port() const { return port; }
+  std::string BaseUrl() const { return scheme + "://127.0.0.1:" + std::to_string(port); }
+  const std::string& DataDir() const { return data; }
+  std::string AccessLog() const { return ReadWholeFile(accessLogPath); }
+  std::string ErrorLog() const { return ReadWholeFile(errorLogPath); }
+  pid_t Pid() const { return pid; }
+
+  // SIGTERM, then waits (SIGKILL after 20 s); returns the exit code, or 128 + signal.
+  int Terminate() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    int status = WaitForExit(pid, std::chrono::seconds(20));
+    if (status == -1) {
+      kill(pid, SIGKILL);
+      status = WaitForExit(pid, std::chrono::seconds(20));
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // SIGKILL: the process gets no chance to tidy up.
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    WaitForExit(pid, std::chrono::seconds(20));
+    pid = -1;
+  }
+
+ private:
+  ScratchDir scratch;
+  std::string data, accessLogPath, errorLogPath, scheme = "http";
+  pid_t pid = -1;
+  int port = 0;
+};
+
+// redis-server on a free loopback port, without persistence, in a scratch folder.
+class RedisServerProcess {
+ public:
+  static std::string Binary() { return FindOnPath("redis-server"); }
+  static bool Available() { return !Binary().empty(); }
+
+  RedisServerProcess() : scratch("jamgrid-redis") {
+    const std::string binary = Binary();
+    if (binary.empty()) throw std::runtime_error("redis-server is not installed (scripts/deps installs it)");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port = FreeLoopbackPort();
+      pid = SpawnProcess({binary, "--bind", "127.0.0.1", "--port", std::to_string(port), "--dir", scratch.Path(),
+                          "--save", "", "--appendonly", "no", "--daemonize", "no", "--protected-mode", "yes"},
+                         scratch.Path() + "/redis.out", scratch.Path() + "/redis.err");
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (Ping()) return;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;  // the port was taken meanwhile: try another
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      Stop();
+    }
+    throw std::runtime_error("redis-server did not start: " + ReadWholeFile(scratch.Path() + "/redis.out"));
+  }
+  ~RedisServerProcess() { Stop(); }
+  RedisServerProcess(const RedisServerProcess&) = delete;
+  RedisServerProcess& operator=(const RedisServerProcess&) = delete;
+
+  int Port() const { return port; }
+  std::string Url(int db = 0) const { return "redis://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(db); }
+
+ private:
+  bool Ping() const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      const char ping[] = "PING\r\n";
+      char reply[16] = {};
+      timeval tv{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      ok = write(fd, ping, sizeof ping - 1) == static_cast<ssize_t>(sizeof ping - 1) && read(fd, reply, 7) > 0 &&
+           std::string(reply).starts_with("+PONG");
+    }
+    close(fd);
+    return ok;
+  }
+  void Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (WaitForExit(pid, std::chrono::seconds(10)) == -1) {
+      kill(pid, SIGKILL);
+      WaitForExit(pid, std::chrono::seconds(10));
+    }
+    pid = -1;
+  }
+
+  ScratchDir scratch;
+  pid_t pid = -1;
+  int port = 0;
+};
+
+}  // namespace jamgrid::testsupport
