@@ -88,7 +88,11 @@ TEST_P(BoardTest, ClearCutMarkerRanksAfterEveryClearAndBeforeEveryStartedPlay) {
 }
 
 TEST_P(BoardTest, RangesAtTheStartInTheMiddleAndPastTheEnd) {
-  for (int i = 0; i < 10; ++i) PostScore(THURSDAY, "u" + std::to_string(i), 1000 + i * 10);
+  for (int i = 0; i < 10; ++i) {
+    std::string user = std::to_string(i);
+    user.insert(0, 1, 'u');  // not "u" + …: gcc 12 warns falsely about that temporary
+    PostScore(THURSDAY, user, 1000 + i * 10);
+  }
   struct Case {
     int start, size;
     std::vector<std::string> users;
