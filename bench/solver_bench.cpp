@@ -1,6 +1,9 @@
 // The fast solver against the plain standard-container search: time per solve, boards per second
 // and peak heap bytes, on a flat 20-move stage, on an unsolvable 6 x 6 x 2 stage whose search sees
-// 3.8 million boards and on a 6 x 6 x 6 box of 26 blocks whose search sees 4 million.
+// 3.8 million boards, on a 6 x 6 x 6 box of 26 blocks whose plain search sees 3.8 million and on a
+// shallow, wide 6 x 6 x 5 box of 23 blocks solved in 4 moves whose plain search sees 4.1 million.
+// "boards" is what each search saw: the fast one tests boards for the goal as it finds them, so
+// it need not find the rest of the last layer.
 //
 //   build/bin/bench_solver_bench [--benchmark_filter=Wide]
 #include <benchmark/benchmark.h>
@@ -108,11 +111,13 @@ void BM_WideFast(benchmark::State& s) { Run(s, DataStage("wide.txt"), Fast); }
 void BM_WideLiteral(benchmark::State& s) { Run(s, DataStage("wide.txt"), Literal); }
 void BM_BoxFast(benchmark::State& s) { Run(s, DataStage("box.txt"), Fast); }
 void BM_BoxLiteral(benchmark::State& s) { Run(s, DataStage("box.txt"), Literal); }
+void BM_ShallowFast(benchmark::State& s) { Run(s, DataStage("shallow.txt"), Fast); }
+void BM_ShallowLiteral(benchmark::State& s) { Run(s, DataStage("shallow.txt"), Literal); }
 
 // The figures only count when both searches give the very same moves.
 void BM_SameSolutions(benchmark::State& state) {
   for (auto _ : state) {
-    for (const StageData& d : {FromText(kFlat), DataStage("box.txt")}) {
+    for (const StageData& d : {FromText(kFlat), DataStage("box.txt"), DataStage("shallow.txt"), DataStage("wide.txt")}) {
       const auto fast = jamgrid::StageSolver::SolveStage(d);
       const auto plain = literal::Solve(d);
       bool same = fast.isClear == plain.solved && fast.solution.size() == plain.solution.size();
@@ -131,6 +136,8 @@ BENCHMARK(BM_WideFast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WideLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BoxFast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BoxLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShallowFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShallowLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SameSolutions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

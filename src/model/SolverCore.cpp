@@ -76,6 +76,11 @@ Search::Search(const StageData& data, uint64_t maxBoards) : maxBoards_(std::max<
         }
         masks_.push_back(bits);
       }
+      if (i == target_) {
+        targetMover_ = static_cast<int>(movers_.size());
+        targetPow_ = pow;
+        targetGoal_ = lineLen_[i] - len_[i];
+      }
       movers_.push_back(m);
       maxMoves_ += lineLen_[i] - len_[i];
     }
@@ -106,6 +111,24 @@ Search::Search(const StageData& data, uint64_t maxBoards) : maxBoards_(std::max<
   NewLayer(tag_);
   WithSlot(entryBits_, [&](auto slot) { Discover<decltype(slot)>(start, mix_(start), -1); });
   tag_ = 1;  // the start board's neighbours
+}
+
+void Search::SetJoinBoards(const std::vector<uint64_t>& boards) {
+  joinZero_ = false;
+  joinSet_.clear();
+  size_t slots = 16;
+  while (slots < 4 * boards.size()) slots *= 2;
+  joinSet_.assign(slots, 0);
+  joinShift_ = 64 - std::countr_zero(slots);
+  for (uint64_t b : boards) {
+    if (b == 0) {
+      joinZero_ = true;
+      continue;
+    }
+    size_t i = (b * 0x9E3779B97F4A7C15ull) >> joinShift_;
+    while (joinSet_[i] != 0 && joinSet_[i] != b) i = (i + 1) & (slots - 1);
+    joinSet_[i] = b;
+  }
 }
 
 void Search::Push(uint64_t board) {
@@ -276,7 +299,19 @@ void Search::DiscoverBatch(size_t made) {
       // Wide slots: a key sits a few slots past its home, often on the next cache line.
       if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8);
     }
-    Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k]);
+    if (Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k])) {
+      if (HasJoins() && IsJoin(batchNext_[k])) {
+        joinFound_ = true;
+        joinIndex_ = count_ - 1;
+        return;
+      }
+      if (batchBy_[k] == targetMover_ &&
+          static_cast<int>((batchNext_[k] / targetPow_) % static_cast<uint64_t>(base_)) == targetGoal_) {
+        goalFound_ = true;
+        goalIndex_ = count_ - 1;
+        return;
+      }
+    }
     if (overflow_) return;
   }
 }
@@ -305,7 +340,8 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
       const size_t index = head_;
       const uint64_t s = QueueAt(index);
       if (index + kAhead < layerEnd) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
-      if (joinTest_ && joinTest_(s)) {
+      // Every later board was tested when it was found.
+      if (index == 0 && HasJoins() && IsJoin(s)) {
         endIndex_ = index;
         ended = Status::Joined;
         break;
@@ -323,7 +359,15 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
       ++expanded;
     }
     DiscoverBatch<E>(made);
-    if (overflow_ && ended == Status::Running) ended = Status::TooLarge;
+    if (joinFound_ && ended == Status::Running) {
+      endIndex_ = joinIndex_;
+      ended = Status::Joined;
+    } else if (goalFound_ && ended == Status::Running) {
+      endIndex_ = goalIndex_;
+      ended = Status::Finished;
+    } else if (overflow_ && ended == Status::Running) {
+      ended = Status::TooLarge;
+    }
     if (ended != Status::Running) {
       status_ = ended;
       return expanded;

@@ -37,8 +37,10 @@ class Search {
   // Moves from the start board to the finishing or joining board.
   std::vector<Move> PathToEnd() const;
   const SolveStats& Stats() const { return stats_; }
-  // Boards for which the test is true end the search as "joined" when they are dequeued.
-  void SetJoinTest(std::function<bool(uint64_t)> test) { joinTest_ = std::move(test); }
+  // These boards end the search as "joined". Like the goal, they are tested when found: the first
+  // board found that joins or finishes is the first a FIFO queue would hand out, and on one board
+  // joining wins, as it is tested first at dequeue.
+  void SetJoinBoards(const std::vector<uint64_t>& boards);
 
   size_t MemoryBytes() const;
 
@@ -156,9 +158,30 @@ class Search {
   size_t endIndex_ = 0;
   uint64_t maxBoards_ = ~uint64_t{0};
   bool overflow_ = false;  // a board was refused by the bound
+  // Boards are tested for the goal when found: the first solved board found is the first a FIFO
+  // queue would hand out, and the rest of its layer need not be found at all.
+  int targetMover_ = -1;   // the target's mover index; only its slides can reach the goal
+  uint64_t targetPow_ = 0;
+  int targetGoal_ = 0;     // the target's digit at the goal
+  bool goalFound_ = false;
+  size_t goalIndex_ = 0;
   Status status_ = Status::Running;
   SolveStats stats_;
-  std::function<bool(uint64_t)> joinTest_;
+  // The join boards in an open-addressed set (0 marks a free slot; board 0 is kept aside).
+  bool IsJoin(uint64_t board) const {
+    if (board == 0) return joinZero_;
+    if (joinSet_.empty()) return false;
+    for (size_t i = (board * 0x9E3779B97F4A7C15ull) >> joinShift_;; i = (i + 1) & (joinSet_.size() - 1)) {
+      if (joinSet_[i] == board) return true;
+      if (joinSet_[i] == 0) return false;
+    }
+  }
+  bool HasJoins() const { return joinZero_ || !joinSet_.empty(); }
+  std::vector<uint64_t> joinSet_;
+  int joinShift_ = 64;
+  bool joinZero_ = false;
+  bool joinFound_ = false;
+  size_t joinIndex_ = 0;
 };
 
 }  // namespace jamgrid::detail

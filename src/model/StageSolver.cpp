@@ -144,7 +144,10 @@ std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData* data,
       }
     }
     if (!impl->stored.empty()) {
-      impl->search->SetJoinTest([m = &impl->stored](uint64_t s) { return m->count(s) != 0; });
+      std::vector<uint64_t> boards;
+      boards.reserve(impl->stored.size());
+      for (const auto& [board, way] : impl->stored) boards.push_back(board);
+      impl->search->SetJoinBoards(boards);
     }
   }
   task->impl_ = std::move(impl);

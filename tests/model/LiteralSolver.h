@@ -81,9 +81,16 @@ struct Result {
   bool solved = false;
   std::vector<Move> solution;
   size_t seen = 0;
+  // Boards seen when the first solved board was entered: all that a search which tests each board
+  // as it finds it needs to see (the first solved board found is the first dequeued).
+  size_t seenAtFirstGoal = 0;
+  bool joined = false;  // ended on a board of the join set
+  uint64_t end = 0;     // the finishing or joining board
 };
 
-inline Result Solve(const StageData& d) {
+// With `join`, a dequeued board in it ends the search as joined before the goal test, as the
+// in-game hint search does; `solution` is then the way to it.
+inline Result Solve(const StageData& d, const std::unordered_set<uint64_t>* join = nullptr) {
   Board board(d);
   std::unordered_map<uint64_t, uint64_t> from;
   std::unordered_map<uint64_t, Move> by;
@@ -93,11 +100,21 @@ inline Result Solve(const StageData& d) {
   from[start] = none;
   queue.push(start);
   Result r;
+  board.Set(start);
+  if (board.Clear()) r.seenAtFirstGoal = 1;
   while (!queue.empty()) {
     uint64_t s = queue.front();
     queue.pop();
     board.Set(s);
+    if (join && join->count(s)) {
+      r.joined = true;
+      r.end = s;
+      for (uint64_t t = s; from[t] != none; t = from[t]) r.solution.push_back(by[t]);
+      std::reverse(r.solution.begin(), r.solution.end());
+      break;
+    }
     if (board.Clear()) {
+      r.end = s;
       r.solved = true;
       for (uint64_t t = s; from[t] != none; t = from[t]) r.solution.push_back(by[t]);
       std::reverse(r.solution.begin(), r.solution.end());
@@ -112,6 +129,10 @@ inline Result Solve(const StageData& d) {
       from[s2] = s;
       by[s2] = m;
       queue.push(s2);
+      const int t = board.target;
+      if (r.seenAtFirstGoal == 0 && m.index == t &&
+          Int3::Dot(board.size, board.dirs[t]) == Int3::Dot(board.blocks[t].positions.back(), board.dirs[t]) + m.delta + 1)
+        r.seenAtFirstGoal = from.size();
     }
   }
   r.seen = from.size();

@@ -5,6 +5,7 @@
 #include "LiteralSolver.h"
 #include "RandomStage.h"
 #include "model/Log.h"
+#include "model/SolverCore.h"
 #include "model/Stage.h"
 #include "model/StageSolver.h"
 
@@ -55,14 +56,15 @@ StageAsset AssetFor(const std::string& text) {
 }
 
 // The solver against the plain search: the same outcome, the same moves and the same number of
-// boards seen (the plain search stops when it dequeues the finish, as the solver does).
+// boards seen (the plain search stops when it dequeues the finish; the solver, which tests boards
+// as it finds them, stops when it finds it).
 void ExpectAgrees(const StageData& d, int* solved) {
   const literal::Result want = literal::Solve(d);
   SolveStats st;
   const SolveResult got = StageSolver::SolveStage(d, &st);
   ASSERT_EQ(got.isClear, want.solved) << d.Save();
   ASSERT_EQ(got.solution, want.solution) << d.Save();
-  ASSERT_EQ(st.seen, want.seen) << d.Save();
+  ASSERT_EQ(st.seen, want.solved ? want.seenAtFirstGoal : want.seen) << d.Save();
   *solved += want.solved;
 }
 
@@ -78,8 +80,10 @@ TEST(Solver, WorkedExample) {
   EXPECT_EQ(r.moveCount, 2);
   EXPECT_EQ(r.solution, (std::vector<Move>{{1, 1}, {0, 1}}));
   EXPECT_EQ(r.moveDic, (std::map<int32_t, int32_t>{{0, 1}, {1, 1}, {2, 0}}));
-  EXPECT_EQ(st.expanded, 3u);  // 0, 2 and 4 are expanded; 3 is dequeued as the finish
-  EXPECT_EQ(st.seen, 5u);
+  // 0, then 2 and 4 (one batch) are expanded; 3, the finish, is found among the neighbours of 2,
+  // so 6 is never entered.
+  EXPECT_EQ(st.expanded, 3u);
+  EXPECT_EQ(st.seen, 4u);
 }
 
 TEST(Solver, EdgeBoards) {
@@ -131,6 +135,50 @@ TEST(Solver, AgreesMoveForMoveWithAPlainSearch) {
 
 // Blocks that cannot slide still take digits, so a few sliding blocks after many fixed ones give
 // long board numbers on a small search.
+// The search with stored boards to join against the plain search that tests them at dequeue:
+// the same ending (joined, finished or exhausted), the same end board and the same way to it.
+TEST(Solver, JoiningAgreesMoveForMoveWithAPlainSearch) {
+  std::mt19937 rng(77);
+  struct Shape { Int3 size; int blocks; };
+  const Shape shapes[] = {{{4, 4, 4}, 14}, {{6, 6, 1}, 12}, {{3, 6, 3}, 11}, {{6, 4, 2}, 13}};
+  int joined = 0, finished = 0, total = 0;
+  for (const Shape& sh : shapes) {
+    for (int n = 0; n < 20; ++n) {
+      const StageData start = testutil::RandomStage(rng, sh.size, sh.blocks);
+      // Stored boards: a few random walks from the start, as a stage's stored ways would be.
+      std::unordered_set<uint64_t> join;
+      std::vector<uint64_t> boards;
+      for (int w = 0; w < 3; ++w) {
+        Stage walk(start);
+        for (int k = 0; k < 8; ++k) {
+          const auto moves = walk.AvailableMoves();
+          if (moves.empty()) break;
+          walk.TryApply(moves[rng() % moves.size()]);
+          if (k >= 4 && join.insert(walk.GetStateHash()).second) boards.push_back(walk.GetStateHash());
+        }
+      }
+      const literal::Result want = literal::Solve(start, &join);
+      detail::Search search(start);
+      search.SetJoinBoards(boards);
+      while (search.Expand(~uint64_t{0}) == detail::Search::Status::Running) {
+      }
+      const auto status = search.status();
+      ASSERT_EQ(status == detail::Search::Status::Joined, want.joined) << start.Save();
+      ASSERT_EQ(status == detail::Search::Status::Finished, want.solved) << start.Save();
+      if (want.joined || want.solved) {
+        ASSERT_EQ(search.EndBoard(), want.end) << start.Save();
+        ASSERT_EQ(search.PathToEnd(), want.solution) << start.Save();
+      }
+      joined += want.joined;
+      finished += want.solved;
+      ++total;
+    }
+  }
+  // The sample must exercise both endings (the stored boards are reachable, so none runs dry).
+  EXPECT_GT(joined, total / 4);
+  EXPECT_GT(finished, total / 10);
+}
+
 TEST(Solver, LongBoardNumbersAgreeWithAPlainSearch) {
   std::mt19937 rng(7);
   int solvedCount = 0;
@@ -305,7 +353,9 @@ TEST(HintSearch, KeepsTheFrameBudget) {
   }
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(got.solution, plain.solution);
-  EXPECT_EQ(task->Stats().expanded, full.expanded);
+  // Spread over frames or not, the search finds the same boards (the boards expanded differ only
+  // by how many share a batch with the one that finds the finish).
+  EXPECT_EQ(task->Stats().seen, full.seen);
 }
 
 TEST(Solver, GivesUpAtItsBoundOnBoardsKept) {
