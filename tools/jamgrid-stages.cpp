@@ -163,14 +163,31 @@ class ProgressBar {
     const int filled = total ? static_cast<int>(width * done / total) : width;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(width, '.');
-    std::fprintf(stderr, "%s%s [%s] %zu/%zu  %s%s", tty_ ? "\r" : "", what_, bar.c_str(), done, total,
-                 Clock(elapsed).c_str(), tty_ && done != total ? "" : "\n");
+    // Jobs run hardest first, so the estimate from the share done is on the safe side.
+    std::string left;
+    if (estimate_ && done > 0 && done < total) {
+      left = ", about " + Clock(elapsed * static_cast<double>(total - done) / static_cast<double>(done)) + " left";
+    }
+    std::fprintf(stderr, "%s%s [%s] %zu/%zu  %s%s%s", tty_ ? "\r" : "", what_, bar.c_str(), done, total,
+                 Clock(elapsed).c_str(), left.c_str(), tty_ && done != total ? "\033[K" : "\n");
     std::fflush(stderr);
   }
+  // A line of its own above the bar (which a terminal then redraws).
+  void Line(const std::string& text, size_t done, size_t total) {
+    if (!enabled_) return;
+    std::fprintf(stderr, "%s%s\n", tty_ ? "\r\033[K" : "", text.c_str());
+    if (tty_) {
+      lastShown_ = -1e9;
+      Show(done, total);
+    }
+  }
+  double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+  void ShowEstimate() { estimate_ = true; }
 
  private:
   const char* what_;
   bool enabled_;
+  bool estimate_ = false;
   bool tty_ = isatty(fileno(stderr));
   double lastShown_ = -1e9;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -222,8 +239,14 @@ GeneratedStage MakeStage(const SetPlan& plan, size_t slot, int attempt) {
   return best;
 }
 
+// Stages searched per set over the whole run, for a line as each set's round ends.
+struct SetProgress {
+  std::vector<size_t> done, total;
+};
+
 std::vector<std::pair<Job, GeneratedStage>> RunJobs(const std::vector<SetPlan>& plans, std::vector<Job> jobs, int threads,
-                                                    ProgressBar& bar, size_t& done, size_t total) {
+                                                    ProgressBar& bar, size_t& done, size_t total, SetProgress& sets) {
+  for (const Job& j : jobs) ++sets.total[j.set];
   // Hardest first, so the long searches do not end up alone at the tail.
   std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
     return plans[a.set].slots[a.slot].request.maxMove > plans[b.set].slots[b.slot].request.maxMove;
@@ -236,7 +259,17 @@ std::vector<std::pair<Job, GeneratedStage>> RunJobs(const std::vector<SetPlan>& 
       GeneratedStage g = MakeStage(plans[jobs[i].set], jobs[i].slot, jobs[i].attempt);
       std::lock_guard lock(mutex);
       out[i] = {jobs[i], std::move(g)};
-      bar.Show(++done, total);
+      const size_t set = jobs[i].set;
+      ++done;
+      if (++sets.done[set] == sets.total[set]) {
+        const double elapsed = bar.Elapsed();
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-12s %3zu stages done at %s; %zu/%zu in all, about %s left",
+                      plans[set].record.key.c_str(), sets.done[set], Clock(elapsed).c_str(), done, total,
+                      Clock(elapsed * static_cast<double>(total - done) / static_cast<double>(done)).c_str());
+        bar.Line(line, done, total);
+      }
+      bar.Show(done, total);
     }
   };
   std::vector<std::thread> pool;
@@ -303,13 +336,15 @@ int Generate(int argc, char** argv) {
     for (size_t k = 0; k < plans[s].slots.size(); ++k) jobs.push_back({s, k, 0});
   }
   ProgressBar bar("generating", true);
+  bar.ShowEstimate();
+  SetProgress setProgress{std::vector<size_t>(plans.size(), 0), std::vector<size_t>(plans.size(), 0)};
   size_t done = 0, total = jobs.size();
   bar.Show(0, total);
   // Rounds: a stage that repeats an earlier one (in catalog order) is searched again with the next
   // attempt's seeds until every board is new. The order is fixed, so the result does not depend
   // on the number of threads.
   for (int round = 0; !jobs.empty(); ++round) {
-    for (auto& [job, g] : RunJobs(plans, jobs, threads, bar, done, total)) stages[job.set][job.slot] = std::move(g);
+    for (auto& [job, g] : RunJobs(plans, jobs, threads, bar, done, total, setProgress)) stages[job.set][job.slot] = std::move(g);
     jobs.clear();
     // Today's stages are all different; the legacy sets, being an older release, only among
     // themselves.
