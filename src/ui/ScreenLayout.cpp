@@ -187,12 +187,14 @@ GameUI* BuildHud(Builder& b, SceneObject* column) {
   IconFollowsBackground(g->UndoButton);
   SceneObject* move = b.Node(main, "Move", {0.5f, 1}, {0.5f, 1}, {0, -250}, {560, 170});
   g->MoveObj = move;
-  b.Rounded(move, PANEL, PANEL, 50);
+  // Opaque: it sits over the mode mark's stars, which must not show through it.
+  b.Rounded(move, PANEL_SOLID, PANEL_SOLID, 50);
   g->MoveIconAnim = b.Clips(move, {GameUI::MoveShowAnimName, GameUI::MoveHideAnimName});
   b.TextNode(move, "MovesLabel", {0.5f, 1}, {0, -34}, {500, 56}, "GAME_MOVES", 36, vec4(1, 1, 1, 0.8f), true);
-  SceneObject* count = b.Node(move, "MoveCount", {0.5f, 0}, {0.5f, 0}, {-60, 58}, {240, 100});
+  // The count ends where "/ best" begins, a little left of the centre, so neither runs into the other.
+  SceneObject* count = b.Node(move, "MoveCount", {0.5f, 0}, {0.5f, 0}, {-126, 58}, {240, 100});
   g->MoveCountText = b.Text(count, "", 84, WHITE, true, engine::TextAlignH::Right);
-  SceneObject* best = b.Node(move, "BestMove", {0.5f, 0}, {0.5f, 0}, {110, 50}, {200, 80});
+  SceneObject* best = b.Node(move, "BestMove", {0.5f, 0}, {0.5f, 0}, {104, 50}, {200, 80});
   g->BestMoveText = b.Text(best, "", 54, vec4(1, 1, 1, 0.75f), true, engine::TextAlignH::Left);
   // Daily clock and give-up button.
   SceneObject* daily = b.Fill(root, "DailyPuzzleUI");

@@ -4,6 +4,7 @@
 // JAMGRID_SHOTS_DIR=<dir> also writes every picture there for a look by eye.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -279,6 +280,65 @@ TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
     ExpectText(*w, *renderer, LabelIn(w->main->Tutorial->StepDrag, "Text"), "drag step");
     EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "tutorial";
     w.reset();
+  }
+}
+
+// Pixels (as a mask over the picture) that change when `change` is applied, within `rect`.
+std::vector<bool> ChangedBy(ScreensWorld& w, engine::SceneRenderer& r, const engine::Rect& rect,
+                            const std::function<void(bool)>& change, int threshold = 24) {
+  auto grab = [&] {
+    w.H().GetEngine().SetRenderer(&r);
+    w.H().Step();
+    engine::Picture p = r.Capture();
+    w.H().GetEngine().SetRenderer(nullptr);
+    return p;
+  };
+  const engine::Picture before = grab();
+  change(true);
+  const engine::Picture after = grab();
+  change(false);
+  std::vector<bool> mask(size_t(before.width) * size_t(before.height), false);
+  for (int y = std::max(0, int(rect.Y)); y < std::min(before.height, int(rect.YMax())); ++y)
+    for (int x = std::max(0, int(rect.X)); x < std::min(before.width, int(rect.XMax())); ++x) {
+      const int row = before.height - 1 - y;
+      glm::ivec4 a(before.At(x, row)), b(after.At(x, row));
+      if (glm::abs(a.r - b.r) + glm::abs(a.g - b.g) + glm::abs(a.b - b.b) > threshold) mask[size_t(row) * before.width + x] = true;
+    }
+  return mask;
+}
+
+int Count(const std::vector<bool>& m) { return int(std::count(m.begin(), m.end(), true)); }
+
+// The Challenge move counter: the count and "/ best" side by side, not one over the other, on a
+// panel that hides what lies under it (the stars of the mode mark).
+TEST_F(ScreensRender, TheChallengeMoveCounterReadsCleanly) {
+  for (const Screen& s : {kScreens[0], kScreens[2]}) {
+    SCOPED_TRACE(s.name);
+    auto w = Make(s, "EN");
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ModeButton));
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && w->Loaded()->mode == GameMode::Challenge; }, 8));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+    ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
+    w->Settle(1.5);
+    Shot(*w, std::string("EN_") + s.name + "_challenge_play");
+    ui::GameUI* hud = w->main->Hud;
+    const engine::Rect panel = hud->MoveObj->GetComponent<engine::RectTransform>()->ScreenRect();
+    auto blank = [](engine::Label* l) {
+      return [l, text = l->Text()](bool on) { l->SetText(on ? "" : text); };
+    };
+    const std::vector<bool> count = ChangedBy(*w, *renderer, panel, blank(hud->MoveCountText));
+    const std::vector<bool> best = ChangedBy(*w, *renderer, panel, blank(hud->BestMoveText));
+    EXPECT_GT(Count(count), 40) << "the count is drawn";
+    EXPECT_GT(Count(best), 40) << "the best is drawn";
+    int both = 0;
+    for (size_t i = 0; i < count.size(); ++i) both += count[i] && best[i];
+    EXPECT_EQ(both, 0) << "pixels where the count and \"" << hud->BestMoveText->Text() << "\" overlap";
+    // Hiding the mode mark's stars changes nothing inside the panel.
+    engine::SceneObject* mark = &w->main->Challenge->Object();
+    ASSERT_TRUE(mark->ActiveInHierarchy()) << "the stars stay up during play";
+    const std::vector<bool> under = ChangedBy(*w, *renderer, panel, [mark](bool on) { mark->SetActive(!on); }, 3);
+    EXPECT_EQ(Count(under), 0) << "the stars show through the move panel";
   }
 }
 
