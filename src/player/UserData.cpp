@@ -523,8 +523,8 @@ void UserData::InitData() {
     return;
   }
 
-  // Unreadable text is put aside before anything can overwrite it; the record then starts as the
-  // description says, and the text stays recoverable whatever the game saves later.
+  // Unreadable text is put aside before anything can overwrite it; the record then starts as a new
+  // player's, and the text stays recoverable whatever the game saves later.
   UserDataSerializer::Result read = UserDataSerializer::Read(text);
   bool unreadable = false;
   if (read.outcome == UserDataSerializer::Outcome::UnknownVersion) {
