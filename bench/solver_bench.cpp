@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "model/LiteralSolver.h"
+#include "support/LiteralSolver.h"
 #include "model/StageData.h"
 #include "model/StageSolver.h"
 

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 #include "i18n/LanguageManager.h"
+#include "model/SolvedStageAsset.h"
 #include "model/StageSolver.h"
 #include "offers/GameAdManager.h"
 #include "player/CollectionManager.h"
@@ -19,22 +20,6 @@
 
 namespace jamgrid {
 
-namespace {
-
-StageAsset SolvedAsset(const std::string& name, const std::string& text) {
-  StageAsset a;
-  a.name = name;
-  a.stage = text;
-  StageData d;
-  d.Load(text);
-  SolveResult r = StageSolver::SolveStage(d);
-  a.move = r.moveCount;
-  a.solution = r.solution;
-  return a;
-}
-
-}  // namespace
-
 StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath) {
   std::string error;
   if (auto c = StageSetFile::ReadCatalog(stagesDir, &error)) return std::move(*c);
@@ -43,7 +28,7 @@ StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const
   c.TutorialSet.name = c.TutorialSet.key = StageManager::TutorialSetName;
   c.TutorialSet.shownName = StageManager::TutorialSetName;
   c.TutorialSet.analyticsKey = "00tutorial";
-  c.TutorialSet.stages = {SolvedAsset("tutorial_001", "**..\n"), SolvedAsset("tutorial_002", "**a. ..a. ....\n")};
+  c.TutorialSet.stages = {SolvedStageAsset("tutorial_001", "**..\n"), SolvedStageAsset("tutorial_002", "**a. ..a. ....\n")};
   StageSet set;
   set.name = set.key = "Sample";
   set.shownName = "SAMPLE";
@@ -52,10 +37,10 @@ StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const
   if (in) {
     std::stringstream text;
     text << in.rdbuf();
-    StageAsset a = SolvedAsset("sample_001", text.str());
+    StageAsset a = SolvedStageAsset("sample_001", text.str());
     if (a.move > 0) set.stages.push_back(a);
   }
-  set.stages.push_back(SolvedAsset("sample_002", "**.f. ca.f. cabb. ..e.. dde..\n"));
+  set.stages.push_back(SolvedStageAsset("sample_002", "**.f. ca.f. cabb. ..e.. dde..\n"));
   c.stageSets.push_back(set);
   return c;
 }

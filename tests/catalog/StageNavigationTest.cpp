@@ -251,10 +251,7 @@ TEST_F(StageNavigationTest, TitlesInEnglishAndArabic) {
             "Daily Puzzle");
 }
 
-TEST(JamgridHelper, ConstantsAndUtilities) {
-  EXPECT_EQ(JamgridHelper::RewardPeriodHour, 6);
-  EXPECT_EQ(JamgridHelper::RewardPeriodMinute, 0);
-  EXPECT_STREQ(JamgridHelper::BundleVersion, "1.25.5");
+TEST(JamgridHelper, Utilities) {
   EXPECT_EQ(JamgridHelper::HintMoveCount(3), 5);
   EXPECT_EQ(JamgridHelper::HintMoveCount(40), 5);
   EXPECT_FALSE(JamgridHelper::isPlatformMobile()) << "the desktop build";

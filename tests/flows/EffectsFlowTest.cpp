@@ -2,7 +2,7 @@
 // the goal's finish at the clear, and the collapse of a restarted box into a resting pile.
 #include <gtest/gtest.h>
 
-#include "GameWorld.h"
+#include "support/GameWorld.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Platform.h"
 #include "scene/CollapsePile.h"

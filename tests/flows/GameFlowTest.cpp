@@ -2,7 +2,7 @@
 // main-thread queue.
 #include <gtest/gtest.h>
 
-#include "GameWorld.h"
+#include "support/GameWorld.h"
 #include "session/GameRuntime.h"
 
 using namespace jamgrid;

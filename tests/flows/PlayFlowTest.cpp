@@ -2,7 +2,7 @@
 // the real block objects.
 #include <gtest/gtest.h>
 
-#include "GameWorld.h"
+#include "support/GameWorld.h"
 #include "model/StageSolver.h"
 #include "scene/Wall.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "GameWorld.h"
+#include "support/GameWorld.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"

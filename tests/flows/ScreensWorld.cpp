@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "GameWorld.h"
+#include "support/GameWorld.h"
 #include "engine/core/Camera.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/RectTransform.h"
@@ -23,8 +23,8 @@ namespace jamgrid::testing {
 StageCatalog ScreensCatalog(int extraSets) {
   StageCatalog c;
   c.TutorialSet.name = c.TutorialSet.key = c.TutorialSet.shownName = StageManager::TutorialSetName;
-  c.TutorialSet.stages = {MakeAsset("tutorial_0", kTutorial0), MakeAsset("tutorial_1", kTutorial1),
-                          MakeAsset("tutorial_2", kTutorial1)};
+  c.TutorialSet.stages = {SolvedStageAsset("tutorial_0", kTutorial0), SolvedStageAsset("tutorial_1", kTutorial1),
+                          SolvedStageAsset("tutorial_2", kTutorial1)};
   StageSet earth;
   earth.name = earth.key = "TheEarth";
   earth.shownName = "THE EARTH";
@@ -32,8 +32,8 @@ StageCatalog ScreensCatalog(int extraSets) {
   earth.analyticsKey = "01earth";
   earth.ThemeUILeftColor = {0.35f, 0.65f, 1.0f, 1};
   earth.ThemeUIRightColor = {0.4f, 0.9f, 0.7f, 1};
-  earth.stages = {MakeAsset("earth_0", kBasic0), MakeAsset("earth_1", kTutorial1), MakeAsset("earth_2", kTutorial1),
-                  MakeAsset("earth_3", kTutorial0)};
+  earth.stages = {SolvedStageAsset("earth_0", kBasic0), SolvedStageAsset("earth_1", kTutorial1), SolvedStageAsset("earth_2", kTutorial1),
+                  SolvedStageAsset("earth_3", kTutorial0)};
   StageSet mars;
   mars.name = mars.key = "Mars";
   mars.shownName = "MARS";
@@ -42,18 +42,18 @@ StageCatalog ScreensCatalog(int extraSets) {
   mars.difficulty = StageSetDifficulty::Normal;
   mars.ThemeUILeftColor = {1.0f, 0.45f, 0.3f, 1};
   mars.ThemeUIRightColor = {1.0f, 0.75f, 0.35f, 1};
-  mars.stages = {MakeAsset("mars_0", kTutorial1), MakeAsset("mars_1", kTutorial0)};
+  mars.stages = {SolvedStageAsset("mars_0", kTutorial1), SolvedStageAsset("mars_1", kTutorial0)};
   c.stageSets = {earth, mars};
   for (int i = 0; i < extraSets; ++i) {
     StageSet more = mars;
     more.name = more.key = "Set" + std::to_string(i + 3);
     more.shownName = "SET " + std::to_string(i + 3);
     more.languageKey = "THEME_SATURN";
-    more.stages = {MakeAsset(more.key + "_0", kTutorial1), MakeAsset(more.key + "_1", kTutorial0)};
+    more.stages = {SolvedStageAsset(more.key + "_0", kTutorial1), SolvedStageAsset(more.key + "_1", kTutorial0)};
     c.stageSets.push_back(more);
   }
   c.DailyPuzzleSet.name = c.DailyPuzzleSet.key = c.DailyPuzzleSet.shownName = StageManager::DailyPuzzleSetName;
-  c.DailyPuzzleSet.stages = {MakeAsset("daily_0", kTutorial1)};
+  c.DailyPuzzleSet.stages = {SolvedStageAsset("daily_0", kTutorial1)};
   return c;
 }
 

@@ -3,7 +3,7 @@
 // tutorial's camera step.
 #include <gtest/gtest.h>
 
-#include "GameWorld.h"
+#include "support/GameWorld.h"
 #include "model/StageSolver.h"
 #include "i18n/LanguageManager.h"
 #include "scene/Wall.h"
@@ -142,7 +142,7 @@ TEST(Restart, BuildsTheStageAgainAndGoesStraightToPlay) {
 TEST(HintFails, NoWayToTheGoalShowsThePopupAndHoldsNoHint) {
   GameWorld w({.withGameManager = false, .withMainUI = true});
   StageInfo info = *StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 0);
-  info.stage = MakeAsset("walled_in", kWalledIn);
+  info.stage = SolvedStageAsset("walled_in", kWalledIn);
   w.Game().ChangeStage(info, nullptr);
   ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 600));
   w.TapBox();
@@ -283,7 +283,7 @@ TEST(Transitions, ANewLoadStopsTheOldStartAnimationAndItsWall) {
 TEST(Transitions, AStageWithoutATargetSlidesInWithoutAWall) {
   GameWorld w({.withGameManager = false});
   StageInfo info = *StageInfo::CreateStageInfo(*w.catalog, GameMode::Basic, &w.catalog->stageSets[0], 0);
-  info.stage = MakeAsset("no_target", "aa. ...\n");
+  info.stage = SolvedStageAsset("no_target", "aa. ...\n");
   w.Game().LoadNext(info, nullptr);
   ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 600));
   EXPECT_EQ(w.Game().GetWall(), nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ToolRunner.h"
-#include "model/LiteralSolver.h"
+#include "support/LiteralSolver.h"
 #include "model/Stage.h"
 #include "model/StageData.h"
 

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../model/LiteralSolver.h"
+#include "support/LiteralSolver.h"
 #include "catalog/StageSetFile.h"
 #include "model/StageData.h"
 

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "LiteralSolver.h"
-#include "RandomStage.h"
+#include "support/LiteralSolver.h"
+#include "support/RandomStage.h"
 #include "model/Log.h"
 #include "model/SolverCore.h"
 #include "model/Stage.h"

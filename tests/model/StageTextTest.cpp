@@ -3,7 +3,7 @@
 #include <random>
 #include <set>
 
-#include "RandomStage.h"
+#include "support/RandomStage.h"
 #include "model/Log.h"
 #include "model/Stage.h"
 #include "model/StageData.h"

@@ -1,4 +1,4 @@
-#include "GameWorld.h"
+#include "support/GameWorld.h"
 
 #include <stdexcept>
 
@@ -9,38 +9,26 @@
 
 namespace jamgrid::testing {
 
-StageAsset MakeAsset(const std::string& name, const std::string& text) {
-  StageAsset a;
-  a.name = name;
-  a.stage = text;
-  StageData d;
-  d.Load(text);
-  SolveResult r = StageSolver::SolveStage(d);
-  a.move = r.moveCount;
-  a.solution = r.solution;
-  return a;
-}
-
 StageCatalog MakeCatalog() {
   StageCatalog c;
   c.TutorialSet.name = "Tutorial";
   c.TutorialSet.key = "Tutorial";
   c.TutorialSet.shownName = "Tutorial";
-  c.TutorialSet.stages = {MakeAsset("tutorial_0", kTutorial0), MakeAsset("tutorial_1", kTutorial1)};
+  c.TutorialSet.stages = {SolvedStageAsset("tutorial_0", kTutorial0), SolvedStageAsset("tutorial_1", kTutorial1)};
   StageSet earth;
   earth.name = earth.key = "TheEarth";
   earth.shownName = "THE EARTH";
   earth.languageKey = "SET_THE_EARTH";
   earth.analyticsKey = "01earth";
-  earth.stages = {MakeAsset("earth_0", kBasic0), MakeAsset("earth_1", kEightMoves), MakeAsset("earth_2", kTutorial1)};
+  earth.stages = {SolvedStageAsset("earth_0", kBasic0), SolvedStageAsset("earth_1", kEightMoves), SolvedStageAsset("earth_2", kTutorial1)};
   StageSet mars;
   mars.name = mars.key = "Mars";
   mars.shownName = "MARS";
   mars.analyticsKey = "02mars";
-  mars.stages = {MakeAsset("mars_0", kTutorial1)};
+  mars.stages = {SolvedStageAsset("mars_0", kTutorial1)};
   c.stageSets = {earth, mars};
   c.DailyPuzzleSet.name = c.DailyPuzzleSet.key = c.DailyPuzzleSet.shownName = StageManager::DailyPuzzleSetName;
-  c.DailyPuzzleSet.stages = {MakeAsset("daily_0", kTutorial1)};
+  c.DailyPuzzleSet.stages = {SolvedStageAsset("daily_0", kTutorial1)};
   return c;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Camera.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/platform/PreferenceStore.h"
+#include "model/SolvedStageAsset.h"
 #include "player/CollectionManager.h"
 #include "player/UserData.h"
 #include "scene/Block.h"
@@ -31,7 +32,6 @@ inline const char* kBasic0 = "cc.. .... d... d...\n**a. ..a. .bb. ....\n";
 inline const char* kEightMoves = "**.f. ca.f. cabb. ..e.. dde..\n";
 inline const char* kWalledIn = "**a ..a\n";                  // a cannot move: no way out
 
-StageAsset MakeAsset(const std::string& name, const std::string& text);
 StageCatalog MakeCatalog();
 
 struct RecordingAnalytics : PlayAnalytics {
