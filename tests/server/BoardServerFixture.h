@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -77,7 +78,18 @@ class BoardServer {
   Reply Post(const std::string& target, const std::string& body) {
     return Convert(client->Post(target.c_str(), body, "application/json"));
   }
-  std::string AccessLog() const { return testsupport::ReadWholeFile(scratch.Path() + "/access.log"); }
+  // The line of a request is written just after its answer is sent: wait for `lines` of them.
+  std::string AccessLog(size_t lines) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (true) {
+      std::string log = testsupport::ReadWholeFile(scratch.Path() + "/access.log");
+      if (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= lines ||
+          std::chrono::steady_clock::now() > deadline) {
+        return log;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
 
  private:
   static Reply Convert(const httplib::Result& r) {
