@@ -338,7 +338,9 @@ bool LeftRightUI::LeftShown() const { return LeftObj && LeftObj->Object().Active
 bool LeftRightUI::RightShown() const { return RightObj && RightObj->Object().ActiveSelf(); }
 
 void LeftRightUI::Update() {
-  if (!isShow || (anim && anim->IsPlaying())) return;
+  // Keys count from the moment the arrows are shown, their show clip still playing: a player who
+  // presses as soon as the arrow appears must not lose the press.
+  if (!isShow) return;
   engine::Input& in = GetEngine().GetInput();
   if (in.GetKeyDown(engine::Key::Left) && LeftShown()) LeftObj->OnButtonClicked();
   else if (in.GetKeyDown(engine::Key::Right) && RightShown()) RightObj->OnButtonClicked();

@@ -145,6 +145,28 @@ TEST(ScreensFlow, LastStageOfASetOffersTheNextTheme) {
   EXPECT_EQ(w.main->Result->TextNext->Text(), w.language->GetText("RESULT_NEXT_THEME"));
 }
 
+// A stage top that has just come up takes the arrow key the moment its arrow shows: the first press
+// is not lost, neither at start-up nor after a step, a play or the list.
+TEST(ScreensFlow, TheFirstArrowKeyOnANewStageTopSteps) {
+  ScreensWorld w;
+  ui::LeftRightUI* lr = w.main->LeftRightArrows;
+  auto arrowUp = [&] { return w.Loaded() && w.Game().IsBeforePlay() && lr->IsShow() && lr->RightShown(); };
+  auto pressWhenShown = [&](const std::string& from, const std::string& to) {
+    ASSERT_TRUE(w.WaitFor([&] { return LoadedName(w) == from && arrowUp(); }, 10)) << from;
+    w.Key(engine::Key::Right);
+    EXPECT_TRUE(AtStage(w, to)) << "the first press on " << from << " went nowhere: at " << LoadedName(w);
+  };
+  pressWhenShown("earth_0", "earth_1");
+  pressWhenShown("earth_1", "earth_2");
+  // Two quick presses: two stages on, and the stage top settles on the last one.
+  w.Key(engine::Key::Left);
+  w.Key(engine::Key::Left);
+  EXPECT_TRUE(AtStage(w, "earth_0")) << LoadedName(w);
+  w.Settle(1.0);
+  EXPECT_TRUE(w.Game().IsBeforePlay());
+  EXPECT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 4));
+}
+
 TEST(ScreensFlow, ArrowsStopAtTheEndsOfASet) {
   ScreensWorld w;
   StartAtStageTop(w);
