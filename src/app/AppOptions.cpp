@@ -60,6 +60,12 @@ std::optional<AppOptions> ParseAppOptions(int argc, const char* const* argv, std
     } else if (arg == "--msaa") {
       if (!value(v) || !ParseInt(v, o.Samples) || o.Samples < 0 || o.Samples > 16)
         return fail("--msaa needs a sample count from 0 to 16");
+    } else if (arg == "--settings") {
+      if (!value(o.SettingsFile) || o.SettingsFile.empty()) return fail("--settings needs a settings file (JSON)");
+    } else if (arg == "--set") {
+      if (!value(v) || v.find('=') == std::string::npos || v.front() == '=')
+        return fail("--set needs KEY=VALUE, such as --set httpTimeoutSeconds=10");
+      o.Sets.push_back(v);
     } else {
       return fail("unknown argument \"" + arg + "\" (see --help)");
     }
@@ -87,6 +93,10 @@ std::string AppUsage(const std::string& program) {
          "  --stage FILE        show the stage in this stage text file instead of the first catalog stage\n"
          "  --script FILE       replay the play-test steps in FILE frame by frame, then exit (see below)\n"
          "  --msaa N            multisample count of the picture, 0 to 16 (default 4)\n"
+         "  --settings FILE     read the settings from FILE instead of\n"
+         "                      $XDG_CONFIG_HOME/jamgrid/settings.json\n"
+         "  --set KEY=VALUE     one setting for this run (timeSourceUrl, appServerUrl, leaderboardApiUrl,\n"
+         "                      leaderboardAppKey, httpTimeoutSeconds, caFile); may be repeated\n"
          "  --version           print the version\n"
          "  --help              this text\n"
          "\n"

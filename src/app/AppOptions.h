@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace jamgrid {
 
@@ -16,6 +17,8 @@ struct AppOptions {
   std::string StageFile;    // a stage text file to show instead of the catalog's first stage
   std::string Script;       // a play-test script to replay, then exit
   int Samples = 4;          // multisampling of the frame
+  std::string SettingsFile;       // --settings: another settings file than the default one
+  std::vector<std::string> Sets;  // --set KEY=VALUE, in order
   bool Help = false;
   bool Version = false;
 };

@@ -8,7 +8,9 @@
 
 #include "app/AppOptions.h"
 #include "app/FirstStage.h"
+#include "app/OnlineServices.h"
 #include "app/PlayScript.h"
+#include "app/Settings.h"
 #include "app/StageView.h"
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
@@ -117,6 +119,7 @@ class WindowScriptHost : public ScriptHost {
 struct GameParts {
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::AudioDevice> audio;
+  std::unique_ptr<OnlineServices> online;
   std::unique_ptr<GameRuntime> runtime;
 };
 
@@ -140,8 +143,10 @@ void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStag
     if (parts.audio && parts.audio->IsNull() && !why.empty()) engine::Log::Info("no sound: " + why);
   }
   if (!parts.prefs) parts.prefs = std::make_unique<engine::MemoryPreferenceStore>();
+  parts.online = std::make_unique<OnlineServices>(eng, *parts.prefs);
   GameRuntimeOptions o;
   o.prefs = parts.prefs.get();
+  o.environment = OnlineServices::FillEnvironment;
   o.audio = parts.audio.get();
   o.samplePath = DefaultSamplePath();
   o.builtInStages = false;
@@ -258,6 +263,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->Screenshot.empty() && options->Frames == 0 && options->Script.empty()) options->Frames = 1;
+
+  std::string warning;
+  std::optional<Settings> online = ResolveSettings(options->SettingsFile, options->Sets, &error, &warning);
+  if (!online) return Fail(error);
+  if (!warning.empty()) engine::Log::Error(warning);
+  InstallSettings(*online);
+  engine::Log::Info(online->Describe());
   if (FixedFrames(*options)) engine::Random::Shared().Seed(FIXED_RANDOM_SEED);
 
   // The whole script is checked before anything starts, so a typo costs no waiting.

@@ -77,6 +77,7 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   env.prefs = options.prefs;
   env.catalog = catalog.get();
   env.collection = collection.get();
+  if (options.environment) options.environment(env);
   UserData::SetEnvironment(env);
 
   engine.RegisterScene("Loading", [](engine::Scene& scene) {

@@ -10,6 +10,7 @@
 #include "catalog/StageManager.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/PreferenceStore.h"
+#include "player/UserData.h"
 #include "session/GameScene.h"
 #include "session/GameScreens.h"
 
@@ -37,6 +38,9 @@ struct GameRuntimeOptions {
   // Builds the screens into the game scene (before the play and the flow are made); when set, the
   // stand-in main screen is not made.
   std::function<void(engine::Scene&)> buildScreens;
+  // Completes the player record's environment (its trusted clock and user id) before the record
+  // is first read; unset, the record has a clock that is never synchronized.
+  std::function<void(UserDataEnvironment&)> environment;
   GameSceneOptions scene;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "player/UserData.h"
+#include "session/GameManager.h"
 #include "services/AudioManager.h"
 
 namespace jamgrid {
@@ -26,6 +27,19 @@ int FlowServices::TimeToScore(double seconds) {
   double hundredths = std::floor(seconds * 100 + 1e-6);
   if (hundredths > 8640000) return 8640000;
   return static_cast<int>(hundredths);
+}
+
+namespace {
+engine::Task CallNextFrame(std::function<void()> callback) {
+  co_await engine::NextFrame();
+  callback();
+}
+}  // namespace
+
+void FlowServices::SendRankAndUpdateRank(int, int, std::function<void()>, std::function<void()> fail) {
+  if (!fail) return;
+  if (GameManager::Instance && GameManager::Instance->StartTask(CallNextFrame(fail)) != 0) return;
+  fail();  // no game to wait in: there is no finish to interrupt either
 }
 
 void FlowServices::ClearDailyPuzzle(const std::string& dateStr) { UserData::Instance().ClearDailyPuzzle(dateStr); }

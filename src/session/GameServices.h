@@ -79,10 +79,10 @@ class FlowServices {
   virtual void CheckRecordAchievement() {}
   // Posts a score to the weekday's leaderboard; without a leaderboard the failure path runs.
   virtual void SendRank(int /*dayOfWeek*/, int /*score*/) {}
-  virtual void SendRankAndUpdateRank(int /*dayOfWeek*/, int /*score*/, std::function<void()> /*success*/,
-                                     std::function<void()> fail) {
-    if (fail) fail();
-  }
+  // Without a leaderboard the failure path runs, on a later frame: never inside the caller's
+  // finish, which still has its own steps to take.
+  virtual void SendRankAndUpdateRank(int dayOfWeek, int score, std::function<void()> success,
+                                     std::function<void()> fail);
 
   virtual void ReviewIncreasePlayCount() {}
   virtual void ReviewCheck() {}

@@ -33,7 +33,7 @@ struct FakeFlow : FlowServices {
     if (leaderboardUp) {
       success();
     } else {
-      fail();
+      FlowServices::SendRankAndUpdateRank(day, score, std::move(success), std::move(fail));  // the stand-in
     }
   }
   void CheckRecordAchievement() override { calls.push_back("CheckRecordAchievement"); }
@@ -187,7 +187,8 @@ TEST(Daily, FirstPlayCountsAClearScoresAndAReplayNeedsAnAllowance) {
   EXPECT_GT(score, 200);
   EXPECT_EQ(install.flow.calls[install.flow.calls.size() - 2], "SendRankAndUpdateRank 3 " + std::to_string(score));
   EXPECT_EQ(install.flow.calls.back(), "CheckRecordAchievement");
-  EXPECT_EQ(w.mainUI->calls.back(), "ShowResultDaily " + std::to_string(score));
+  EXPECT_NE(std::find(w.mainUI->calls.begin(), w.mainUI->calls.end(), "ShowResultDaily " + std::to_string(score)),
+            w.mainUI->calls.end());
   EXPECT_TRUE(w.Record().DailyPuzzleClears.count("20261223"));
 
   // Again the same day: no allowance, a popup; with one, the count goes to 2 and it is spent.
@@ -202,6 +203,28 @@ TEST(Daily, FirstPlayCountsAClearScoresAndAReplayNeedsAnAllowance) {
   EXPECT_TRUE(w.Game().IsPlay());
   EXPECT_EQ(w.catalog->DailyPuzzlePlayCount("20261223"), 2);
   EXPECT_FALSE(w.Record().IsDailyReset("20261223"));
+}
+
+TEST(Daily, OfflineTheResultOpensAfterTheFinishNotInsideIt) {
+  FlowInstall install;
+  install.flow.leaderboardUp = false;
+  GameWorld w({.withGameManager = true, .withMainUI = true, .tutorialStep = 2});
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
+  ASSERT_TRUE(w.parts.manager->LoadDaily());
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay() && w.Game().GetStageInfo()->mode == GameMode::Daily; }, 900));
+  w.parts.manager->PlayDaily(nullptr);
+  ASSERT_TRUE(w.Game().IsPlay());
+  w.Settle(1.0);
+  w.PlayMoves(w.catalog->DailyPuzzleSet.stages[0].solution);
+  ASSERT_TRUE(w.Game().IsFinish());
+  w.h.Step(2);
+  auto& calls = w.mainUI->calls;
+  auto hide = std::find(calls.begin(), calls.end(), "HideForFinish");
+  auto result = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("ShowResultDaily", 0) == 0; });
+  ASSERT_NE(hide, calls.end());
+  ASSERT_NE(result, calls.end()) << "the result still opens without the leaderboard";
+  EXPECT_LT(hide - calls.begin(), result - calls.begin()) << "the finish ran its own steps first";
+  EXPECT_TRUE(w.Record().DailyPuzzleClears.count("20261223")) << "the local record is written either way";
 }
 
 TEST(Daily, ASavedHalfPlayedBoardIsRestored) {

@@ -63,6 +63,7 @@ struct RecordingMainUI : MainUI {
   void ShowCommonPopup(const std::string& key) override;
   void EarnCoins(int previous, int amount) override;
   void ShowResultDaily(float clearTime) override;
+  void HideForFinish() override { calls.push_back("HideForFinish"); }
 };
 
 // The tutorial screen, showing its camera step while `cameraStep` is set.

@@ -1,0 +1,62 @@
+#include "app/OnlineServices.h"
+
+#include "engine/platform/Platform.h"
+#include "online/DailyPuzzleManager.h"
+#include "online/OnlineEngine.h"
+#include "online/TimeManager.h"
+#include "ui/MainUI.h"
+#include "ui/SharedWidgets.h"
+
+namespace jamgrid {
+
+void DailyFlowServices::TimeInit() { TimeManager::Instance().Init(); }
+void DailyFlowServices::DailyInit() { DailyPuzzleManager::Init(); }
+bool DailyFlowServices::IsTimeSync() const { return TimeManager::Instance().IsSync; }
+LocalTime DailyFlowServices::TrustedNow() const { return TimeManager::Instance().SynchronizedTime(); }
+bool DailyFlowServices::IsDailyPuzzleOpen() const { return DailyPuzzleManager::IsDailyPuzzleOpen(); }
+bool DailyFlowServices::DailyPuzzlePossible(const std::string&) const { return DailyPuzzleManager::DailyPuzzlePossible(); }
+bool DailyFlowServices::TodayPlayedYet() const { return DailyPuzzleManager::TodayPlayedYet; }
+void DailyFlowServices::SetDailyPuzzleVisit(bool visited) { DailyPuzzleManager::SetDailyPuzzleVisit(visited); }
+void DailyFlowServices::ClearDailyPuzzle(const std::string& dateStr) { DailyPuzzleManager::ClearDailyPuzzle(dateStr); }
+void DailyFlowServices::CheckRecordAchievement() { DailyPuzzleManager::CheckRecordAchievement(); }
+void DailyFlowServices::SendRank(int dayOfWeek, int score) { DailyPuzzleManager::SendRank(dayOfWeek, score); }
+void DailyFlowServices::SendRankAndUpdateRank(int dayOfWeek, int score, std::function<void()> success,
+                                              std::function<void()> fail) {
+  DailyPuzzleManager::SendRankAndUpdateRank(dayOfWeek, score, std::move(success), std::move(fail));
+}
+
+OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs) {
+  SetOnlineEngine(&engine);
+  DailyPuzzleManager::SetPreferences(&prefs);
+  DailyPuzzleManager::ShowTwoButtonPopup = [](const std::string& text, std::function<void()> confirm,
+                                              std::function<void()> cancel) {
+    ui::MainUI* m = ui::MainUI::Instance;
+    if (!m || !m->Popup) {
+      if (cancel) cancel();
+      return;
+    }
+    m->Popup->ShowPopup(text, std::move(confirm), std::move(cancel));
+  };
+  DailyPuzzleManager::ShowMessagePopup = [](const std::string& text) {
+    if (ui::MainUI* m = ui::MainUI::Instance; m && m->Popup) m->Popup->ShowPopup(text);
+  };
+  TimeManager::IsPossibleResetDaily = [] { return ui::MainUI::Instance && ui::MainUI::Instance->IsPossibleResetDaily(); };
+  FlowServices::SetInstance(&services);
+}
+
+OnlineServices::~OnlineServices() {
+  FlowServices::SetInstance(nullptr);
+  TimeManager::IsPossibleResetDaily = nullptr;
+  DailyPuzzleManager::ShowTwoButtonPopup = nullptr;
+  DailyPuzzleManager::ShowMessagePopup = nullptr;
+  DailyPuzzleManager::SetPreferences(nullptr);
+  SetOnlineEngine(nullptr);
+}
+
+void OnlineServices::FillEnvironment(UserDataEnvironment& env) {
+  env.trustedSynchronized = [] { return TimeManager::Existing() && TimeManager::Existing()->IsSync; };
+  env.trustedNow = [] { return TimeManager::Existing() ? TimeManager::Existing()->SynchronizedTime() : DeviceLocalNow(); };
+  env.userId = engine::DeviceUniqueIdentifier();
+}
+
+}  // namespace jamgrid

@@ -1,0 +1,49 @@
+#pragma once
+// The online half of a run: the trusted clock and the daily puzzle behind the play's FlowServices,
+// the retry popups through the main screen's message box, the main menu's daily-reset gate, and
+// the player record's trusted clock and user id. One per run; it undoes all of it when it goes.
+#include <memory>
+
+#include "engine/platform/PreferenceStore.h"
+#include "player/UserData.h"
+#include "session/GameServices.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace jamgrid {
+
+// FlowServices on the trusted clock and the daily rules and leaderboard.
+class DailyFlowServices : public FlowServices {
+ public:
+  void TimeInit() override;
+  void DailyInit() override;
+  bool IsTimeSync() const override;
+  LocalTime TrustedNow() const override;
+  bool IsDailyPuzzleOpen() const override;
+  bool DailyPuzzlePossible(const std::string& dateStr) const override;
+  bool TodayPlayedYet() const override;
+  void SetDailyPuzzleVisit(bool visited) override;
+  void ClearDailyPuzzle(const std::string& dateStr) override;
+  void CheckRecordAchievement() override;
+  void SendRank(int dayOfWeek, int score) override;
+  void SendRankAndUpdateRank(int dayOfWeek, int score, std::function<void()> success,
+                             std::function<void()> fail) override;
+};
+
+class OnlineServices {
+ public:
+  OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs);
+  ~OnlineServices();
+  OnlineServices(const OnlineServices&) = delete;
+  OnlineServices& operator=(const OnlineServices&) = delete;
+
+  // The record's trusted clock and leaderboard user (the device identifier).
+  static void FillEnvironment(UserDataEnvironment& env);
+
+ private:
+  DailyFlowServices services;
+};
+
+}  // namespace jamgrid

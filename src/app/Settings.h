@@ -1,0 +1,46 @@
+#pragma once
+// The game's settings: addresses, keys and identifiers that are configuration, not code. Read
+// from $XDG_CONFIG_HOME/jamgrid/settings.json (or the file --settings names), then single keys
+// from --set KEY=VALUE. The defaults point at jamgrid-server on loopback, so a fresh checkout has
+// a working Daily puzzle. The leaderboard app key is a secret: no message ever shows its value.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jamgrid {
+
+struct Settings {
+  std::string timeSourceUrl = "http://127.0.0.1:8787";      // asked for "/robots.txt"
+  std::string appServerUrl = "http://127.0.0.1:8787";       // UserController.BASE_URL
+  std::string leaderboardApiUrl = "http://127.0.0.1:8787";  // DailyPuzzleManager.leaderboardAPIURL
+  std::string leaderboardAppKey = "JAMGRIDLOCAL0001";       // jamgrid-server's local key
+  double httpTimeoutSeconds = 30;
+  std::string caFile;  // empty: the system's certificates
+
+  // Sets one key from its text form; false with the reason (never the secret's value) when the
+  // key is unknown or the value is not acceptable, leaving the settings as they were.
+  bool Set(const std::string& key, const std::string& value, std::string* error);
+  static std::vector<std::string> Keys();
+  // One line for the log, with the app key hidden.
+  std::string Describe() const;
+};
+
+// $XDG_CONFIG_HOME/jamgrid/settings.json, else ~/.config/jamgrid/settings.json.
+std::filesystem::path DefaultSettingsPath();
+
+// Reads `file`: a missing file gives the defaults; a file that is not a JSON object of known keys
+// with acceptable values gives the defaults and one message naming the file and what is wrong in
+// *warning. Keys it does not know are named in *warning and skipped.
+Settings LoadSettingsFile(const std::filesystem::path& file, std::string* warning);
+
+// The settings of a run: the file (`explicitFile`, else the default one) and then each
+// "KEY=VALUE" of `sets`. Nothing, with the reason, when an explicit file is missing or a --set is
+// wrong; a bad settings file is only warned about.
+std::optional<Settings> ResolveSettings(const std::string& explicitFile, const std::vector<std::string>& sets,
+                                        std::string* error, std::string* warning);
+
+// Hands the settings to the parts of the game that read them.
+void InstallSettings(const Settings& settings);
+
+}  // namespace jamgrid
