@@ -44,7 +44,7 @@ bool Stage::IsClear() const {
   if (targetBlockIndex < 0 || targetBlockIndex >= static_cast<int32_t>(blocks.size())) return false;
   const Int3 d = blockMovableDirection[targetBlockIndex];
   const Int3 last = blocks[targetBlockIndex].positions.back();
-  return Int3::Dot(size, d) == Int3::Dot(last, d) + 1;
+  return Int3::Dot(size, d) <= Int3::Dot(last, d) + 1;
 }
 
 uint64_t Stage::GetStateHash() const {
@@ -99,6 +99,32 @@ StageData Stage::ToStageData() const {
   StageData d;
   d.FromData(size, blocks);
   return d;
+}
+
+int32_t Stage::FreeRun(int32_t index, int32_t sign) const {
+  if (index < 0 || index >= static_cast<int32_t>(blocks.size())) return 0;
+  const auto& cells = blocks[index].positions;
+  const Int3 step = sign > 0 ? blockMovableDirection[index] : -blockMovableDirection[index];
+  const Int3 edge = sign > 0 ? cells.back() : cells.front();
+  int32_t run = 0;
+  while (availablePositions.contains(edge + step * (run + 1))) ++run;
+  return run;
+}
+
+bool Stage::TryExit(const jamgrid::Move& move) {
+  if (move.index != targetBlockIndex || move.index < 0 || move.delta <= 0) return false;
+  auto& cells = blocks[move.index].positions;
+  const Int3 dir = blockMovableDirection[move.index];
+  const int32_t wall = Int3::Dot(size, dir);
+  if (Int3::Dot(cells.back(), dir) + move.delta < wall) return false;
+  for (int32_t i = 1; Int3::Dot(cells.back() + dir * i, dir) < wall; ++i) {
+    if (!availablePositions.contains(cells.back() + dir * i)) return false;
+  }
+  for (const Int3& c : cells) availablePositions.insert(c);
+  for (Int3& c : cells) c += dir * move.delta;
+  for (const Int3& c : cells)
+    if (Int3::Dot(c, dir) < wall) availablePositions.erase(c);
+  return true;
 }
 
 }  // namespace jamgrid

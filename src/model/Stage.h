@@ -50,6 +50,7 @@ class Stage {
 
   explicit Stage(const StageData& data);
 
+  // The target's leading cell is at the goal wall, or through it after TryExit.
   bool IsClear() const;
   uint64_t GetStateHash() const;
   void SetStateHash(uint64_t number);
@@ -66,6 +67,11 @@ class Stage {
   }
   // Slides block `index` by `delta` cells if every cell on the way is free; false (and no change) if not.
   bool TryApply(const jamgrid::Move& move);
+  // Free cells in a row past block `index`'s end along its axis (`sign` > 0) or against it.
+  int32_t FreeRun(int32_t index, int32_t sign) const;
+  // Slides the target out through the goal: every cell on its way inside the box is free and the
+  // move ends past the goal wall. False (and no change) for any other move.
+  bool TryExit(const jamgrid::Move& move);
   StageData ToStageData() const;
   static jamgrid::Move Move(int32_t index, int32_t delta) { return {index, delta}; }
 

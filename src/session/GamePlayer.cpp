@@ -60,7 +60,6 @@ HintState::HintState(std::shared_ptr<SolveResult> r, int count) : remainCount(co
 void GamePlayer::Awake() {
   blocks.clear();
   filledPositions.clear();
-  selectedBlockPositions.clear();
   background = GetScene().FindObjectOfType<Background>();
   cameraController = GetScene().FindObjectOfType<CameraController>();
 }
@@ -177,11 +176,9 @@ void GamePlayer::InitStageFromData(const StageData& data) {
 
 void GamePlayer::InitCommonTail() {
   blocks.clear();
-  filledPositions.clear();
-  for (int i = 0; i < int(stageData->blocks.size()); ++i) {
-    createBlockObj(i);
-    for (Int3 p : stageData->blocks[i].positions) filledPositions.insert(p);
-  }
+  for (int i = 0; i < int(stageData->blocks.size()); ++i) createBlockObj(i);
+  board = std::make_unique<Stage>(*stageData);
+  RefreshFilledPositions();
   gameStatus = std::make_unique<GameStatus>();
   IsFirstDaily = false;
   state = State::StartAnimation;
@@ -360,10 +357,10 @@ void GamePlayer::Clear() {
   if (selectedBlock) selectedBlock->Selected = false;
   selectedBlock = nullptr;
   selectedBlockIdx = -1;
-  selectedBlockPositions.clear();
   movableMin = movableMax = moved = 0;
   stageInfo.reset();
   stageData.reset();
+  board.reset();
   filledPositions.clear();
   for (Block* b : blocks)
     if (b && b->Object().IsDescendantOf(&Object())) GetScene().Destroy(&b->Object());
@@ -379,6 +376,7 @@ void GamePlayer::Clear() {
 void GamePlayer::ClearAll() {
   stageInfo.reset();
   stageData.reset();
+  board.reset();
   filledPositions.clear();
   blocks.clear();
   targetblock = nullptr;
@@ -416,22 +414,29 @@ bool GamePlayer::SelectBlock(Block* block) {
 void GamePlayer::checkSelectedBlock() {
   auto it = std::find(blocks.begin(), blocks.end(), selectedBlock);
   selectedBlockIdx = int(it - blocks.begin());
-  selectedBlockPositions = selectedBlock->GetPositions();
   selectedBlockDirection = selectedBlock->Direction;
-  Int3 dir = selectedBlockDirection;
-  if (Int3::Dot(selectedBlockPositions.back(), dir) < Int3::Dot(selectedBlockPositions.front(), dir))
-    std::reverse(selectedBlockPositions.begin(), selectedBlockPositions.end());
-  Int3 size = stageData->size;
-  int limit = Int3::Dot(size, dir);
-  int behind = 0;
-  for (Int3 c = selectedBlockPositions.front() - dir; Int3::Dot(c, dir) >= 0 && !filledPositions.count(c); c -= dir)
-    ++behind;
-  int ahead = 0;
-  for (Int3 c = selectedBlockPositions.back() + dir; Int3::Dot(c, dir) < limit && !filledPositions.count(c); c += dir)
-    ++ahead;
+  const int behind = board ? board->FreeRun(selectedBlock->Index, -1) : 0;
+  const int ahead = board ? board->FreeRun(selectedBlock->Index, +1) : 0;
   movableMin = BlockScale * (-behind - 2 * blockMargin);
   movableMax = BlockScale * (ahead + 2 * blockMargin);
   moved = 0;
+}
+
+void GamePlayer::RefreshFilledPositions() {
+  filledPositions.clear();
+  if (!board) return;
+  for (const BlockData& b : board->blocks)
+    for (Int3 p : b.positions) filledPositions.insert(p);
+}
+
+bool GamePlayer::ApplyToBoard(Block* block, int delta) {
+  if (!board || delta == 0) return false;
+  const Move m(block->Index, delta);
+  // Only the target may end past the box, and only out through the goal.
+  if (!board->TryApply(m) && !board->TryExit(m)) return false;
+  block->Move(block->Direction * delta);
+  RefreshFilledPositions();
+  return true;
 }
 
 glm::vec3 GamePlayer::BlockMovableDirection() const {
@@ -452,19 +457,16 @@ void GamePlayer::MoveBlock(float magnitude) {
 }
 
 void GamePlayer::DoMove() {
-  for (Int3 p : selectedBlockPositions) filledPositions.erase(p);
   glm::vec3 d = ToVec(selectedBlockDirection) * (moved / BlockScale);
-  Int3 displacement(Vec3f{d.x, d.y, d.z});
+  int delta = Int3::Dot(Int3(Vec3f{d.x, d.y, d.z}), selectedBlockDirection);
   if (state != State::Finish) {
-    selectedBlock->Move(displacement);
+    ApplyToBoard(selectedBlock, delta);
     selectedBlock->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
   }
-  int delta = Int3::Dot(displacement, selectedBlockDirection);
   if (delta != 0) {
     gameStatus->PushMove(Move(selectedBlockIdx, delta));
     lastMoveBlockTime = 0;
   }
-  for (Int3 p : selectedBlock->GetPositions()) filledPositions.insert(p);
 }
 
 void GamePlayer::ReleaseSelectedBlock() {
@@ -488,15 +490,8 @@ void GamePlayer::ReleaseSelectedBlock() {
     DoMove();
     if (guided && hintState) TutorialHint();
   }
-  bool goal = false;
-  if (selectedBlock->IsTarget()) {
-    auto cells = selectedBlock->GetPositions();
-    Int3 dir = selectedBlock->Direction;
-    int lead = std::max(Int3::Dot(cells.front(), dir), Int3::Dot(cells.back(), dir));
-    // At the goal wall, or already through it (a hinted exit goes one cell further).
-    goal = lead + 1 >= Int3::Dot(stageData->size, dir);
-  }
-  selectedBlockPositions.clear();
+  // At the goal wall, or already through it (a hinted exit goes one cell further).
+  bool goal = selectedBlock->IsTarget() && board && board->IsClear();
   selectedBlockIdx = -1;
   selectedBlock->Selected = false;
   selectedBlock = nullptr;
@@ -510,10 +505,8 @@ void GamePlayer::UndoBlock() {
   Move m = gameStatus->PopMove();
   if (m.index < 0 || m.index >= int(blocks.size())) return;
   Block* b = blocks[m.index];
-  for (Int3 p : b->GetPositions()) filledPositions.erase(p);
-  b->Move(b->Direction * -m.delta);
+  ApplyToBoard(b, -m.delta);
   b->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
-  for (Int3 p : b->GetPositions()) filledPositions.insert(p);
 }
 
 StageData GamePlayer::CurrentStateStageData(bool addTargetblock) const {
@@ -523,11 +516,17 @@ StageData GamePlayer::CurrentStateStageData(bool addTargetblock) const {
   for (size_t i = 0; i < stageData->blocks.size(); ++i) {
     const BlockData& src = stageData->blocks[i];
     if (src.isTarget && !addTargetblock) continue;
-    Int3 offset = Int3Zero;
-    for (Block* b : blocks)
-      if (b && b->Index == int(i)) offset = b->Moved;
     BlockData copy = src;
-    for (Int3& p : copy.positions) p += offset;
+    if (board && i < board->blocks.size() && !src.positions.empty()) {
+      // The board keeps each block's cells from its low end; the loaded data may list them the
+      // other way round.
+      const Int3 low = src.positions.size() >= 2 && Int3::Dot(src.positions.front(), Int3(1, 1, 1)) >
+                                                        Int3::Dot(src.positions[1], Int3(1, 1, 1))
+                           ? src.positions.back()
+                           : src.positions.front();
+      const Int3 offset = board->blocks[i].positions.front() - low;
+      for (Int3& p : copy.positions) p += offset;
+    }
     out.blocks.push_back(std::move(copy));
   }
   out.BestMove = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The play of one stage: the stage and its block objects, the occupied cells, the held block and
+// The play of one stage: the model's board and the block objects that show it, the held block and
 // how far it may slide, the move stack, undo, the play state and its clocks, hints, the finish,
 // the box's rotation and the animations that bring boxes in and out.
 #include <functional>
@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "catalog/StageInfo.h"
+#include "model/Stage.h"
 #include "model/StageData.h"
 #include "model/StageSolver.h"
 #include "scene/BoxSession.h"
@@ -173,6 +174,10 @@ class GamePlayer : public BoxSession {
   void RestartStage(const StageInfo& info);
   void checkSelectedBlock();
   void DoMove();
+  // Slides block `index` of the board by `delta` cells, and its object with it.
+  bool ApplyToBoard(Block* block, int delta);
+  // The filled cells as the board has them.
+  void RefreshFilledPositions();
   int EarnCoins();
   void ApplySkin();
   engine::SceneObject* DetachHolder();
@@ -202,13 +207,15 @@ class GamePlayer : public BoxSession {
   const StageSkin* skin = nullptr;
   std::vector<Block*> blocks;
   Block* targetblock = nullptr;
+  // The board as it stands: the one truth for cells, slide limits, moves and the finish. The
+  // block objects and filledPositions only show it.
+  std::unique_ptr<Stage> board;
   std::unordered_set<Int3> filledPositions;
   std::unique_ptr<GameStatus> gameStatus;
   engine::SceneObject* stageParent = nullptr;
   Wall* wall = nullptr;
   Block* selectedBlock = nullptr;
   int selectedBlockIdx = -1;
-  std::vector<Int3> selectedBlockPositions;
   Int3 selectedBlockDirection;
   float movableMin = 0, movableMax = 0, moved = 0;
   float lastMoveBlockTime = 0;
