@@ -140,4 +140,12 @@ void HttpTransfers::Poll() {
 
 size_t HttpTransfers::InFlight() const { return transfers.size(); }
 
+void HttpTransfers::CloseIdleConnections() {
+  // The connection cache belongs to the multi handle: a new one starts with none. Transfers in
+  // flight would be cut, so this waits until there are none.
+  if (!transfers.empty()) return;
+  curl_multi_cleanup(static_cast<CURLM*>(multi));
+  multi = curl_multi_init();
+}
+
 }  // namespace jamgrid

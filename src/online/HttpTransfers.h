@@ -48,6 +48,8 @@ class HttpTransfers {
   // Moves every transfer on and finishes the completed ones. Never blocks.
   void Poll();
   size_t InFlight() const;
+  // Closes the connections kept open for reuse; transfers in flight go on.
+  void CloseIdleConnections();
 
  private:
   struct Transfer;

@@ -37,6 +37,9 @@ class NetworkManager : public engine::Component {
   // clock reads the Date header). Polled with the rest.
   std::shared_ptr<const HttpResponse> Fetch(const HttpRequest& request);
   size_t InFlight() const { return transfers.InFlight(); }
+  // Closes kept-alive connections when nothing is in flight (a server about to stop need not
+  // wait for them).
+  void CloseIdleConnections() { transfers.CloseIdleConnections(); }
 
  private:
   engine::Task SendGetRequestEnum(std::string url, RequestSuccessDelegate successDel, RequestFailDelegate failDel);

@@ -1,7 +1,9 @@
-// The daily leaderboard protocol against a board service on loopback: the day-start query, the
-// marker, the world-average sample and the daily-clear chain with its retry popups.
+// The daily leaderboard protocol against the real jamgrid-server (SQLite in a scratch folder, on
+// a free loopback port): the day-start query, the marker, the world-average sample and the
+// daily-clear chain with its retry popups.
 #include "OnlineWorld.h"
 #include "online/LeaderboardResponses.h"
+#include "support/ServerProcesses.h"
 
 namespace jamgrid::test {
 namespace {
@@ -9,43 +11,86 @@ namespace {
 using D = DailyPuzzleManager;
 using namespace std::chrono;
 
-const std::string PLAYER = "player one+\xC3\xA9";
+const std::string PLAYER = "player_one";
 
 class LeaderboardTest : public OnlineWorld {
  protected:
-  LeaderboardTest() {
-    D::leaderboardAPIURL = board.Url();
-    D::leaderboardAppKey = "TESTKEY000000001";
+  LeaderboardTest() : board({"--rate-limit", "0"}) {
+    D::leaderboardAPIURL = board.BaseUrl();
+    D::leaderboardAppKey = "JAMGRIDLOCAL0001";
     D::ShowTwoButtonPopup = [this](const std::string& text, std::function<void()> confirm,
                                    std::function<void()> cancel) {
       popups.push_back(text);
       this->confirm = std::move(confirm);
       this->cancel = std::move(cancel);
     };
+    UserDataEnvironment env;
+    env.prefs = &prefs;
+    env.catalog = catalog.get();
+    env.userId = PLAYER;
+    env.trustedSynchronized = [] { return TimeManager::Existing() && TimeManager::Existing()->IsSync; };
+    env.trustedNow = [] { return TimeManager::Instance().SynchronizedTime(); };
+    UserData::SetEnvironment(env);
     SyncClock(source);  // Monday: factor 1
   }
-  // Starts the day's query and waits until every request of it has been answered.
+  ~LeaderboardTest() override {
+    // Answers still on their way first, then the kept connections, so the server stops at once.
+    StepUntil([] { return !NetworkManager::Existing() || NetworkManager::Existing()->InFlight() == 0; }, 2);
+    if (NetworkManager* n = NetworkManager::Existing()) n->CloseIdleConnections();
+  }
+  // A score on a board, posted straight to the server.
+  void Put(int factor, const std::string& user, int score) {
+    httplib::Client client(board.Host(), board.Port());
+    auto res = client.Post(Path(factor) + "/users/" + user + "/score", "{\"score\":" + std::to_string(score) + "}",
+                           "application/json");
+    ASSERT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
+  }
+  // The score the server holds for `user` on a board (0: none).
+  int ScoreOf(int factor, const std::string& user) {
+    httplib::Client client(board.Host(), board.Port());
+    auto res = client.Get(Path(factor) + "/users?userId=" + user);
+    LeaderboardResponseGetUserRank r;
+    if (!res || !ParseLeaderboardResponse(res->body, r)) return -1;
+    return r.userInfo.rank > 0 ? r.userInfo.score : 0;
+  }
+  static std::string Path(int factor) {
+    return "/leaderboard/v2.0/appkeys/JAMGRIDLOCAL0001/factors/" + std::to_string(factor);
+  }
+  // Starts the day's query and waits until every request of it (and what they start) is answered.
   void DayStart() {
     D::Reset();
-    EXPECT_TRUE(StepUntil([] { return NetworkManager::Instance().InFlight() == 0; }));
-    Step(2);
-    EXPECT_TRUE(StepUntil([] { return NetworkManager::Instance().InFlight() == 0; }));
+    SettleNetwork();
   }
   void SettleNetwork() {
-    EXPECT_TRUE(StepUntil([] { return NetworkManager::Instance().InFlight() == 0; }));
-    Step(3);
-    EXPECT_TRUE(StepUntil([] { return NetworkManager::Instance().InFlight() == 0; }));
+    for (int round = 0; round < 4; ++round) {
+      EXPECT_TRUE(StepUntil([] { return NetworkManager::Instance().InFlight() == 0; }));
+      Step(3);
+    }
   }
+  std::string Closed() const { return "http://127.0.0.1:" + std::to_string(ClosedPort()); }
   TimeSource source;
-  FakeLeaderboard board;
+  testsupport::JamgridServerProcess board;
   std::vector<std::string> popups;
   std::function<void()> confirm, cancel;
 };
 
+TEST_F(LeaderboardTest, AddressesCarryTheEncodedUserIdAndTheRecordedBody) {
+  D::leaderboardAPIURL = "https://boards.example.org";
+  EXPECT_EQ(D::UserRankUrl(9, "player one+\xC3\xA9"),
+            "https://boards.example.org/leaderboard/v2.0/appkeys/JAMGRIDLOCAL0001/factors/9/users?userId="
+            "player%20one%2B%C3%A9");
+  EXPECT_EQ(D::ScoreUrl(7, "a/b"),
+            "https://boards.example.org/leaderboard/v2.0/appkeys/JAMGRIDLOCAL0001/factors/7/users/a%2Fb/score");
+  EXPECT_EQ(D::RangeUrl(1, 601, 200),
+            "https://boards.example.org/leaderboard/v2.0/appkeys/JAMGRIDLOCAL0001/factors/1/users?start=601&size=200");
+  EXPECT_EQ(D::ScoreBody(8345), "{\"score\":8345,\"transactionId\": 0}");
+  EXPECT_EQ(PercentEncode("0123abcdef_-.~"), "0123abcdef_-.~") << "a device id goes out as it is";
+}
+
 TEST_F(LeaderboardTest, TheDayStartQueryCountsClearsBelowTheMarker) {
-  for (int i = 0; i < 3; ++i) board.Put(1, "c" + std::to_string(i), 1000 * (i + 1));
-  board.Put(1, D::DummyClearCutUserId, D::DailyPuzzleClearCutScore);
-  for (int i = 0; i < 6; ++i) board.Put(1, "s" + std::to_string(i), D::DailyPuzzleNotClearScore);
+  for (int i = 0; i < 3; ++i) Put(1, "c" + std::to_string(i), 1000 * (i + 1));
+  Put(1, D::DummyClearCutUserId, D::DailyPuzzleClearCutScore);
+  for (int i = 0; i < 6; ++i) Put(1, "s" + std::to_string(i), D::DailyPuzzleNotClearScore);
   std::vector<std::string> events;
   D::ClearCountChanged.Add([&] { events.push_back("clears"); });
   D::WorldAverageChanged.Add([&] { events.push_back("average"); });
@@ -58,23 +103,17 @@ TEST_F(LeaderboardTest, TheDayStartQueryCountsClearsBelowTheMarker) {
   EXPECT_EQ(D::Rank, 0);
   EXPECT_EQ(D::Score, 0);
   EXPECT_EQ(events, (std::vector<std::string>{"clears", "average"}));
-  const auto requests = board.Requests();
-  EXPECT_NE(std::find(requests.begin(), requests.end(),
-                      "GET /leaderboard/v2.0/appkeys/TESTKEY000000001/factors/1/users?start=1&size=200"),
-            requests.end());
-  EXPECT_NE(std::find(requests.begin(), requests.end(),
-                      "GET /leaderboard/v2.0/appkeys/TESTKEY000000001/factors/1/users?userId=player%20one%2B%C3%A9"),
-            requests.end())
-      << "the user id is percent-encoded";
+  const std::string served = board.AccessLog();
+  EXPECT_NE(served.find("/factors/1/users?start=1&size=200"), std::string::npos) << served;
+  EXPECT_NE(served.find("/factors/1/users?userId=player_one"), std::string::npos) << served;
 }
 
 TEST_F(LeaderboardTest, AMissingMarkerIsPostedAndCountedAtTheNextQuery) {
-  board.Put(1, "c0", 500);
+  Put(1, "c0", 500);
   DayStart();
   EXPECT_EQ(D::ClearCount, -1);
-  EXPECT_EQ(board.Board(1).count(D::DummyClearCutUserId), 1u);
-  EXPECT_EQ(board.Board(1)[D::DummyClearCutUserId], 8640000);
-  for (const std::string& r : board.Requests()) EXPECT_EQ(r.find("size=200"), std::string::npos) << "no average asked";
+  EXPECT_EQ(ScoreOf(1, D::DummyClearCutUserId), 8640000);
+  EXPECT_EQ(board.AccessLog().find("size=200"), std::string::npos) << "no average asked";
   DayStart();
   EXPECT_EQ(D::ClearCount, 1);
   EXPECT_EQ(D::WorldAverage, 500);
@@ -116,17 +155,16 @@ TEST_F(LeaderboardTest, EachWeekdayHasItsBoard) {
   // A Tuesday's clear goes to board 9.
   D::SendRank(2, D::DailyPuzzleNotClearScore);
   SettleNetwork();
-  EXPECT_EQ(board.Board(9)[PLAYER], D::DailyPuzzleNotClearScore);
-  const auto requests = board.Requests();
-  EXPECT_EQ(requests.back(), "POST /leaderboard/v2.0/appkeys/TESTKEY000000001/factors/9/users/player%20one%2B%C3%A9/score");
-  EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "TESTKEY000000001")) << "the app key is never logged";
+  EXPECT_EQ(ScoreOf(9, PLAYER), D::DailyPuzzleNotClearScore);
+  EXPECT_EQ(ScoreOf(2, PLAYER), 0);
+  for (const auto& line : log.Lines()) EXPECT_EQ(line.Text.find("JAMGRIDLOCAL0001"), std::string::npos) << line.Text;
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "[Send Rank] success : "));
 }
 
 TEST_F(LeaderboardTest, TheDailyClearChainUpdatesTheFiguresBeforeItsSuccess) {
-  board.Put(1, D::DummyClearCutUserId, D::DailyPuzzleClearCutScore);
-  board.Put(1, "c0", 3000);
-  board.Put(1, PLAYER, D::DailyPuzzleNotClearScore);  // the started play
+  Put(1, D::DummyClearCutUserId, D::DailyPuzzleClearCutScore);
+  Put(1, "c0", 3000);
+  Put(1, PLAYER, D::DailyPuzzleNotClearScore);  // the started play
   DayStart();
   EXPECT_FALSE(D::TodayPlayedYet);
   EXPECT_EQ(D::Score, D::DailyPuzzleNotClearScore);
@@ -147,32 +185,40 @@ TEST_F(LeaderboardTest, TheDailyClearChainUpdatesTheFiguresBeforeItsSuccess) {
 }
 
 TEST_F(LeaderboardTest, AFailedPostOffersARetryThatPostsTheSameScore) {
-  board.RefusePosts = true;
+  D::leaderboardAPIURL = Closed();
   int successes = 0, failures = 0;
   D::SendRankAndUpdateRank(1, 777, [&] { ++successes; }, [&] { ++failures; });
   ASSERT_TRUE(StepUntil([&] { return !popups.empty(); }));
   EXPECT_EQ(popups.back(), "ERROR_FAIL_SEND_RECORD") << "no language table here: the key stands in";
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "[Send Rank] fail : "));
-  board.RefusePosts = false;
+  D::leaderboardAPIURL = board.BaseUrl();
   confirm();
   ASSERT_TRUE(StepUntil([&] { return successes + failures > 0; }));
   EXPECT_EQ(successes, 1);
-  EXPECT_EQ(board.Board(1)[PLAYER], 777);
+  EXPECT_EQ(ScoreOf(1, PLAYER), 777);
   EXPECT_EQ(popups.size(), 1u);
 
-  // The rank update fails next: its own popup; giving up still ends in the failure callback.
-  board.RefuseRankQueries = true;
-  D::SendRankAndUpdateRank(1, 700, [&] { ++successes; }, [&] { ++failures; });
+  // A rank update that fails has its own popup; giving up ends in the failure callback, and a
+  // retry asks again.
+  D::leaderboardAPIURL = Closed();
+  D::UpdateUserRank(1, [&] { ++successes; }, [&] { ++failures; });
   ASSERT_TRUE(StepUntil([&] { return popups.size() == 2; }));
   EXPECT_EQ(popups.back(), "ERROR_FAIL_SEND_UPDATERANK");
   cancel();
   EXPECT_EQ(failures, 1);
-  EXPECT_EQ(successes, 1);
+  D::UpdateTotalCount(1, [&] { ++successes; }, [&] { ++failures; });
+  ASSERT_TRUE(StepUntil([&] { return popups.size() == 3; }));
+  EXPECT_EQ(popups.back(), "ERROR_FAIL_SEND_UPDATERANK");
+  D::leaderboardAPIURL = board.BaseUrl();
+  confirm();
+  ASSERT_TRUE(StepUntil([&] { return successes == 2; }));
+  EXPECT_EQ(D::TotalCount, 1);
+  EXPECT_EQ(failures, 1);
 }
 
 TEST_F(LeaderboardTest, WithoutAPopupAFailedChainGivesUpInsteadOfWaiting) {
   D::ShowTwoButtonPopup = nullptr;
-  D::leaderboardAPIURL = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  D::leaderboardAPIURL = Closed();
   bool failed = false;
   D::SendRankAndUpdateRank(1, 100, [] {}, [&] { failed = true; });
   EXPECT_FALSE(failed);
@@ -183,10 +229,10 @@ TEST_F(LeaderboardTest, AResetBeforeTheClockIsTrustedQueriesOnTheFirstSynchroniz
   Clock().IsSync = false;
   D::Reset();
   Step(3);
-  EXPECT_TRUE(board.Requests().empty());
+  EXPECT_EQ(board.AccessLog().find("/leaderboard/"), std::string::npos);
   Clock().IsSync = true;
   SettleNetwork();
-  EXPECT_FALSE(board.Requests().empty());
+  EXPECT_NE(board.AccessLog().find("/factors/1/users?userId=player_one"), std::string::npos);
 }
 
 }  // namespace

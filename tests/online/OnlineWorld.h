@@ -1,7 +1,7 @@
 #pragma once
 // A small world for the online client: an engine stepped by hand, a device clock the test moves,
 // an in-memory preference store, a catalog with a daily set and the player's record, and HTTP
-// servers on loopback that the test controls.
+// servers on loopback that the test controls (the leaderboard tests run the real jamgrid-server).
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -56,28 +56,6 @@ class TimeSource {
 
  private:
   std::atomic<int64_t> time{0};
-  LoopbackServer server;
-};
-
-// The leaderboard protocol's four calls on boards kept in memory, ranked by ascending score.
-class FakeLeaderboard {
- public:
-  explicit FakeLeaderboard(std::string appKey = "TESTKEY000000001");
-  std::string Url() const { return server.Url(); }
-  // Entries of board `factor`: user id -> score.
-  void Put(int factor, const std::string& user, int score);
-  std::map<std::string, int> Board(int factor);
-  // Request lines as "GET /path?query" in arrival order.
-  std::vector<std::string> Requests();
-  std::atomic<bool> RefusePosts{false};
-  std::atomic<bool> RefuseRankQueries{false};
-
- private:
-  std::vector<std::pair<std::string, int>> Ranked(int factor);
-  std::mutex mutex;
-  std::map<int, std::map<std::string, int>> boards;
-  std::vector<std::string> requests;
-  std::string key;
   LoopbackServer server;
 };
 
