@@ -49,6 +49,8 @@ class Cluster {
     int lineLen = 0;
     uint8_t bit[6] = {};
     uint64_t pow = 0;
+    int word = 0;   // the block's line is the byte (lines[word] >> shift) & 0xFF of a line set
+    int shift = 0;
   };
   // B is the box's digit base (2 to 5), known at compile time so decoding a board is cheap.
   template <uint64_t B, class F>
@@ -67,12 +69,23 @@ class Cluster {
   uint64_t base_ = 0;
   int target_ = -1;
   std::vector<Line> lines_;
-  std::vector<Mask> masks_;  // [block * 6 + position]
+  size_t maxMoves_ = 0;  // the most moves a board can have
+  std::vector<Mask> masks_;  // [block * 6 + position]: the cells it covers
+  // The same as a line set: a byte per line a block slides on, bit t its cell t, bits past the
+  // line's end set, so free runs are counted without a branch per cell. Boxes with more than 32
+  // such lines (none that fit the board number) take the cell by cell way.
+  bool byLines_ = false;
+  std::vector<Mask> lineMasks_;  // [block * 6 + position]
+  Mask fixedLines_{};            // blocks that cannot slide, and the bits past each line's end
 
   std::vector<uint64_t> boards_;
   std::vector<uint32_t> table_;  // index + 1, 0 empty
   uint32_t tableMask_ = 0;
   int tableShift_ = 0;
+  // The cluster's moves as board indices, board by board (adjStart_[i] .. adjStart_[i + 1]), kept
+  // while exploring, so the distance sweep looks nothing up.
+  std::vector<uint32_t> adj_;
+  std::vector<uint32_t> adjStart_;
   std::vector<int16_t> dist_;
   int maxDistance_ = -1;
   std::vector<uint64_t> hardest_;
