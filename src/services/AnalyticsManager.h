@@ -31,6 +31,12 @@ class AnalyticsManager {
   }
   // A skin was bought with coins.
   virtual void SkinPurchaseEvent(const std::string& name) { (void)name; }
+  // The gift popup or the skin purchase popup opened; `isFull`: the gift box was ready.
+  virtual void GiftClickEvent(bool isFull) { (void)isFull; }
+  // The player asked for the additional draw of an opened box.
+  virtual void GiftMoreEvent() {}
+  // The skins screen opened.
+  virtual void SkinEnterEvent() {}
 };
 
 }  // namespace jamgrid

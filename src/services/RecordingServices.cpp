@@ -43,6 +43,11 @@ void RecordingServices::GiftOpenEvent(bool isOneMore, int hint, int undo,
 void RecordingServices::SkinPurchaseEvent(const std::string& name) {
   calls.push_back("SkinPurchaseEvent " + name);
 }
+void RecordingServices::GiftClickEvent(bool isFull) {
+  calls.push_back(std::string("GiftClickEvent ") + (isFull ? "okay" : "nookay"));
+}
+void RecordingServices::GiftMoreEvent() { calls.push_back("GiftMoreEvent"); }
+void RecordingServices::SkinEnterEvent() { calls.push_back("SkinEnterEvent"); }
 
 void RecordingServices::Init() { calls.push_back("PlatformInit"); }
 void RecordingServices::Login() { calls.push_back("Login"); }

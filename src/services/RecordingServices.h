@@ -33,6 +33,9 @@ class RecordingServices : public AnalyticsManager,
   void SetFirstDailyState(int state) override;
   void GiftOpenEvent(bool isOneMore, int hint, int undo, const std::string& rewardStr) override;
   void SkinPurchaseEvent(const std::string& name) override;
+  void GiftClickEvent(bool isFull) override;
+  void GiftMoreEvent() override;
+  void SkinEnterEvent() override;
 
   void Init() override;
   void Login() override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "offers/ShowRewardAdUI.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "services/AudioManager.h"
@@ -68,5 +69,7 @@ int DayOfWeek(FlowServices::LocalTime t) {
   std::chrono::weekday wd{std::chrono::sys_days{days.time_since_epoch()}};
   return static_cast<int>(wd.c_encoding());
 }
+
+void FlowServices::ShowRewardClearStage() { ++ShowRewardAdUI::ClearStageCount; }
 
 }  // namespace jamgrid

@@ -86,7 +86,7 @@ class FlowServices {
 
   virtual void ReviewIncreasePlayCount() {}
   virtual void ReviewCheck() {}
-  virtual void ShowRewardClearStage() {}  // one more cleared stage for the reward offer
+  virtual void ShowRewardClearStage();  // one more cleared stage for the skin offer
 
   // Music and sounds: through the scene's audio manager when there is one, else nothing.
   virtual void PlayMenuBGM(GameMode mode);

@@ -9,7 +9,11 @@
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
 #include "session/GameServices.h"
+#include "offers/ShowRewardAdUI.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/CollectionUI.h"
+#include "ui/GiftUI.h"
+#include "ui/SkinPurchaseUI.h"
 #include "ui/GameUI.h"
 #include "ui/OptionUI.h"
 #include "ui/ResultUI.h"
@@ -42,10 +46,12 @@ void MainUI::Start() {
     Title->backButton->SetDel([this] { OnClickedStageBackButton(); });
   }
   if (Hud && Hud->DailyPuzzleBackButton) Hud->DailyPuzzleBackButton->SetDel([this] { OnClickedDailyBackButton(); });
+  BindPossessions();
 }
 
 void MainUI::OnDestroy() {
   if (Instance != this) return;
+  UnbindPossessions();
   Instance = nullptr;
   GameManager::ScreensHandleArrowKeys = false;
 }
@@ -249,8 +255,6 @@ void MainUI::HideIndicator() {
   if (Indicator) Indicator->HideUI();
 }
 
-void MainUI::EarnCoins(int, int) {}
-
 // ---- play ------------------------------------------------------------------------------------
 
 bool MainUI::ShouldPlay() {
@@ -258,6 +262,9 @@ bool MainUI::ShouldPlay() {
   if (Option && Option->IsShow()) return false;
   if (SelectPuzzle && SelectPuzzle->IsShow()) return false;
   if (Language && Language->IsShow()) return false;
+  if (Collection && Collection->IsShow()) return false;
+  if (Gift && Gift->IsShow()) return false;
+  if (SkinPurchase && SkinPurchase->IsShow()) return false;
   if (playLockTime > 0) return false;
   return Game() != nullptr;
 }
@@ -310,6 +317,7 @@ void MainUI::OnClickedStageListButton() {
   if (g && g->IsAnimation()) return;
   if (Result && Result->IsAnim()) return;
   if (Result) Result->HideAnim();
+  HideCoinUI();
   ClearMainUIs();
   if (const StageInfo* info = Loaded()) PlayUIBGM(info->mode);
   PlayAnalytics::Instance().DesignEvent("stage_list");
@@ -365,7 +373,12 @@ void MainUI::AfterHideScreenUI(float delay) {
 
 void MainUI::ShowResult(const StageInfo& info, int fromStar, int moveCount) {
   if (Title) Title->FromGame();
-  if (Result) Result->ShowResult(info, fromStar, moveCount, nullptr);
+  if (!Result) return;
+  // Basic and Challenge results may first offer a new skin; the offer shows the buttons after.
+  Result->ShowResult(info, fromStar, moveCount, [this](ResultUI::ShowButtons showButtons) {
+    if (ShowRewardAd) ShowRewardAd->ShowRewardADUI(showButtons);
+    else showButtons();
+  });
 }
 
 void MainUI::ShowResultDaily(float) {}
@@ -419,6 +432,7 @@ void MainUI::OnClickedStageBackButton() {
   if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
   GamePlayer* g = Game();
   const StageInfo* info = Loaded();
+  if (!(Collection && Collection->IsShow())) HideCoinUI();
   if (SelectPuzzle && SelectPuzzle->IsShow()) {
     if (SelectPuzzle->IsAnim() || !info || info->mode == GameMode::Tutorial) return;
     SelectPuzzle->HideUI();
@@ -432,11 +446,30 @@ void MainUI::OnClickedStageBackButton() {
     AfterHideScreenUI(0.5f);
     return;
   }
+  if (Collection && Collection->IsShow()) {
+    if (SkinPurchase && SkinPurchase->IsShow()) {
+      HideSkinPurchase();
+      return;
+    }
+    if (Collection->IsAnim()) return;
+    HideCollection();
+    AfterHideScreenUI(0.5f);
+    return;
+  }
   if (Language && Language->IsShow()) {
     if (!Language->IsAnim()) Language->HideAnim();
     return;
   }
   if (Language && Language->IsAnim()) return;
+  if (Gift && Gift->IsShow()) {
+    if (!Gift->IsAnim()) Gift->HidePopup();
+    return;
+  }
+  if (SkinPurchase && SkinPurchase->IsShow()) {
+    HideSkinPurchase();
+    return;
+  }
+  if (Collection && Collection->IsAnim()) return;
   if (Option && Option->IsAnim()) return;
   if (g && g->IsPlay() && info) {
     if (info->mode == GameMode::Daily) {

@@ -12,6 +12,8 @@
 
 namespace jamgrid {
 class GamePlayer;
+class ShowRewardAdUI;
+struct StageSkin;
 }
 
 namespace jamgrid::ui {
@@ -33,6 +35,11 @@ class SeparatorUI;
 class TutorialUI;
 class LeftRightUI;
 class IndicatorUI;
+class CollectionUI;
+class GiftUI;
+class SkinPurchaseUI;
+class CoinUI;
+class PresentButtonUI;
 
 struct UiAnimation {
   UiWidget* ui = nullptr;
@@ -62,6 +69,12 @@ class MainUI : public jamgrid::MainUI {
   TutorialUI* Tutorial = nullptr;
   LeftRightUI* LeftRightArrows = nullptr;
   IndicatorUI* Indicator = nullptr;
+  CollectionUI* Collection = nullptr;
+  GiftUI* Gift = nullptr;
+  SkinPurchaseUI* SkinPurchase = nullptr;
+  CoinUI* Coin = nullptr;
+  ShowRewardAdUI* ShowRewardAd = nullptr;
+  PresentButtonUI* PresentButton = nullptr;
 
   // What OK on the quit question does; ends the app by default.
   std::function<void()> QuitApplication;
@@ -92,7 +105,7 @@ class MainUI : public jamgrid::MainUI {
   void ShowResultDaily(float clearTime) override;
   void HideForFinish() override;
   void EarnCoins(int previous, int amount) override;
-  void HideCoin() override {}
+  void HideCoin() override { HideCoinUI(); }
   void ShowChallengeTitle(bool show) override;
   void ShowCommonPopup(const std::string& textKey) override;
   void ShowIndicator(const std::string& textKey) override;
@@ -113,7 +126,14 @@ class MainUI : public jamgrid::MainUI {
   bool ShouldPlay();
   void UpdateTitleText();
   void ShowOption();
-  void ShowCollection() {}
+  // ---- the player's possessions ----
+  void ShowCollection();
+  void HideCollection();
+  void ShowGift();
+  void ShowSkinPurchase(const StageSkin& skin);
+  void HideSkinPurchase();
+  void ShowCoinUI();
+  void HideCoinUI();
   void AfterHideScreenUI(float delay);
   void OnClickedRestartButton();
   void OnClickedStageListButton();
@@ -128,6 +148,11 @@ class MainUI : public jamgrid::MainUI {
 
  private:
   void ApplyAnimation(const UiAnimation& a);
+  // Whether a full screen or popup may open now (the title bar, the start animation and the
+  // other screens are idle); `skinsInsteadOfOptions` tests the skins screen in place of options.
+  bool MayOpenScreen(bool skinsInsteadOfOptions);
+  void BindPossessions();
+  void UnbindPossessions();
   void BackKey();
   const StageInfo* Loaded();
 

@@ -13,6 +13,13 @@
 #include "i18n/Language.h"
 #include "ui/BackdropWidgets.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/CoinUI.h"
+#include "ui/CollectionUI.h"
+#include "ui/GiftUI.h"
+#include "ui/PossessionArt.h"
+#include "ui/PresentButtonUI.h"
+#include "ui/RewardOfferUI.h"
+#include "ui/SkinPurchaseUI.h"
 #include "ui/GameUI.h"
 #include "ui/Icons.h"
 #include "ui/MainUI.h"
@@ -557,6 +564,7 @@ TitleTextUI* BuildTitleArt(Builder& b, SceneObject* column) {
 
 MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   RegisterIcons();
+  RegisterPossessionArt();
   Builder b{scene};
   SceneObject* canvasObj = scene.CreateObject("Canvas");
   canvasObj->AddComponent<engine::RectTransform>();
@@ -581,12 +589,21 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->CenterButtons = BuildCenterButtons(b, column);
   main->Separator = BuildSeparator(b, column);
   main->CommonButtons = BuildCommonButtons(b, column);
+  main->PresentButton = BuildPresentButton(b, main->CommonButtons->PresentButton);
   main->Result = BuildResult(b, column);
+  main->ShowRewardAd = BuildRewardOfferUI(b, column);
   main->SelectPuzzle = BuildSelect(b, canvasObj, column, {});
   main->Option = BuildOptions(b, canvasObj, options.preferences);
   main->Language = BuildLanguages(b, canvasObj);
   main->Option->Language = main->Language;
   main->Language->Option = main->Option;
+  main->Collection = BuildCollectionUI(b, canvasObj);
+  // The coin counter shows over the skins screen.
+  SceneObject* coinSafe = b.Fill(canvasObj, "CoinSafeArea");
+  coinSafe->AddComponent<engine::SafeAreaFitter>();
+  SceneObject* coinColumn = b.Fill(coinSafe, "Column");
+  coinColumn->AddComponent<ColumnFit>()->MaxWidth = 1080;
+  main->Coin = BuildCoinUI(b, coinColumn);
   // The title bar draws over the full screens so its back button stays reachable.
   SceneObject* top = b.Fill(canvasObj, "TopSafeArea");
   top->AddComponent<engine::SafeAreaFitter>();
@@ -601,6 +618,8 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->RestartButton = b.Button(top, "RestartButton", {0.5f, 1}, {0, 0}, {126, 126}, restart);
   if (auto* rt = main->RestartButton->Object().GetComponent<engine::RectTransform>()) rt->AnchoredPosition = {520 - 83 - 20, -99};
   main->RestartButton->ControlObject()->SetActive(false);
+  main->Gift = BuildGiftUI(b, canvasObj);
+  main->SkinPurchase = BuildSkinPurchaseUI(b, canvasObj);
   main->Popup = BuildPopup(b, canvasObj);
   main->Indicator = BuildIndicator(b, top);
   // Everything starts hidden; the game flow shows what the first stage needs.

@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "model/StageSolver.h"
+#include "offers/GameAdManager.h"
 #include "player/SkinCollection.h"
 #include "scene/Block.h"
 #include "services/AudioManager.h"
@@ -79,6 +80,11 @@ ScreensWorld::ScreensWorld(ScreensOptions options) {
   env.prefs = &prefs;
   env.catalog = catalog.get();
   env.collection = collection.get();
+  env.deviceNow = [this] { return deviceNow; };
+  env.random = [this](int lo, int) {
+    if (giftDraws.empty()) return lo;
+    return giftDraws[giftDrawIndex++ % giftDraws.size()];
+  };
   UserData::SetEnvironment(env);
   UserData::Instance().SetTutorialStep(options.tutorialStep);
   prefs.SetString(LanguageManager::SELECTED_LANGUAGE_KEY, options.language);
@@ -88,6 +94,7 @@ ScreensWorld::ScreensWorld(ScreensOptions options) {
   if (options.withAudio) audio = std::make_unique<engine::NullAudioDevice>();
   H().GetEngine().RegisterScene("Game", [this, options](engine::Scene& s) {
     if (audio) s.CreateObject("AudioManager")->AddComponent<AudioManager>(*audio, prefs);
+    s.CreateObject("GameAdManager")->AddComponent<GameAdManager>();
     GameSceneOptions o;
     o.withGameManager = options.startFlow;
     parts = BuildGameScene(s, o);

@@ -14,6 +14,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "i18n/LanguageManager.h"
 #include "player/CollectionManager.h"
+#include "player/DateTimeText.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
@@ -46,6 +47,11 @@ class ScreensWorld {
 
   std::unique_ptr<engine::HeadlessBackend> backend;
   engine::MemoryPreferenceStore prefs;
+  // The device clock the record and the gift box read; tests move it by hand.
+  LocalTime deviceNow = MakeLocalTime(2024, 5, 4, 10, 0, 0);
+  // The gift box's next draw values (0..99), used in turn; empty: always 0.
+  std::vector<int> giftDraws;
+  size_t giftDrawIndex = 0;
   std::unique_ptr<StageManager> catalog;
   std::unique_ptr<CollectionManager> collection;
   std::unique_ptr<LanguageManager> language;
