@@ -1,0 +1,161 @@
+// The hints of a play: the search on the board as it stands, the marker, following the solution.
+#include "session/GamePlayer.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "catalog/JamgridHelper.h"
+#include "engine/core/Engine.h"
+#include "scene/Block.h"
+#include "engine/tween/Tween.h"
+#include "scene/SceneAssets.h"
+#include "session/GameScreens.h"
+
+namespace jamgrid {
+
+namespace {
+
+glm::vec3 ToVec(Int3 v) { return {float(v.x), float(v.y), float(v.z)}; }
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The hint search's clock when frames are of fixed length: each look at it counts as a fixed
+// slice of work, so a search ends on the same frame on every machine.
+std::function<double()> WorkClock() {
+  return [calls = 0.0]() mutable { return (calls += 1) * HintSearch::kFrameBudgetSeconds / 1000; };
+}
+
+// The hint marker glides from the block's place to where the hint wants it, again and again.
+constexpr float HintMarkerTime = 1.0f;
+constexpr float HintMarkerDelay = 0.1f;
+
+}  // namespace
+
+HintState::HintState(std::shared_ptr<SolveResult> r, int count) : remainCount(count), result(std::move(r)) {
+  if (result && !result->solution.empty()) result->solution.back().delta += 1;
+}
+
+// ---------------------------------------------------------------- hints
+
+void GamePlayer::Hint() {
+  if (state != State::Play || hintState || hintSearching || !stageInfo) return;
+  StageData board = CurrentStateStageData(true);
+  if (MainUI* ui = GetMainUI()) ui->ShowIndicator(FintSolutionStrKey);
+  const StageAsset* asset = newHintSystem ? &stageInfo->stage : nullptr;
+  int made = MadeIdx;
+  auto search = StageSolver::SolveStageInGame(
+      &board, asset,
+      [this, made](const SolveResult& result) {
+        hintSearching = false;
+        if (MainUI* ui = GetMainUI()) ui->HideIndicator();
+        // A search that outlived its stage must not hint moves of another board.
+        if (made != MadeIdx || state != State::Play || hintState) return;
+        if (!result.isClear) {
+          if (MainUI* ui = GetMainUI()) ui->ShowCommonPopup(FailHintStrKey);
+          return;
+        }
+        if (Rule().Measured()) PlayAnalytics::Instance().StageHintOkay(CurrentMode() == GameMode::Basic, Report());
+        hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), JamgridHelper::HintMoveCount(BestMove()));
+        MakeHintObj();
+        if (GameUI* ui = FindGameUI()) {
+          ui->ShowHint();
+          ui->UpdateHintButton();
+        }
+      },
+      GetEngine().FixedStep() ? WorkClock() : std::function<double()>(SteadySeconds));
+  hintSearching = true;
+  StartTask(HintSearchTask(std::move(search)));
+}
+
+engine::Task GamePlayer::HintSearchTask(std::unique_ptr<HintSearch> search) {
+  while (!search->Step()) co_await engine::NextFrame();
+}
+
+void GamePlayer::TutorialHint() {
+  StageData board = CurrentStateStageData(true);
+  SolveResult result = StageSolver::SolveStage(board);
+  int len = int(result.solution.size());
+  if (hintState && len > 0 && len < hintStep) {
+    char name[64];
+    std::snprintf(name, sizeof name, "tutorial:stage_002:stage_%03d", 4 - len);
+    PlayAnalytics::Instance().DesignEvent(name);
+    hintStep = len;
+  }
+  hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(std::move(result)), 10);
+  MakeHintObj();
+}
+
+void GamePlayer::HintMove(const Move&) {
+  if (!hintState) return;
+  auto& sol = hintState->result->solution;
+  if (sol.empty()) {
+    hintState.reset();
+    return;
+  }
+  if (Rule().GuidedHints()) {
+    TutorialHint();
+    return;
+  }
+  sol.erase(sol.begin());
+  hintState->remainCount -= 1;
+  GameUI* ui = FindGameUI();
+  if (hintState->remainCount > 0 && !sol.empty()) {
+    if (ui) ui->UseHint(hintState->remainCount);
+    MakeHintObj();
+  } else {
+    ClearHintObj();
+    if (ui) ui->UseHint(hintState->remainCount);
+    hintState.reset();
+    if (ui) ui->HideHints();
+  }
+}
+
+void GamePlayer::MakeHintObj() {
+  ClearHintObj();
+  if (!hintState || hintState->result->solution.empty() || !stageParent || !stageData) return;
+  const Move& m = hintState->result->solution.front();
+  if (m.index < 0 || m.index >= int(blocks.size())) return;
+  Block* block = blocks[m.index];
+  glm::vec3 offset = ToVec(block->Direction) * float(m.delta) * BlockScale;
+  SceneAssets* assets = SceneAssets::Find(GetScene());
+  engine::SceneObject* prefab = assets ? (block->Length() == 2 ? assets->HintPrefab_2 : assets->HintPrefab_3) : nullptr;
+  glm::vec3 centre = block->GetWorldPosition(stageData->size, BlockScale);
+  if (prefab) {
+    hintObj = GetScene().Instantiate(*prefab, stageParent);
+    hintObj->SetName("HintMarker");
+    auto& t = hintObj->GetTransform();
+    t.SetLocalPosition(centre);
+    glm::quat modelRot = block->MeshObj() ? block->MeshObj()->GetTransform().LocalRotation() : glm::quat(1, 0, 0, 0);
+    t.SetLocalRotation(modelRot);
+    glm::vec3 s = block->GetTransform().LocalScale() * 0.9f * Block::blockModelScaleFactor;
+    if (block->IsTarget()) s.y *= 0.8f;
+    t.SetLocalScale(s);
+    engine::Tween::MoveTo(hintObj, engine::Hash("position", centre + offset, "islocal", true, "time", HintMarkerTime,
+                                                 "easyType", "easeInOutExpo", "looptype", "loop", "delay",
+                                                 HintMarkerDelay));
+  }
+  shineBlock = block;
+  block->HintShine();
+}
+
+void GamePlayer::ClearHintObj() {
+  if (hintObj) GetScene().Destroy(hintObj);
+  hintObj = nullptr;
+  if (shineBlock) shineBlock->StopShine();
+  shineBlock = nullptr;
+}
+
+void GamePlayer::HideHintObj() {
+  if (hintObj) hintObj->SetActive(false);
+  if (shineBlock) shineBlock->StopShine();
+}
+
+void GamePlayer::ShowHintObj() {
+  if (hintObj) hintObj->SetActive(true);
+  if (shineBlock) shineBlock->HintShine();
+}
+
+}  // namespace jamgrid
