@@ -412,14 +412,46 @@ void MainUI::OnClickedDailyBackButton() {
   Popup->ShowPopup(Text(CommonPopupUI::MessageDailyGiveupStrKey), [this] { BackToDailyMain(); }, [] {});
 }
 
+namespace {
+
+// A finished target has slid out through the goal; the stage text holds only cells inside the
+// box, so it is put back along its own axis to the last place inside (its finishing place).
+StageData BoardInsideTheBox(StageData board) {
+  auto inside = [&](const Int3& p) {
+    return p.x >= 0 && p.y >= 0 && p.z >= 0 && p.x < board.size.x && p.y < board.size.y && p.z < board.size.z;
+  };
+  for (BlockData& b : board.blocks) {
+    if (b.positions.size() < 2) continue;
+    const Int3 step = b.positions[1] - b.positions[0];
+    const Int3 axis(step.x > 0 ? 1 : step.x < 0 ? -1 : 0, step.y > 0 ? 1 : step.y < 0 ? -1 : 0,
+                    step.z > 0 ? 1 : step.z < 0 ? -1 : 0);
+    for (int guard = 0; guard < 8; ++guard) {
+      bool out = false;
+      for (const Int3& p : b.positions) out = out || !inside(p);
+      if (!out) break;
+      // Step back toward the box: against the axis if the cells left on its positive side.
+      bool beyond = false;
+      for (const Int3& p : b.positions)
+        beyond = beyond || (axis.x && p.x >= board.size.x) || (axis.y && p.y >= board.size.y) ||
+                 (axis.z && p.z >= board.size.z) || (axis.x < 0 && p.x < 0) || (axis.y < 0 && p.y < 0) ||
+                 (axis.z < 0 && p.z < 0);
+      for (Int3& p : b.positions) p = beyond ? p - axis : p + axis;
+    }
+  }
+  return board;
+}
+
+}  // namespace
+
 void MainUI::BackToDailyMain() {
   GamePlayer* g = Game();
   const StageInfo* info = Loaded();
   if (!g || !info) return;
   if (g->IsPlay()) g->Pause();
-  // The half-played board is kept for the rest of the day (the finished one with its target gone).
+  // The board is kept for the rest of the day, target included even after a finish: a board
+  // without its target is no stage, and coming back would start the puzzle over.
   if (StageManager* sm = StageManager::Instance())
-    sm->SaveDailyPuzzleRemainStage(info->dateStr, g->CurrentStateStageData(!g->IsFinish()).Save());
+    sm->SaveDailyPuzzleRemainStage(info->dateStr, BoardInsideTheBox(g->CurrentStateStageData(true)).Save());
   AddUIAnimation(Hud, 0, false, true);
   AddUIAnimation(RestartButton, 0, false, true);
   PlayAnalytics::Instance().ScreenEvent("daily_top", info->dateStr);

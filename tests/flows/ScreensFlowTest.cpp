@@ -334,6 +334,45 @@ TEST(ScreensFlow, BackKeyInADailyPlayAsksToGiveUpAndKeepsTheBoard) {
   ASSERT_TRUE(w.WaitFor([&] { return w.main->CenterButtons->IsShow() && !w.main->Hud->IsShow(); }));
 }
 
+TEST(ScreensFlow, ALeftDailyBoardComesBackTheSameAndHintsJoinEvenAfterTheFinish) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  std::optional<StageInfo> daily = StageInfo::CreateDailyStageInfo(*w.catalog, "20261223", {});
+  ASSERT_TRUE(daily);
+  const std::vector<Move>& solution = daily->stage.solution;
+  ASSERT_GE(solution.size(), 2u);
+  w.Game().ChangeStage(*daily, nullptr);
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsBeforePlay() && LoadedName(w) == daily->stage.name; }));
+  w.Settle(0.5);
+  ASSERT_TRUE(w.Game().Play());
+  w.DragBlock(solution[0].index, float(solution[0].delta));
+  const std::string halfway = w.Game().CurrentStateStageData(true).Save();
+  w.main->BackToDailyMain();
+  StageData start;
+  start.Load(daily->stage.stage);
+  std::optional<StageData> back = w.catalog->LoadDailyPuzzleRemainStage("20261223", start);
+  ASSERT_TRUE(back) << "the half-played board loads back";
+  EXPECT_EQ(back->Save(), halfway);
+
+  // Coming back: the same board, and a hint joins the stage's stored solution from it.
+  w.Game().LoadDailyRemain(*daily, *back, nullptr);
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsBeforePlay(); }));
+  EXPECT_EQ(w.Game().CurrentStateStageData(true).Save(), halfway);
+  w.Settle(0.5);
+  ASSERT_TRUE(w.Game().Play());
+  w.Game().Hint();
+  ASSERT_TRUE(w.WaitFor([&] { return !w.Game().IsHintSearching(); }));
+  EXPECT_TRUE(w.Game().IsHintNow());
+
+  // Finished and left: the board still loads, target and all.
+  for (size_t i = 1; i < solution.size(); ++i) w.DragBlock(solution[i].index, float(solution[i].delta));
+  ASSERT_TRUE(w.Game().IsFinish());
+  w.main->BackToDailyMain();
+  back = w.catalog->LoadDailyPuzzleRemainStage("20261223", start);
+  ASSERT_TRUE(back) << "a finished board is a stage too";
+  EXPECT_EQ(back->blocks.size(), start.blocks.size());
+}
+
 TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   ScreensWorld w;
   StartAtStageTop(w);
