@@ -374,6 +374,8 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen, SceneObject* co
   // Stage panel with its row and spacer templates.
   SceneObject* panel = b.Node(content, "StagesParent", {0, 1}, {1, 1}, {0, 0}, {-80, 0}, {0.5f, 1});
   panel->AddComponent<engine::RectMask>();
+  // An opaque backing: the half-clear stage buttons must not let the blurred 3D picture through.
+  b.Rounded(panel, PANEL_SOLID, PANEL_SOLID, 40);
   s->StagesParent = panel->GetComponent<engine::RectTransform>();
   SceneObject* row = b.Node(panel, "RowSample", {0, 1}, {1, 1}, {0, 0}, {0, 190}, {0.5f, 1});
   auto* rowUi = row->AddComponent<StageItemRowUI>();
@@ -451,7 +453,8 @@ OptionUI* BuildOptions(Builder& b, SceneObject* fullscreen, engine::PreferenceSt
   o->Preferences = prefs;
   SceneObject* col = SafeColumn(b, root, 1000);
   SceneObject* panel = b.Node(col, "Panel", {0, 0.5f}, {1, 0.5f}, {0, 60}, {-60, 900});
-  b.Rounded(panel, PANEL, PANEL, 70);
+  // Opaque, as every panel over the blurred backdrop: the 3D picture must not show through.
+  b.Rounded(panel, PANEL_SOLID, PANEL_SOLID, 70);
   b.TextNode(panel, "Title", {0.5f, 1}, {0, -90}, {800, 90}, "OPTION_TITLE", 64, WHITE, true);
   BuildOptionRow(b, panel, 0, "OPTION_MUSIC", "icon_music", &o->BGMToggle, o->OptionItems);
   BuildOptionRow(b, panel, 1, "OPTION_SOUND", "icon_sound", &o->SEToggle, o->OptionItems);
@@ -476,7 +479,7 @@ LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen) {
   l->anim = b.Clips(root, {"Language_Show", "Language_Hide"});
   SceneObject* col = SafeColumn(b, root, 1000);
   SceneObject* panel = b.Node(col, "Panel", {0, 0.5f}, {1, 0.5f}, {0, -20}, {-60, 1440});
-  b.Rounded(panel, PANEL, PANEL, 70);
+  b.Rounded(panel, PANEL_SOLID, PANEL_SOLID, 70);
   b.TextNode(panel, "Title", {0.5f, 1}, {0, -80}, {800, 90}, "LANGUAGE_TITLE", 60, WHITE, true);
   for (int i = 0; i < LanguageCount; ++i) {
     const auto lan = static_cast<Language>(i);

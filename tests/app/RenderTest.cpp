@@ -13,7 +13,9 @@
 #include "engine/core/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/GL.h"
 #include "engine/text/TextShaper.h"
@@ -349,4 +351,36 @@ TEST(RenderTargetTest, ARequestedBlurHoldsThe3DPictureWithoutTheInterface) {
     }
   EXPECT_GT(whiteOnFrame, 500);
   EXPECT_EQ(white, 0);
+}
+
+// The blurred backdrop behind panels holds the lit scene but not its glows: a glow blurred into it
+// would show as a bright blob through every panel. The frame itself keeps its glow.
+TEST(RenderTargetTest, TheBlurredBackdropLeavesTheGlowsOut) {
+  REQUIRE_GL();
+  Frame f(320, 320);
+  engine::Scene& s = f.Scene();
+  engine::SceneObject* cam = s.CreateObject("Camera");
+  cam->GetTransform().SetLocalPosition({0, 0, -3});
+  cam->AddComponent<engine::Camera>()->BackgroundColor = {0, 0, 0, 1};
+  auto quad = [&](const char* name, engine::RenderQueue queue, glm::vec4 colour, float z, float size) {
+    auto material = std::make_shared<engine::Material>("Unlit", queue);
+    material->SetMainColor(colour);
+    material->cullBack = false;
+    engine::SceneObject* o = s.CreateObject(name);
+    o->GetTransform().SetLocalPosition({0, 0, z});
+    o->GetTransform().SetLocalScale(glm::vec3(size));
+    o->AddComponent<engine::MeshRenderer>(engine::MeshBuilder::Quad(), material);
+  };
+  quad("Wall", engine::RenderQueue::Opaque, {0.2f, 0.2f, 0.6f, 1}, 0, 8);
+  quad("Glow", engine::RenderQueue::Additive, {0.8f, 0.8f, 0.4f, 1}, -0.5f, 1);
+  f.Draw(1);
+  f.Renderer->RequestBlur("UIBlur");
+  const engine::Picture frame = f.Draw(1);
+  const engine::Picture blurred = f.Renderer->CaptureTarget("UIBlur");
+  ASSERT_EQ(blurred.width, 80);
+  const glm::u8vec4 centre = frame.At(160, 160), edge = frame.At(10, 10);
+  EXPECT_GT(Brightness(centre), Brightness(edge) + 300) << "the frame shows the glow";
+  const glm::u8vec4 blurCentre = blurred.At(40, 40), blurEdge = blurred.At(3, 3);
+  EXPECT_LT(std::abs(Brightness(blurCentre) - Brightness(blurEdge)), 12) << "the backdrop shows the wall alone";
+  EXPECT_GT(Brightness(blurEdge), 100) << "the wall is in the backdrop";
 }

@@ -16,6 +16,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiWalk.h"
+#include "engine/core/Camera.h"
+#include "scene/UIBlur.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/OptionUI.h"
 #include "ui/GameUI.h"
@@ -340,6 +342,52 @@ TEST_F(ScreensRender, TheChallengeMoveCounterReadsCleanly) {
     const std::vector<bool> under = ChangedBy(*w, *renderer, panel, [mark](bool on) { mark->SetActive(!on); }, 3);
     EXPECT_EQ(Count(under), 0) << "the stars show through the move panel";
   }
+}
+
+engine::Rect Inset(engine::Rect r, float by) { return {r.X + by, r.Y + by, r.Width - 2 * by, r.Height - 2 * by}; }
+
+// Pixels inside `rect` that change when the 3D picture under the screen goes dark.
+int ThroughPanel(ScreensWorld& w, engine::SceneRenderer& r, const engine::Rect& rect) {
+  engine::Camera* camera = engine::Camera::Main(w.H().GetScene());
+  return Count(ChangedBy(w, r, rect, [camera](bool dark) {
+    camera->SetEnabled(!dark);
+    jamgrid::UIBlur::NeedUpdate();  // the backdrop is blurred again from the new picture
+  }, 3));
+}
+
+// The screens over the blurred 3D picture: nothing of it shows through their panels.
+TEST_F(ScreensRender, PanelsOverTheBlurredBackdropHideThe3DPicture) {
+  auto w = Make(kScreens[0], "EN");
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+  auto rectOf = [](engine::SceneObject* o) { return o->GetComponent<engine::RectTransform>()->ScreenRect(); };
+  ASSERT_TRUE(w->TapWhenReady(w->main->CommonButtons->OptionButton));
+  ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
+  w->Settle(0.5);
+  Shot(*w, "EN_phone_options_backdrop");
+  engine::SceneObject* options = w->main->Option->Object().FindChild("Safe/Column/Panel");
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(ThroughPanel(*w, *renderer, Inset(rectOf(options), 60)), 0) << "settings";
+  ASSERT_TRUE(w->TapWhenReady(w->main->Option->LanguageButton));
+  ASSERT_TRUE(w->WaitFor([&] { return w->main->Language->IsShow() && !w->main->Language->IsAnim(); }));
+  w->Settle(0.5);
+  engine::SceneObject* languages = w->main->Language->Object().FindChild("Safe/Column/Panel");
+  ASSERT_NE(languages, nullptr);
+  EXPECT_EQ(ThroughPanel(*w, *renderer, Inset(rectOf(languages), 60)), 0) << "languages";
+  w->Key(engine::Key::Escape);
+  ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
+  w->Key(engine::Key::Escape);
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !w->main->Option->Object().ActiveSelf(); }, 6));
+  ASSERT_TRUE(w->TapWhenReady(w->main->Title->listButton));
+  ASSERT_TRUE(w->WaitFor([&] { return w->main->SelectPuzzle->IsShow() && !w->main->SelectPuzzle->IsAnim(); }));
+  w->Settle(0.5);
+  Shot(*w, "EN_phone_select_backdrop");
+  ASSERT_NE(w->main->SelectPuzzle->OpenSet(), nullptr);
+  // The open panel of stages, where it lies inside the list's view.
+  const engine::Rect stages = w->main->SelectPuzzle->StagesParent->ScreenRect();
+  const engine::Rect view = w->main->SelectPuzzle->ViewPort->ScreenRect();
+  const float y0 = std::max(stages.Y, view.Y), y1 = std::min(stages.YMax(), view.YMax());
+  ASSERT_GT(y1 - y0, 200);
+  EXPECT_EQ(ThroughPanel(*w, *renderer, Inset({stages.X, y0, stages.Width, y1 - y0}, 40)), 0) << "stage list";
 }
 
 // Texts stay readable over the lightest skins' backgrounds, on the screens over the 3D picture and

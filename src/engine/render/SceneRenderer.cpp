@@ -108,7 +108,7 @@ void SceneRenderer::DrawItem(const Item& item, const glm::mat4& viewProj, const 
   ++drawCalls_;
 }
 
-void SceneRenderer::DrawCamera(Scene& scene, Camera& camera, int width, int height) {
+void SceneRenderer::DrawCamera(Scene& scene, Camera& camera, int width, int height, bool glow) {
   const glm::mat4 viewProj = camera.ViewProjectionMatrix();
   const glm::vec3 cameraPos = camera.Object().GetTransform().Position();
   const glm::vec3 forward = camera.Object().GetTransform().Forward();
@@ -157,10 +157,22 @@ void SceneRenderer::DrawCamera(Scene& scene, Camera& camera, int width, int heig
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (const Item& item : transparent_) DrawItem(item, viewProj, cameraPos);
 
+  if (glow) DrawGlow(camera);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+}
+
+void SceneRenderer::DrawGlow(Camera& camera) {
+  const glm::mat4 viewProj = camera.ViewProjectionMatrix();
+  const glm::vec3 cameraPos = camera.Object().GetTransform().Position();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
   // The glow shaders write premultiplied colour, so light adds up.
   glBlendFunc(GL_ONE, GL_ONE);
   for (const Item& item : additive_) DrawItem(item, viewProj, cameraPos);
-
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -205,13 +217,16 @@ void SceneRenderer::Render(Scene& scene) {
 
   RenderTarget& frame = samples_ > 0 && multisampled_.Valid() ? multisampled_ : resolved_;
   frame.Bind();
-  bool cleared = false;
+  Camera* last = nullptr;
+  for (Camera* c : cameras)
+    if (c->TargetTexture.empty()) last = c;
   for (Camera* c : cameras) {
     if (!c->TargetTexture.empty()) continue;
-    DrawCamera(scene, *c, width, height);
-    cleared = true;
+    // A backdrop blurred with the glows in would show them as bright blobs through every panel:
+    // the last camera's glow goes on after the blur.
+    DrawCamera(scene, *c, width, height, !(blur_.pending && c == last));
   }
-  if (!cleared) {
+  if (!last) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
@@ -222,6 +237,8 @@ void SceneRenderer::Render(Scene& scene) {
     if (&frame == &multisampled_) multisampled_.BlitTo(&resolved_);
     BlurFrameInto(blur_.name, blur_.downscale, blur_.iterations, blur_.spread);
     frame.Bind();
+    glViewport(0, 0, width, height);
+    if (last) DrawGlow(*last);
   }
 
   painter_.Begin(width, height);

@@ -73,7 +73,10 @@ class SceneRenderer : public Renderer {
     float distance;
   };
   void EnsureTargets(int width, int height);
-  void DrawCamera(Scene& scene, Camera& camera, int width, int height);
+  // Draws what the camera sees; without `glow` the additive pass is left for DrawGlow.
+  void DrawCamera(Scene& scene, Camera& camera, int width, int height, bool glow = true);
+  // The additive pass of the last DrawCamera, over what is drawn (its depth buffer still bound).
+  void DrawGlow(Camera& camera);
   void DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos);
   void ApplyMaterial(Shader& shader, const Material& material);
 
