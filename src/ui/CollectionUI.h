@@ -81,7 +81,7 @@ class CollectionUI : public BaseUI {
   static constexpr const char* ShowAnimName = "Collection_Show";
   static constexpr const char* HideAnimName = "Collection_Hide";
   static constexpr const char* ItemShowAnimName = "SkinItem_Show";
-  static constexpr float ItemWidth = 300, ItemHeight = 340, PitchX = 330, PitchY = 365;
+  static constexpr float ItemWidth = 300, ItemHeight = 330, PitchX = 330, PitchY = 350;
 
   engine::SceneObject* SkinItemUI = nullptr;  // the item template
   engine::RectTransform* Content = nullptr;   // the items' parent

@@ -24,6 +24,11 @@
 #include "ui/ResultUI.h"
 #include "ui/SelectPuzzleUI.h"
 #include "ui/SharedWidgets.h"
+#include "ui/CoinUI.h"
+#include "ui/CollectionUI.h"
+#include "ui/GiftUI.h"
+#include "ui/SkinPurchaseUI.h"
+#include "ui/RoundedImage.h"
 
 namespace jamgrid::testing {
 namespace {
@@ -123,7 +128,7 @@ std::vector<std::string> OutsideSafeArea(ScreensWorld& w) {
   for (const engine::UiEntry& e : entries) {
     if (e.Alpha <= 0.01f) continue;
     const std::string& n = e.Element->Object().Name();
-    if (n == "Blur" || n == "Tint" || n == "CommonPopupUI") continue;
+    if (n == "Blur" || n == "Tint" || n == "CommonPopupUI" || n == "GiftUI" || n == "SkinPurchaseUI") continue;
     engine::Rect r = e.Element->Rect()->ScreenRect();
     if (e.Clipped) {
       // Only the part the clip leaves visible counts.
@@ -427,6 +432,75 @@ TEST_F(ScreensRender, TextsOverLightBackgrounds) {
     w->Settle(1.0);
     Shot(*w, tag + "_play");
     ExpectText(*w, *renderer, w->main->Hud->HintDescText, "hint label");
+  }
+}
+
+// The colour drawn in an element, at a point given as a fraction of its rectangle.
+glm::ivec4 ColourIn(const engine::Picture& p, engine::SceneObject& o, glm::vec2 at = {0.5f, 0.5f}) {
+  const engine::Rect r = o.GetComponent<engine::RectTransform>()->ScreenRect();
+  const glm::vec2 c(r.X + r.Width * at.x, r.Y + r.Height * at.y);
+  return glm::ivec4(p.At(int(c.x), p.height - 1 - int(c.y)));
+}
+
+TEST_F(ScreensRender, GiftPopupAndSkinsScreenFitAndShowTheirArt) {
+  for (const char* lang : {"EN", "KO", "AR_XA"}) {
+    for (const Screen& s : kScreens) {
+      SCOPED_TRACE(std::string(lang) + " " + s.name);
+      auto w = Make(s, lang);
+      const std::string tag = std::string(lang) + "_" + s.name;
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+      w->Settle(0.5);
+      ui::GiftUI* gift = w->main->Gift;
+      ASSERT_TRUE(w->TapWhenReady(w->main->CommonButtons->PresentButton));
+      ASSERT_TRUE(w->WaitFor([&] { return gift->IsShow() && !gift->IsAnim(); }));
+      w->Settle(0.3);
+      engine::Picture box = Shot(*w, tag + "_gift_box");
+      ExpectText(*w, *renderer, gift->BoxDescText, "gift ready text");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "gift box";
+      // The ready box is drawn in gold (left of its ribbon).
+      const glm::ivec4 gold = ColourIn(box, *gift->GiftYellow->FindChild("Box"), {0.3f, 0.3f});
+      EXPECT_GT(gold.r, 200);
+      EXPECT_GT(gold.g, 150);
+      EXPECT_LT(gold.b, 140);
+
+      ASSERT_TRUE(w->TapWhenReady(gift->BoxButton));
+      ASSERT_TRUE(w->WaitFor([&] { return ScreensWorld::Tappable(gift->RewardMoreFreeButton); }));
+      w->Settle(0.3);
+      Shot(*w, tag + "_gift_reward");
+      // The first draw (value 0) is ten hints and ten undos, side by side.
+      ExpectText(*w, *renderer, gift->HintCountText, "hint count");
+      ExpectText(*w, *renderer, gift->UndoCountText, "undo count");
+      ExpectText(*w, *renderer, LabelIn(&gift->RewardMoreFreeButton->Object(), "Label"), "one more label");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "gift reward";
+      ASSERT_TRUE(w->Tap(gift->RewardMoreFreeButton));
+      ASSERT_TRUE(w->TapWhenReady(gift->RewardOKButton));
+      ASSERT_TRUE(w->WaitFor([&] { return !gift->Object().ActiveSelf(); }));
+
+      UserData::Instance().UpdateCoins(600);
+      ui::CollectionUI* skins = w->main->Collection;
+      ASSERT_TRUE(w->TapWhenReady(w->main->CommonButtons->CollectionButton));
+      ASSERT_TRUE(w->WaitFor([&] { return skins->IsShow() && !skins->IsAnim(); }));
+      w->Settle(0.5);
+      engine::Picture list = Shot(*w, tag + "_skins");
+      ExpectText(*w, *renderer, LabelIn(&skins->Object(), "Title"), "skins title");
+      ExpectText(*w, *renderer, skins->itemList[1]->skinItemPrice->priceText, "a price");
+      ExpectText(*w, *renderer, w->main->Coin->coinText, "coin counter");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "skins";
+      // Each skin's icon is its own: the first two differ at their centres.
+      const glm::ivec4 a = ColourIn(list, skins->itemList[0]->skinIcon->Object());
+      const glm::ivec4 c = ColourIn(list, skins->itemList[3]->skinIcon->Object());
+      EXPECT_GT(glm::abs(a.r - c.r) + glm::abs(a.g - c.g) + glm::abs(a.b - c.b), 60);
+
+      ASSERT_TRUE(w->TapObject(&skins->itemList[1]->backgroundImage->Object()));
+      ui::SkinPurchaseUI* buy = w->main->SkinPurchase;
+      ASSERT_TRUE(w->WaitFor([&] { return buy->IsShow() && ScreensWorld::Tappable(buy->purchaseButton); }));
+      w->Settle(0.3);
+      Shot(*w, tag + "_skin_purchase");
+      ExpectText(*w, *renderer, buy->titleText, "buy title");
+      ExpectText(*w, *renderer, buy->priceText, "buy price");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "skin purchase";
+      w.reset();
+    }
   }
 }
 
