@@ -1,5 +1,5 @@
-// CPU time per frame of the stage view with a full 6 × 6 × 6 box holding 27 blocks, with the
-// pointer turning the box every frame: once with the null renderer (game logic, contacts, input)
+// CPU time per frame of the game scene with a full 6 × 6 × 6 box holding 27 blocks, the box
+// standing before play and the pointer turning it every frame: once with the null renderer (game logic, contacts, input)
 // and once with the GL renderer in a hidden window (needs a display; under Xvfb the GPU work is
 // Mesa's software rasterizer, so real time there is not a GPU figure). Peak resident memory of the
 // process is reported with each run.
@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/StageView.h"
+#include "engine/platform/PreferenceStore.h"
+#include "session/GamePlayer.h"
+#include "session/GameRuntime.h"
 #include "engine/core/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/render/SceneRenderer.h"
@@ -53,11 +55,28 @@ double PeakRssMiB() {
   return 0;
 }
 
-void Build(engine::Engine& e, const jamgrid::StageData& stage) {
-  engine::SceneObject* root = e.GetScene().CreateObject("StageView");
-  jamgrid::StageViewSettings settings;
-  settings.Title = "Bench 1";
-  root->AddComponent<jamgrid::StageView>(settings)->Show(stage);
+// The game on this one stage, as `jamgrid --stage` plays it, stepped until the box stands.
+struct Game {
+  engine::MemoryPreferenceStore prefs;
+  std::unique_ptr<jamgrid::GameRuntime> runtime;
+};
+std::unique_ptr<Game> Build(engine::Engine& e, const jamgrid::StageData& stage) {
+  auto game = std::make_unique<Game>();
+  jamgrid::StageAsset asset;
+  asset.name = "Bench 1";
+  asset.stage = stage.Save();
+  asset.move = 1;  // the bench never asks for a hint
+  jamgrid::GameRuntimeOptions o;
+  o.prefs = &game->prefs;
+  o.catalog = jamgrid::SingleStageCatalog(asset, asset.name);
+  game->runtime = std::make_unique<jamgrid::GameRuntime>(e, std::move(o));
+  e.LoadScene("Loading");
+  for (int i = 0; i < 600; ++i) {
+    const jamgrid::GamePlayer* player = game->runtime->Parts().game;
+    if (player && player->IsBeforePlay()) break;
+    e.Step();
+  }
+  return game;
 }
 
 void TurnEveryFrame(engine::ScriptedInput& input, engine::TimeState& time, int frame) {
@@ -69,7 +88,7 @@ void TurnEveryFrame(engine::ScriptedInput& input, engine::TimeState& time, int f
 void BM_FrameNullRenderer(benchmark::State& state) {
   const jamgrid::StageData stage = FullBox();
   engine::HeadlessBackend h(1080, 1920);
-  Build(h.GetEngine(), stage);
+  auto game = Build(h.GetEngine(), stage);
   int frame = 0;
   for (auto _ : state) {
     TurnEveryFrame(h.Input(), h.GetEngine().GetTime(), frame++);
@@ -101,7 +120,7 @@ void BM_FrameGL(benchmark::State& state) {
     engine::ScriptedInput input(e.GetTime());
     e.SetInputSource(&input);
     e.SetRenderer(&renderer);
-    Build(e, stage);
+    auto game = Build(e, stage);
     int frame = 0;
     for (auto _ : state) {
       TurnEveryFrame(input, e.GetTime(), frame++);

@@ -90,7 +90,7 @@ std::string AppUsage(const std::string& program) {
          "  --headless          run without a window or drawing (default " +
          std::to_string(HEADLESS_DEFAULT_FRAMES) +
          " frames)\n"
-         "  --stage FILE        show the stage in this stage text file instead of the first catalog stage\n"
+         "  --stage FILE        play the stage in this stage text file instead of the catalog\n"
          "  --script FILE       replay the play-test steps in FILE frame by frame, then exit (see below)\n"
          "  --msaa N            multisample count of the picture, 0 to 16 (default 4)\n"
          "  --settings FILE     read the settings from FILE instead of\n"

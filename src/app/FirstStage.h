@@ -1,6 +1,6 @@
 #pragma once
-// Which stage the shell shows: the first stage of the shipped catalog, or the bundled sample
-// when the catalog is missing or unreadable.
+// Stage text files read for the command line: a file given with --stage, the first stage of the
+// shipped catalog, or the bundled sample when the catalog is missing or unreadable.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@ namespace jamgrid {
 
 struct ShownStage {
   StageData Stage;
-  std::string Title;   // what the view writes above the box
+  std::string Title;   // the file's name, the stage's title in the game
   std::string Source;  // where it came from, for the log
 };
 

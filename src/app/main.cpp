@@ -11,7 +11,6 @@
 #include "app/OnlineServices.h"
 #include "app/PlayScript.h"
 #include "app/Settings.h"
-#include "app/StageView.h"
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -28,6 +27,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "i18n/FontChain.h"
+#include "model/SolvedStageAsset.h"
 #include "session/GamePlayer.h"
 #include "session/GameRuntime.h"
 #include "ui/ScreenLayout.h"
@@ -74,12 +74,10 @@ class HeadlessScriptHost : public ScriptHost {
 // A script replayed in the real window.
 class WindowScriptHost : public ScriptHost {
  public:
-  WindowScriptHost(engine::Engine& eng, engine::SdlWindow& window, engine::SceneRenderer& renderer,
-                   const AppOptions& options)
-      : eng_(eng), window_(window), renderer_(renderer), options_(options) {}
+  WindowScriptHost(engine::Engine& eng, engine::SdlWindow& window, engine::SceneRenderer& renderer)
+      : eng_(eng), window_(window), renderer_(renderer) {}
   void Frame() override {
     eng_.Step();
-    if (!options_.StageFile.empty() && eng_.GetInput().GetKeyDown(engine::Key::Escape)) eng_.RequestQuit();
     window_.Swap();
   }
   bool QuitRequested() override { return eng_.QuitRequested(); }
@@ -112,7 +110,6 @@ class WindowScriptHost : public ScriptHost {
   engine::Engine& eng_;
   engine::SdlWindow& window_;
   engine::SceneRenderer& renderer_;
-  const AppOptions& options_;
 };
 
 // What a run of the game owns besides the engine.
@@ -123,21 +120,17 @@ struct GameParts {
   std::unique_ptr<GameRuntime> runtime;
 };
 
-// The game (or, with --stage, the plain view of that stage) on `eng`. A window run keeps the
-// player's data and plays sound; a headless run touches nothing on disk.
-void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStage& shown,
-                 const StageViewSettings& settings, GameParts& parts, bool window) {
-  if (!options.StageFile.empty()) {
-    RegisterShellScene(eng, shown.Stage, settings);
-    eng.LoadScene("Game");
-    return;
-  }
-  if (window) {
+// The game on `eng`, or with --stage the game on that one stage. A window run keeps the player's
+// data and plays sound; a headless run, and a run of one stage file, touch nothing on disk.
+void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, GameParts& parts, bool window) {
+  if (window && !stage) {
     try {
       parts.prefs = std::make_unique<engine::SqlitePreferenceStore>();
     } catch (const std::exception& e) {
       engine::Log::Error(std::string("player data kept in memory only: ") + e.what());
     }
+  }
+  if (window) {
     std::string why;
     parts.audio = engine::CreateAudioDevice(&why);
     if (parts.audio && parts.audio->IsNull() && !why.empty()) engine::Log::Info("no sound: " + why);
@@ -150,6 +143,7 @@ void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStag
   o.audio = parts.audio.get();
   o.samplePath = DefaultSamplePath();
   o.builtInStages = false;
+  if (stage) o.catalog = SingleStageCatalog(*stage, stage->name);
   o.buildScreens = [prefs = parts.prefs.get()](engine::Scene& scene) {
     ui::ScreenOptions screens;
     screens.preferences = prefs;
@@ -159,11 +153,10 @@ void StartScenes(engine::Engine& eng, const AppOptions& options, const ShownStag
   eng.LoadScene("Loading");
 }
 
-int RunHeadless(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings,
-                const PlayScript* script) {
+int RunHeadless(const AppOptions& options, const std::optional<StageAsset>& stage, const PlayScript* script) {
   engine::HeadlessBackend backend(options.Width, options.Height, FIXED_FRAME_SECONDS);
   GameParts parts;
-  StartScenes(backend.GetEngine(), options, shown, settings, parts, false);
+  StartScenes(backend.GetEngine(), stage, parts, false);
   int frames = options.Frames > 0 ? options.Frames : HEADLESS_DEFAULT_FRAMES;
   if (script) {
     ScriptInput input;
@@ -177,19 +170,13 @@ int RunHeadless(const AppOptions& options, const ShownStage& shown, const StageV
   } else {
     backend.Step(frames);
   }
-  if (parts.runtime) {
-    const GamePlayer* game = parts.runtime->Parts().game;
-    const StageInfo* info = game ? game->GetStageInfo() : nullptr;
-    std::printf("headless: %d frames of the game, on stage %s\n", frames, info ? info->stage.name.c_str() : "(none)");
-    return 0;
-  }
-  std::printf("headless: %d frames of %s (%dx%dx%d, %zu blocks)\n", frames, shown.Title.c_str(), shown.Stage.size.x,
-              shown.Stage.size.y, shown.Stage.size.z, shown.Stage.blocks.size());
+  const GamePlayer* game = parts.runtime->Parts().game;
+  const StageInfo* info = game ? game->GetStageInfo() : nullptr;
+  std::printf("headless: %d frames of the game, on stage %s\n", frames, info ? info->stage.name.c_str() : "(none)");
   return 0;
 }
 
-int RunWindow(const AppOptions& options, const ShownStage& shown, const StageViewSettings& settings,
-              const PlayScript* script) {
+int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage, const PlayScript* script) {
   engine::WindowOptions wo;
   wo.Width = options.Width;
   wo.Height = options.Height;
@@ -214,10 +201,10 @@ int RunWindow(const AppOptions& options, const ShownStage& shown, const StageVie
   eng.SetInputSource(script ? static_cast<engine::InputSource*>(&scriptInput) : &input);
   eng.SetRenderer(&renderer);
   GameParts parts;
-  StartScenes(eng, options, shown, settings, parts, true);
+  StartScenes(eng, stage, parts, true);
 
   if (script) {
-    WindowScriptHost host(eng, *window, renderer, options);
+    WindowScriptHost host(eng, *window, renderer);
     std::string why;
     if (RunPlayScript(*script, host, scriptInput, &why, Progress) != 0) return Fail(why);
     if (!options.Screenshot.empty()) {
@@ -231,8 +218,6 @@ int RunWindow(const AppOptions& options, const ShownStage& shown, const StageVie
   while (!eng.QuitRequested()) {
     eng.Step();
     ++frame;
-    // Escape is the back key of the screens; the plain stage view has none and quits on it.
-    if (!options.StageFile.empty() && eng.GetInput().GetKeyDown(engine::Key::Escape)) eng.RequestQuit();
     if (options.Frames > 0 && frame >= options.Frames) {
       if (!options.Screenshot.empty()) {
         engine::Picture picture = renderer.Capture();
@@ -284,23 +269,24 @@ int main(int argc, char** argv) {
   if (assets.Found.empty()) return Fail(engine::MissingAssetsMessage(assets));
   engine::Log::Info("data from " + assets.Found.string());
 
-  // --stage shows one stage file in its box; otherwise the game itself runs.
-  std::optional<ShownStage> shown = ShownStage{};
+  // --stage plays one stage file in the game, its best move count and hints solved from the
+  // stage itself; otherwise the game runs on its catalog.
+  std::optional<StageAsset> stage;
   if (!options->StageFile.empty()) {
-    shown = LoadStageFile(options->StageFile, &error);
+    std::optional<ShownStage> shown = LoadStageFile(options->StageFile, &error);
     if (!shown) return Fail(error);
-    engine::Log::Info("showing " + shown->Title + " from " + shown->Source);
+    stage = SolvedStageAsset(shown->Title, shown->Stage.Save());
+    if (stage->move <= 0) return Fail(options->StageFile + ": the target cannot reach the goal");
+    engine::Log::Info("playing " + shown->Title + " from " + shown->Source + " (best " + std::to_string(stage->move) +
+                      " moves)");
   }
 
-  StageViewSettings settings;
-  settings.Title = shown->Title;
   try {
     // Open the fonts now, so a missing package is named before any window opens.
     InstallFontChains();
-    engine::FontSetForLanguage(settings.LanguageCode);
+    engine::FontSetForLanguage("en");
     const PlayScript* steps = script ? &*script : nullptr;
-    return options->Headless ? RunHeadless(*options, *shown, settings, steps)
-                             : RunWindow(*options, *shown, settings, steps);
+    return options->Headless ? RunHeadless(*options, stage, steps) : RunWindow(*options, stage, steps);
   } catch (const engine::FontMissingError& e) {
     return Fail(e.what());
   } catch (const std::exception& e) {

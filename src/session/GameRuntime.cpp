@@ -55,7 +55,10 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   std::filesystem::path stagesDir = options.stagesDir.empty() ? StageSetFile::DefaultStagesDir() : options.stagesDir;
   // The catalog builds its index before the record is first read; the record translates old keys
   // through it.
-  if (!options.builtInStages) {
+  if (options.catalog) {
+    catalog = std::make_unique<StageManager>(std::move(*options.catalog));
+    options.catalog.reset();
+  } else if (!options.builtInStages) {
     std::string why;
     auto shipped = StageSetFile::ReadCatalog(stagesDir, &why);
     if (!shipped) throw std::runtime_error("the stages cannot be read: " + why);
@@ -95,6 +98,19 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
     }
     parts = BuildGameScene(scene, options.scene);
   });
+}
+
+StageCatalog SingleStageCatalog(const StageAsset& asset, const std::string& title) {
+  StageCatalog c;
+  c.TutorialSet.name = c.TutorialSet.key = c.TutorialSet.shownName = StageManager::TutorialSetName;
+  c.DailyPuzzleSet.name = c.DailyPuzzleSet.key = c.DailyPuzzleSet.shownName = StageManager::DailyPuzzleSetName;
+  StageSet set;
+  set.name = set.key = "Stage";
+  set.shownName = title;
+  set.analyticsKey = "stage";
+  set.stages.push_back(asset);
+  c.stageSets.push_back(set);
+  return c;
 }
 
 GameRuntime::~GameRuntime() { UserData::ResetInstance(); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalog/StageManager.h"
@@ -27,6 +28,8 @@ struct GameRuntimeOptions {
   engine::PreferenceStore* prefs = nullptr;  // required, outlives the runtime
   engine::AudioDevice* audio = nullptr;      // none: no audio manager
   std::filesystem::path stagesDir;           // empty: the shipped stages
+  // Played instead of the stage files when set (one stage given on the command line).
+  std::optional<StageCatalog> catalog;
   std::filesystem::path samplePath;          // a stage text played when the catalog is missing
   // Tests play the built-in stages when the catalog cannot be read; the game reports it instead
   // (the constructor throws std::runtime_error naming the fault), since a player would get a
@@ -47,6 +50,9 @@ struct GameRuntimeOptions {
 // The catalog of `stagesDir`, or, when it cannot be read, a small one made of the built-in
 // tutorial boards and the sample stage (logged); best moves and solutions from the solver.
 StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath);
+
+// A catalog of one set holding `asset` alone and no tutorial, so the game opens on that stage.
+StageCatalog SingleStageCatalog(const StageAsset& asset, const std::string& title);
 
 class GameRuntime {
  public:

@@ -15,7 +15,6 @@
 #include "GlContext.h"
 #include "app/AppOptions.h"
 #include "app/FirstStage.h"
-#include "app/StageView.h"
 #include "catalog/StageSetFile.h"
 #include "engine/core/Camera.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -137,49 +136,6 @@ TEST(FirstStageTest, TheCatalogsFirstStageElseTheSample) {
   EXPECT_NE(error.find("cannot read stage file"), std::string::npos) << error;
 }
 
-TEST(StageViewTest, BuildsTheBoxAndDragsTurnIt) {
-  engine::HeadlessBackend h(720, 1280);
-  std::string error;
-  auto shown = LoadStageFile(DefaultSamplePath(), &error);
-  ASSERT_TRUE(shown) << error;
-  engine::SceneObject* root = h.GetScene().CreateObject("StageView");
-  auto* view = root->AddComponent<StageView>();
-  view->Show(shown->Stage);
-  ASSERT_EQ(view->Blocks().size(), shown->Stage.blocks.size());
-  ASSERT_GE(view->TargetIndex(), 0);
-  EXPECT_EQ(view->Blocks()[static_cast<size_t>(view->TargetIndex())]->Name(), "Target");
-  // The goal sits on the outside of the wall at the positive end of the target's axis.
-  const BlockData& target = shown->Stage.blocks[static_cast<size_t>(view->TargetIndex())];
-  const Int3 dir = target.Direction();
-  const glm::vec3 axis(dir.x, dir.y, dir.z);
-  const glm::vec3 goal = view->Goal()->GetTransform().LocalPosition();
-  const float half = glm::dot(axis, glm::vec3(shown->Stage.size.x, shown->Stage.size.y, shown->Stage.size.z)) * 0.5f *
-                     BLOCK_SCALE;
-  EXPECT_NEAR(glm::dot(goal, axis), half, 0.01f);
-  // A ray through the target's pixel hits the target's collider.
-  const engine::Camera& cam = *view->GetCamera();
-  const glm::vec3 s = cam.WorldToScreenPoint(view->BlockCenter(view->TargetIndex()));
-  engine::RaycastHit hit;
-  ASSERT_TRUE(h.GetEngine().GetPhysics().Raycast(cam.ScreenPointToRay({s.x, s.y}), hit));
-  EXPECT_EQ(hit.Object->Name(), "Target");
-
-  // 60 pixels to the right turn the box 10° about its own up axis; tilting stops at 70°.
-  const glm::quat before = view->Box()->GetTransform().Rotation();
-  h.Input().Drag({100, 100}, {160, 100}, 3);
-  h.Step(6);
-  const glm::quat turned = view->Box()->GetTransform().Rotation();
-  EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(before) * turned)), 10.0f, 0.05f);
-  auto* turner = root->GetComponent<BoxTurner>();
-  h.Input().Drag({100, 100}, {100, 3000}, 10);
-  h.Step(14);
-  EXPECT_FLOAT_EQ(turner->GamePhi, 70.0f);
-  turner->LockRotation = true;
-  const glm::quat locked = view->Box()->GetTransform().Rotation();
-  h.Input().Drag({100, 100}, {400, 100}, 3);
-  h.Step(6);
-  EXPECT_EQ(view->Box()->GetTransform().Rotation(), locked);
-}
-
 TEST(AppBinaryTest, HelpHeadlessAndBadArguments) {
   int status = 0;
   std::string out = RunJamgrid("--help", &status);
@@ -206,7 +162,7 @@ TEST(AppBinaryTest, ScreenshotAfterNinetyFramesShowsThePinkTarget) {
   TempDir dir;
   const std::string png = (dir.Path / "out.png").string();
   int status = 0;
-  // --stage shows the plain stage view (without it the binary starts the whole game).
+  // --stage plays that stage in the game.
   const std::string out = RunJamgrid("--stage " + DefaultSamplePath().string() + " --frames 90 --screenshot " + png, &status);
   ASSERT_EQ(status, 0) << out;
   engine::Picture p;

@@ -9,7 +9,6 @@
 
 #include "GlContext.h"
 #include "app/FirstStage.h"
-#include "app/StageView.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/PreferenceStore.h"
@@ -26,13 +25,15 @@
 #include "i18n/ArabicShaper.h"
 #include "i18n/FontChain.h"
 #include "i18n/LanguageManager.h"
+#include "model/SolvedStageAsset.h"
+#include "session/GamePlayer.h"
+#include "session/GameRuntime.h"
 
 using namespace jamgrid;
 using jamgrid_test::ShadeOf;
 
 namespace {
 
-const glm::vec3 TARGET_RGB(0xc5, 0x6f, 0x82);
 
 struct Frame {
   std::unique_ptr<engine::SceneRenderer> Renderer;
@@ -53,29 +54,31 @@ struct Frame {
   }
 };
 
-// Pixel (x, y from the top) of a world point seen by the camera.
-glm::ivec2 PixelOf(const engine::Camera& camera, glm::vec3 world, int height) {
-  const glm::vec3 s = camera.WorldToScreenPoint(world);
-  return {static_cast<int>(s.x), height - 1 - static_cast<int>(s.y)};
-}
-
-int CountShade(const engine::Picture& p, glm::vec3 ref, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) n += ShadeOf(p.At(x, y), ref);
-  return n;
-}
-
 int Brightness(glm::u8vec4 p) { return p.r + p.g + p.b; }
 
-StageView* ShowSample(Frame& f, StageViewSettings settings = {}) {
+// The sample stage in the game's own scene, as `jamgrid --stage` shows it, once its box stands.
+struct PlayedSample {
+  engine::MemoryPreferenceStore prefs;
+  std::unique_ptr<GameRuntime> runtime;
+};
+std::unique_ptr<PlayedSample> ShowSample(Frame& f) {
   std::string error;
   auto shown = LoadStageFile(DefaultSamplePath(), &error);
   EXPECT_TRUE(shown) << error;
-  engine::SceneObject* root = f.Scene().CreateObject("StageView");
-  auto* view = root->AddComponent<StageView>(settings);
-  view->Show(shown->Stage);
-  return view;
+  auto played = std::make_unique<PlayedSample>();
+  GameRuntimeOptions o;
+  o.prefs = &played->prefs;
+  o.catalog = SingleStageCatalog(SolvedStageAsset(shown->Title, shown->Stage.Save()), shown->Title);
+  played->runtime = std::make_unique<GameRuntime>(*f.Engine, std::move(o));
+  f.Engine->LoadScene("Loading");
+  for (int i = 0; i < 600; ++i) {
+    const GamePlayer* game = played->runtime->Parts().game;
+    if (game && game->IsBeforePlay()) break;
+    f.Engine->Step();
+  }
+  const GamePlayer* game = played->runtime->Parts().game;
+  EXPECT_TRUE(game && game->IsBeforePlay()) << "the box stands";
+  return played;
 }
 
 // Columns of a horizontal band that hold ink (pixels much brighter than the background), as runs
@@ -121,69 +124,6 @@ engine::Label* AddLabel(Frame& f, const std::string& text, const std::string& la
 }
 
 }  // namespace
-
-TEST(ShellRenderTest, TheTargetIsDrawnInItsColourWhereItStands) {
-  REQUIRE_GL();
-  Frame f(720, 1280);
-  StageView* view = ShowSample(f);
-  const engine::Picture p = f.Draw();
-  ASSERT_GE(view->TargetIndex(), 0);
-  const glm::ivec2 at = PixelOf(*view->GetCamera(), view->BlockCenter(view->TargetIndex()), p.height);
-  EXPECT_GT(CountShade(p, TARGET_RGB, at.x - 6, at.y - 6, at.x + 7, at.y + 7), 150)
-      << "the pink target around its centre at " << at.x << "," << at.y;
-  // Other blocks are not pink.
-  for (int i = 0; i < static_cast<int>(view->Blocks().size()); ++i) {
-    if (i == view->TargetIndex()) continue;
-    const glm::ivec2 b = PixelOf(*view->GetCamera(), view->BlockCenter(i), p.height);
-    EXPECT_FALSE(ShadeOf(p.At(b.x, b.y), TARGET_RGB)) << "block " << i;
-  }
-  // The background is a vertical gradient: lighter at the top than at the bottom.
-  EXPECT_GT(Brightness(p.At(10, 10)), Brightness(p.At(10, p.height - 10)) + 60);
-}
-
-TEST(ShellRenderTest, TheGoalGlowsAtTheTargetsExit) {
-  REQUIRE_GL();
-  Frame f(720, 1280);
-  StageView* view = ShowSample(f);
-  ASSERT_NE(view->Goal(), nullptr);
-  const engine::Picture lit = f.Draw();
-  view->Goal()->SetActive(false);
-  const engine::Picture dark = f.Draw();
-  const glm::ivec2 at = PixelOf(*view->GetCamera(), view->Goal()->GetTransform().Position(), lit.height);
-  int brighter = 0;
-  for (int dy = -4; dy <= 4; ++dy)
-    for (int dx = -4; dx <= 4; ++dx) {
-      const glm::u8vec4 a = lit.At(at.x + dx, at.y + dy), b = dark.At(at.x + dx, at.y + dy);
-      brighter += Brightness(a) > Brightness(b) + 90 && a.r >= a.b;
-    }
-  EXPECT_GT(brighter, 70) << "a warm glow over the goal at " << at.x << "," << at.y;
-  // Far from the goal nothing changes.
-  EXPECT_EQ(lit.At(20, lit.height / 2), dark.At(20, lit.height / 2));
-}
-
-TEST(ShellRenderTest, TheTitleIsDrawnAsText) {
-  REQUIRE_GL();
-  Frame f(720, 1280);
-  StageViewSettings settings;
-  settings.Title = "Sample stage";
-  StageView* view = ShowSample(f, settings);
-  ASSERT_NE(view->Title(), nullptr);
-  const engine::Picture with = f.Draw();
-  view->Title()->Object().SetActive(false);
-  const engine::Picture without = f.Draw();
-  const engine::Rect r = view->Title()->Rect()->ScreenRect();
-  const int y0 = with.height - static_cast<int>(r.YMax()), y1 = with.height - static_cast<int>(r.Y);
-  int changed = 0, white = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = static_cast<int>(r.X); x < static_cast<int>(r.XMax()); ++x) {
-      changed += with.At(x, y) != without.At(x, y);
-      const glm::u8vec4 p = with.At(x, y);
-      white += p.r > 245 && p.g > 245 && p.b > 245;
-    }
-  EXPECT_GT(changed, 1500) << "glyphs cover part of the title box";
-  EXPECT_GT(white, 600) << "the title is white";
-  EXPECT_LT(changed, (y1 - y0) * static_cast<int>(r.Width) / 2) << "glyphs, not a filled box";
-}
 
 TEST(ArabicRenderTest, DisplayFormArabicAppearsJoinedAndInReadingOrder) {
   REQUIRE_GL();
@@ -236,7 +176,7 @@ TEST(LanguageRenderTest, EveryLanguageRendersLegibly) {
 TEST(RenderTargetTest, BlurredBackdropAndCamerasDrawingIntoTargets) {
   REQUIRE_GL();
   Frame f(720, 1280);
-  ShowSample(f);
+  auto played = ShowSample(f);
   const engine::Picture frame = f.Draw();
   ASSERT_NE(f.Renderer->BlurFrameInto("Backdrop", 4, 4, 1.0f), nullptr);
   const engine::Picture blurred = f.Renderer->CaptureTarget("Backdrop");
@@ -331,9 +271,8 @@ TEST(GlLifetimeTest, ObjectsOutlivingTheirContextAreForgottenAndRemadeInTheNext)
 TEST(RenderTargetTest, ARequestedBlurHoldsThe3DPictureWithoutTheInterface) {
   REQUIRE_GL();
   Frame f(720, 1280);
-  StageViewSettings settings;
-  settings.Title = "Sample stage";
-  StageView* view = ShowSample(f, settings);
+  // A white title over the cleared 3D picture.
+  engine::Label* title = AddLabel(f, "Sample stage", "en", 64, {0, 500}, {600, 120});
   const engine::Picture frame = f.Draw();
   f.Renderer->RequestBlur("UIBlur");
   ASSERT_NE(f.Renderer->NamedTexture("UIBlur"), nullptr) << "there to show before the first blur";
@@ -342,7 +281,7 @@ TEST(RenderTargetTest, ARequestedBlurHoldsThe3DPictureWithoutTheInterface) {
   const engine::Picture blurred = f.Renderer->CaptureTarget("UIBlur");
   ASSERT_EQ(blurred.width, 180);
   // Where the white title is drawn on the frame, the backdrop shows only the background behind it.
-  const engine::Rect r = view->Title()->Rect()->ScreenRect();
+  const engine::Rect r = title->Rect()->ScreenRect();
   int white = 0, whiteOnFrame = 0;
   for (int y = 1280 - static_cast<int>(r.YMax()); y < 1280 - static_cast<int>(r.Y); ++y)
     for (int x = static_cast<int>(r.X); x < static_cast<int>(r.XMax()); ++x) {
