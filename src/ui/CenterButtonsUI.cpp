@@ -4,6 +4,7 @@
 #include "engine/ui/Label.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
+#include "session/GameServices.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"
 
@@ -14,6 +15,7 @@ void CenterButtonsUI::Start() {
   bound = true;
   if (PlayButton) PlayButton->SetDel([this] { OnClickedPlayButton(); });
   if (ModeButton) ModeButton->SetDel([this] { OnClickedModeButton(); });
+  if (DailyButton) DailyButton->SetDel([this] { OnClickedDailyButton(); });
 }
 
 void CenterButtonsUI::SetInfo(const StageInfo& i) {
@@ -24,12 +26,15 @@ void CenterButtonsUI::SetInfo(const StageInfo& i) {
 
 void CenterButtonsUI::Refresh() {
   const bool tutorial = info && info->mode == GameMode::Tutorial;
-  if (ModeButton) ModeButton->Object().SetActive(!tutorial && state != State::Daily);
-  if (ModeIconBasic) ModeIconBasic->SetActive(state == State::Challenge);
-  if (ModeIconChallenge) ModeIconChallenge->SetActive(state != State::Challenge);
+  const bool toBasic = state != State::Basic;
+  if (ModeButton) ModeButton->Object().SetActive(!tutorial);
+  if (ModeIconBasic) ModeIconBasic->SetActive(toBasic);
+  if (ModeIconChallenge) ModeIconChallenge->SetActive(!toBasic);
   if (ModeText)
     if (auto* l = ModeText->Object().GetComponent<UITextLanguage>())
-      l->SetKey(state == State::Challenge ? "SELECT_PUZZLE_BASIC_MODE" : "SELECT_PUZZLE_CHALLENGE_MODE");
+      l->SetKey(toBasic ? "SELECT_PUZZLE_BASIC_MODE" : "SELECT_PUZZLE_CHALLENGE_MODE");
+  if (DailyButton) DailyButton->Object().SetActive(!tutorial && state != State::Daily);
+  if (DailyLockIcon) DailyLockIcon->SetActive(!FlowServices::Instance().IsDailyPuzzleOpen());
 }
 
 void CenterButtonsUI::ShowAnim() {
@@ -39,6 +44,9 @@ void CenterButtonsUI::ShowAnim() {
   Refresh();
   if (PlayButton) PlayButton->ShowAnim();
   if (ModeButton && ModeButton->Object().ActiveSelf()) ModeButton->ShowAnim();
+  if (DailyButton && DailyButton->Object().ActiveSelf()) DailyButton->ShowAnim();
+  // The unlock has been seen once the stage top shows again.
+  FlowServices::Instance().DailyPuzzleOpenNow = false;
 }
 
 void CenterButtonsUI::HideAnim() {
@@ -46,6 +54,7 @@ void CenterButtonsUI::HideAnim() {
   isShow = false;
   if (PlayButton) PlayButton->HideAnim();
   if (ModeButton && ModeButton->Object().ActiveSelf()) ModeButton->HideAnim();
+  if (DailyButton && DailyButton->Object().ActiveSelf()) DailyButton->HideAnim();
 }
 
 void CenterButtonsUI::ShowImmediatly() {
@@ -54,12 +63,14 @@ void CenterButtonsUI::ShowImmediatly() {
   Refresh();
   if (PlayButton) PlayButton->ShowImmediatly();
   if (ModeButton && ModeButton->Object().ActiveSelf()) ModeButton->ShowImmediatly();
+  if (DailyButton && DailyButton->Object().ActiveSelf()) DailyButton->ShowImmediatly();
 }
 
 void CenterButtonsUI::HideImmediatly() {
   isShow = false;
   if (PlayButton) PlayButton->HideImmediatly();
   if (ModeButton) ModeButton->HideImmediatly();
+  if (DailyButton) DailyButton->HideImmediatly();
 }
 
 void CenterButtonsUI::OnClickedPlayButton() {
@@ -70,8 +81,13 @@ void CenterButtonsUI::OnClickedModeButton() {
   MainUI* m = MainUI::Instance;
   GameManager* gm = GameManager::Instance;
   if (!m || !gm || !m->IsButtonPossible() || !isShow) return;
-  if (state == State::Challenge) gm->LoadBasic(true);
+  if (state != State::Basic) gm->LoadBasic(true);
   else gm->LoadChallenge();
+}
+
+void CenterButtonsUI::OnClickedDailyButton() {
+  if (!isShow || !MainUI::Instance) return;
+  MainUI::Instance->OnClickedSelectPuzzleDailyButton();
 }
 
 }  // namespace jamgrid::ui

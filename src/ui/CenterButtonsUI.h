@@ -1,6 +1,7 @@
 #pragma once
-// The row of centre buttons of the stage top: the play button of the shown mode in the middle
-// and the button of the other mode beside it, which loads that mode's stage.
+// The row of centre buttons of the stage top: the play button of the shown mode in the middle,
+// below it the button of the other of Basic and Challenge (back to Basic from the daily puzzle)
+// and the Daily button, which opens today's puzzle (or says how to unlock it).
 #include <optional>
 
 #include "catalog/StageInfo.h"
@@ -17,6 +18,8 @@ class CenterButtonsUI : public BaseUI {
   enum class State { Basic = 0, Daily = 1, Challenge = 2 };
   ButtonUI* PlayButton = nullptr;
   ButtonUI* ModeButton = nullptr;  // switches to the other of Basic and Challenge
+  ButtonUI* DailyButton = nullptr;
+  engine::SceneObject* DailyLockIcon = nullptr;  // shown while the daily puzzle is still shut
   engine::Label* ModeText = nullptr;
   engine::SceneObject* ModeIconBasic = nullptr;
   engine::SceneObject* ModeIconChallenge = nullptr;
@@ -32,6 +35,7 @@ class CenterButtonsUI : public BaseUI {
   State GetState() const { return state; }
   void OnClickedPlayButton();
   void OnClickedModeButton();
+  void OnClickedDailyButton();
 
  private:
   void Refresh();

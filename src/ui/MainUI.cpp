@@ -10,8 +10,10 @@
 #include "session/GamePlayer.h"
 #include "session/GameServices.h"
 #include "offers/ShowRewardAdUI.h"
+#include "online/DailyPuzzleManager.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/CollectionUI.h"
+#include "ui/DailyResultUI.h"
 #include "ui/GiftUI.h"
 #include "ui/SkinPurchaseUI.h"
 #include "ui/GameUI.h"
@@ -272,6 +274,19 @@ bool MainUI::ShouldPlay() {
 void MainUI::Play() {
   if (!ShouldPlay()) return;
   GamePlayer* g = Game();
+  const StageInfo* shown = g->GetStageInfo();
+  if (shown && shown->mode == GameMode::Daily) {
+    // A daily play starts through the flow: it counts the day's plays and posts the start.
+    if (GameManager::Instance)
+      GameManager::Instance->PlayDaily([this] {
+        ClearMainUIs();
+        AddUIAnimation(CommonButtons, 0, false, true);
+        AddUIAnimation(Separator, 0, false, true);
+        AddUIAnimation(LeftRightArrows, 0, false, true);
+        if (Title) Title->ToGame();
+      });
+    return;
+  }
   if (!g->Play()) return;
   const StageInfo* info = g->GetStageInfo();
   ClearMainUIs();
@@ -381,7 +396,25 @@ void MainUI::ShowResult(const StageInfo& info, int fromStar, int moveCount) {
   });
 }
 
-void MainUI::ShowResultDaily(float) {}
+void MainUI::ShowResultDaily(float clearTime) {
+  if (DailyResult) DailyResult->ShowResult(clearTime);
+}
+
+void MainUI::OnClickedSelectPuzzleDailyButton() {
+  if (!IsButtonPossible()) return;
+  FlowServices& services = FlowServices::Instance();
+  if (!services.IsDailyPuzzleOpen()) {
+    const std::string text = Text("SELECT_PUZZLE_DAILY_LOCKED");
+    const size_t at = text.find("{0}");
+    if (Popup)
+      Popup->ShowPopup(at == std::string::npos ? text
+                                               : text.substr(0, at) + std::to_string(DailyPuzzleManager::DailyPuzzleOpenClearCut) +
+                                                     text.substr(at + 3));
+    return;
+  }
+  // Without the trusted clock the flow says so with its popup.
+  if (GameManager::Instance) GameManager::Instance->LoadDaily();
+}
 
 void MainUI::HideForFinish() {
   AddUIAnimation(RestartButton, 0, false, true);

@@ -40,6 +40,7 @@ class GiftUI;
 class SkinPurchaseUI;
 class CoinUI;
 class PresentButtonUI;
+class DailyResultUI;
 
 struct UiAnimation {
   UiWidget* ui = nullptr;
@@ -65,6 +66,7 @@ class MainUI : public jamgrid::MainUI {
   OptionUI* Option = nullptr;
   LanguageUI* Language = nullptr;
   ResultUI* Result = nullptr;
+  DailyResultUI* DailyResult = nullptr;
   SeparatorUI* Separator = nullptr;
   TutorialUI* Tutorial = nullptr;
   LeftRightUI* LeftRightArrows = nullptr;
@@ -141,6 +143,8 @@ class MainUI : public jamgrid::MainUI {
   void AskQuit();
   // Leaving a daily puzzle in play: asks first, then keeps the board for later.
   void OnClickedDailyBackButton();
+  // The stage top's Daily button: today's puzzle once it is open, else what opens it.
+  void OnClickedSelectPuzzleDailyButton();
   void BackToDailyMain();
   float PlayLockTime() const { return playLockTime; }
   // Starts the menu music of a mode when the sound service exists.

@@ -13,6 +13,7 @@
 #include "i18n/Language.h"
 #include "ui/BackdropWidgets.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/DailyResultUI.h"
 #include "ui/CoinUI.h"
 #include "ui/CollectionUI.h"
 #include "ui/GiftUI.h"
@@ -137,13 +138,18 @@ CenterButtonsUI* BuildCenterButtons(Builder& b, SceneObject* column) {
   Builder::ButtonStyle mode = b.Pill("SELECT_PUZZLE_CHALLENGE_MODE", false, "icon_star");
   mode.labelSize = 40;
   mode.iconColor = vec4(0.95f, 0.66f, 0.1f, 1);
-  c->ModeButton = b.Button(root, "ModeButton", {0.5f, 0}, {0, 70}, {640, 116}, mode);
+  c->ModeButton = b.Button(root, "ModeButton", {0.5f, 0}, {-215, 70}, {450, 116}, mode);
   c->ModeText = LabelOf(c->ModeButton->Object().FindChild("Control/Label"));
   // The icon names the mode the button switches to.
   SceneObject* modeControl = c->ModeButton->ControlObject();
   c->ModeIconChallenge = modeControl->FindChild("Icon");
   c->ModeIconBasic =
-      &b.Icon(modeControl, "IconBasic", "icon_grid", {0.5f, 0.5f}, {-640 / 2.0f + 116 / 2.0f + 10, 0}, 58, INK)->Object();
+      &b.Icon(modeControl, "IconBasic", "icon_grid", {0.5f, 0.5f}, {-450 / 2.0f + 116 / 2.0f + 10, 0}, 58, INK)->Object();
+  Builder::ButtonStyle daily = b.Pill("MODE_DAILY", false, "icon_play");
+  daily.labelSize = 40;
+  c->DailyButton = b.Button(root, "DailyButton", {0.5f, 0}, {245, 70}, {390, 116}, daily);
+  c->DailyLockIcon = &b.Icon(c->DailyButton->ControlObject(), "Lock", "icon_close", {1, 0.5f}, {-44, 0}, 44,
+                             vec4(0, 0, 0, 0.45f))->Object();
   return c;
 }
 
@@ -294,6 +300,31 @@ ResultUI* BuildResult(Builder& b, SceneObject* column) {
   Builder::ButtonStyle tuto = b.Pill("RESULT_NEXT", true, "icon_play");
   r->TutoNextButton = b.Button(buttons, "TutoNextButton", {0.5f, 0.5f}, {0, 0}, {480, 140}, tuto);
   for (ButtonUI* btn : {r->RestartButton, r->NextButton, r->TutoNextButton}) btn->ControlObject()->SetActive(false);
+  return r;
+}
+
+DailyResultUI* BuildDailyResult(Builder& b, SceneObject* column) {
+  SceneObject* root = b.Node(column, "DailyResultUI", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 1000});
+  auto* r = root->AddComponent<DailyResultUI>();
+  r->Anim = b.Clips(root, {DailyResultUI::ShowAnimName, DailyResultUI::ChangeAnimName, DailyResultUI::HideAnimName});
+  b.Rounded(root, PANEL, PANEL, 60);
+  r->TitleText = b.TextNode(root, "Title", {0.5f, 1}, {0, -90}, {820, 110}, "", 84, GOLD, true);
+  b.TextNode(root, "TimeLabel", {0.5f, 1}, {0, -190}, {820, 50}, "DAILY_RESULT_TIME", 38, vec4(1, 1, 1, 0.8f), true);
+  r->CompleteTimeText = b.TextNode(root, "Time", {0.5f, 1}, {0, -270}, {820, 110}, "", 96, WHITE, true);
+  auto row = [&](const std::string& name, const char* key, float y, engine::Label** label) {
+    engine::Label* l =
+        b.TextNode(root, name + "Label", {0.5f, 1}, {-200, y}, {400, 60}, key, 38, vec4(1, 1, 1, 0.8f), true);
+    *label = b.TextNode(root, name, {0.5f, 1}, {220, y}, {380, 70}, "", 52, WHITE, true);
+    return l;
+  };
+  r->PercentageText = b.TextNode(root, "Percentage", {0.5f, 1}, {0, -370}, {820, 70}, "", 56, GOLD, true);
+  r->RecordLabel = row("Record", "DAILY_RESULT_WORLD_AVERAGE", -470, &r->RecordText);
+  row("WorldRank", "DAILY_WORLD_RANK", -560, &r->WorldRankText);
+  row("ClearRate", "DAILY_INFO_CLEAR_RATE", -650, &r->ClearRateText);
+  Builder::ButtonStyle ok = b.Pill("POPUP_OK", true, "icon_play");
+  ok.labelSize = 42;
+  r->ConfirmButton = b.Button(root, "ConfirmButton", {0.5f, 0}, {0, 110}, {420, 140}, ok);
+  root->SetActive(false);
   return r;
 }
 
@@ -594,6 +625,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->CommonButtons = BuildCommonButtons(b, column);
   main->PresentButton = BuildPresentButton(b, main->CommonButtons->PresentButton);
   main->Result = BuildResult(b, column);
+  main->DailyResult = BuildDailyResult(b, column);
   main->ShowRewardAd = BuildRewardOfferUI(b, column);
   main->SelectPuzzle = BuildSelect(b, canvasObj, column, {});
   main->Option = BuildOptions(b, canvasObj, options.preferences);

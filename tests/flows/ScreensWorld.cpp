@@ -85,6 +85,7 @@ ScreensWorld::ScreensWorld(ScreensOptions options) {
     if (giftDraws.empty()) return lo;
     return giftDraws[giftDrawIndex++ % giftDraws.size()];
   };
+  if (options.beforeStart) options.beforeStart(*this, env);
   UserData::SetEnvironment(env);
   UserData::Instance().SetTutorialStep(options.tutorialStep);
   prefs.SetString(LanguageManager::SELECTED_LANGUAGE_KEY, options.language);

@@ -2,6 +2,7 @@
 // The whole game with its real screens in the headless backend: catalog, skins, the record in
 // memory, the language table, the play, the 3D scene, the game flow and every screen. Taps go to
 // the centres of real buttons.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct ScreensOptions {
   int extraSets = 0;              // more two-stage sets after MARS ("SET 3", "SET 4", ...)
   bool withAudio = false;         // an audio manager on the null device
   bool shippedStages = false;     // the game's own catalog from assets/stages in place of the small one
+  // Runs before the game scene loads, with the record's environment still open to changes (the
+  // online services install themselves here).
+  std::function<void(class ScreensWorld&, UserDataEnvironment&)> beforeStart;
 };
 
 class ScreensWorld {

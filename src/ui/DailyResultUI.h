@@ -1,0 +1,53 @@
+#pragma once
+// The daily puzzle's result card: the clear time, the previous best or the world average, the
+// place in percent, the world rank and the clear rate of the day. Its confirm button goes back
+// to the daily top.
+#include "engine/core/Component.h"
+#include "ui/BaseUI.h"
+#include "ui/UiClip.h"
+
+namespace engine {
+class Label;
+}
+
+namespace jamgrid::ui {
+
+class DailyResultUI : public engine::Component {
+ public:
+  static constexpr const char* ShowAnimName = "Daily_Result_Show";
+  static constexpr const char* ChangeAnimName = "Daily_Result_Change";
+  static constexpr const char* HideAnimName = "Daily_Result_Hide";
+
+  ClipPlayer* Anim = nullptr;
+  engine::Label* TitleText = nullptr;
+  engine::Label* CompleteTimeText = nullptr;
+  engine::Label* RecordLabel = nullptr;  // "My Best" or "World Average"
+  engine::Label* RecordText = nullptr;
+  engine::Label* PercentageText = nullptr;
+  engine::Label* WorldRankText = nullptr;
+  engine::Label* ClearRateText = nullptr;
+  ButtonUI* ConfirmButton = nullptr;
+
+  void Start() override;
+  void OnDestroy() override;
+  void ShowResult(float clearTime);
+  bool IsShow() const { return isShow; }
+  bool IsNewRecord() const { return newRecord; }
+  void OnClickedConfirm();
+
+ private:
+  engine::Task ShowEnum();
+  engine::Task HideEnum();
+  // The figures that may still arrive after the card opened.
+  void RefreshFigures();
+  int score = 0;
+  bool isShow = false;
+  bool newRecord = false;
+  bool bound = false;
+  std::vector<std::pair<void*, int>> subscriptions;
+};
+
+// The day's clear rate as the daily screens write it: "-" until the count is known.
+std::string ClearRateText();
+
+}  // namespace jamgrid::ui
