@@ -17,6 +17,8 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+constexpr size_t WORKER_THREADS = 64;
+
 // Handlers, the post-routing step and the logger of one request run on the same worker thread.
 thread_local SteadyTime requestStart{};
 
@@ -93,6 +95,11 @@ void JamgridServer::Route() {
   };
   s.set_payload_max_length(options.maxBodyBytes);
   s.set_keep_alive_max_count(1000);
+  // Headers and body go out in separate writes; without this, Nagle's algorithm holds the body
+  // for the client's delayed ACK (40 ms a request).
+  s.set_tcp_nodelay(true);
+  // A worker serves one keep-alive connection at a time, so there are more workers than cores.
+  s.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
 
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     requestStart = std::chrono::steady_clock::now();

@@ -131,7 +131,9 @@ class SqliteConnection {
           bumpBoard(db, "UPDATE boards SET next_seq = next_seq + 1, size = size + ?2 WHERE factor = ?1"),
           rank(db,
                "SELECT e.score, e.posted_ms, "
-               "(SELECT COUNT(*) FROM entries o WHERE o.factor = e.factor AND (o.score, o.seq) < (e.score, e.seq)) "
+               // Two plain index ranges: a row-value comparison costs twice as much per row.
+               "(SELECT COUNT(*) FROM entries o WHERE o.factor = ?1 AND o.score < e.score) + "
+               "(SELECT COUNT(*) FROM entries o WHERE o.factor = ?1 AND o.score = e.score AND o.seq < e.seq) "
                "FROM entries e JOIN boards b ON b.factor = e.factor AND b.period = ?2 "
                "WHERE e.factor = ?1 AND e.user_id = ?3"),
           count(db, "SELECT size FROM boards WHERE factor = ?1 AND period = ?2"),
@@ -169,49 +171,59 @@ SqliteStore::SqliteStore(std::string path, size_t connections)
 
 SqliteStore::~SqliteStore() { pool.Clear(); }
 
-BoardEntry SqliteStore::Post(const BoardId& board, const std::string& userId, int64_t score, int64_t nowMs) {
+namespace {
+
+// One post inside an open write transaction.
+BoardEntry PostOne(SqliteConnection::Statements& s, const BoardId& board, const std::string& userId, int64_t score,
+                   int64_t nowMs) {
+  int64_t nextSeq = 1;
+  if (s.board.Bind(board.factor).Step()) {
+    const int64_t period = s.board.Int(0);
+    nextSeq = s.board.Int(2);
+    s.board.Done();
+    if (period > board.period) {
+      throw StoreError("board " + std::to_string(board.factor) + " already holds a later day");
+    }
+    if (period < board.period) {
+      // The board's weekday has begun again: the last generation goes, the marker with it.
+      s.clearEntries.Bind(board.factor).Run();
+      s.newBoard.Bind(board.factor, board.period).Run();
+      nextSeq = 1;
+    }
+  } else {
+    s.newBoard.Bind(board.factor, board.period).Run();
+  }
+
+  BoardEntry kept{userId, score, 0, nowMs};
+  bool existed = false;
+  bool better = true;
+  if (s.entry.Bind(board.factor, userId).Step()) {
+    existed = true;
+    const int64_t stored = s.entry.Int(0);
+    if (stored <= score) {  // an equal score keeps its earlier place
+      better = false;
+      kept.score = stored;
+      kept.postedAtMs = s.entry.Int(1);
+    }
+  }
+  s.entry.Done();
+  if (better) {
+    // A better score takes a new place in post order among equal scores.
+    s.putEntry.Bind(board.factor, userId, score, nextSeq, nowMs).Run();
+    s.bumpBoard.Bind(board.factor, existed ? 0 : 1).Run();
+  }
+  return kept;
+}
+
+template <typename Body>
+auto InWriteTransaction(ConnectionPool<SqliteConnection>& pool, Body body) {
   auto c = pool.Borrow();
   auto& s = c->S();
   s.begin.Bind().Run();
   try {
-    int64_t nextSeq = 1;
-    if (s.board.Bind(board.factor).Step()) {
-      const int64_t period = s.board.Int(0);
-      nextSeq = s.board.Int(2);
-      s.board.Done();
-      if (period > board.period) {
-        throw StoreError("board " + std::to_string(board.factor) + " already holds a later day");
-      }
-      if (period < board.period) {
-        // The board's weekday has begun again: the last generation goes, the marker with it.
-        s.clearEntries.Bind(board.factor).Run();
-        s.newBoard.Bind(board.factor, board.period).Run();
-        nextSeq = 1;
-      }
-    } else {
-      s.newBoard.Bind(board.factor, board.period).Run();
-    }
-
-    BoardEntry kept{userId, score, 0, nowMs};
-    bool existed = false;
-    bool better = true;
-    if (s.entry.Bind(board.factor, userId).Step()) {
-      existed = true;
-      const int64_t stored = s.entry.Int(0);
-      if (stored <= score) {  // an equal score keeps its earlier place
-        better = false;
-        kept.score = stored;
-        kept.postedAtMs = s.entry.Int(1);
-      }
-    }
-    s.entry.Done();
-    if (better) {
-      // A better score takes a new place in post order among equal scores.
-      s.putEntry.Bind(board.factor, userId, score, nextSeq, nowMs).Run();
-      s.bumpBoard.Bind(board.factor, existed ? 0 : 1).Run();
-    }
+    auto result = body(s);
     s.commit.Bind().Run();
-    return kept;
+    return result;
   } catch (...) {
     try {
       s.rollback.Bind().Run();
@@ -220,6 +232,20 @@ BoardEntry SqliteStore::Post(const BoardId& board, const std::string& userId, in
     }
     throw;
   }
+}
+
+}  // namespace
+
+BoardEntry SqliteStore::Post(const BoardId& board, const std::string& userId, int64_t score, int64_t nowMs) {
+  return InWriteTransaction(pool, [&](SqliteConnection::Statements& s) { return PostOne(s, board, userId, score, nowMs); });
+}
+
+void SqliteStore::PostMany(const BoardId& board, const std::vector<std::pair<std::string, int64_t>>& posts,
+                           int64_t nowMs) {
+  InWriteTransaction(pool, [&](SqliteConnection::Statements& s) {
+    for (const auto& [user, score] : posts) PostOne(s, board, user, score, nowMs);
+    return 0;
+  });
 }
 
 std::optional<BoardEntry> SqliteStore::Rank(const BoardId& board, const std::string& userId) {

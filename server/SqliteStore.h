@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ConnectionPool.h"
 #include "LeaderboardStore.h"
@@ -23,6 +25,9 @@ class SqliteStore : public LeaderboardStore {
   int64_t Count(const BoardId& board) override;
   std::vector<BoardEntry> Range(const BoardId& board, int64_t start, int64_t size) override;
   bool Ping() override;
+  // Many posts in one transaction (one disk sync), each by the rules of Post: for bulk imports
+  // such as the load bench's board.
+  void PostMany(const BoardId& board, const std::vector<std::pair<std::string, int64_t>>& posts, int64_t nowMs);
   std::string Describe() const override;
 
  private:
