@@ -9,6 +9,7 @@
 #include "app/AppOptions.h"
 #include "app/FirstStage.h"
 #include "app/OnlineServices.h"
+#include "app/PacedLoop.h"
 #include "app/PlayScript.h"
 #include "app/Settings.h"
 #include "catalog/StageSetFile.h"
@@ -211,6 +212,17 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
       if (!host.Screenshot(options.Screenshot, &why)) return Fail(why);
       std::printf("wrote %s at the end of the script\n", options.Screenshot.c_str());
     }
+    return 0;
+  }
+
+  if (!FixedFrames(options)) {
+    // Played in a window: frames follow the display, and a still screen draws nothing.
+    PacedLoopHooks hooks;
+    hooks.AfterFrame = [&options](engine::Engine& e) {
+      // Escape is the back key of the screens; the plain stage view has none and quits on it.
+      if (!options.StageFile.empty() && e.GetInput().GetKeyDown(engine::Key::Escape)) e.RequestQuit();
+    };
+    RunPacedLoop(eng, *window, renderer, hooks);
     return 0;
   }
 

@@ -33,7 +33,11 @@ NetworkManager::~NetworkManager() {
 
 void NetworkManager::Awake() { instance = this; }
 
-void NetworkManager::Update() { transfers.Poll(); }
+void NetworkManager::Update() {
+  transfers.Poll();
+  // A transfer is polled frame by frame; a still screen must not put the loop to sleep meanwhile.
+  if (transfers.InFlight() > 0) GetEngine().RequestFrame();
+}
 
 std::shared_ptr<const HttpResponse> NetworkManager::Fetch(const HttpRequest& request) {
   return transfers.Start(request, HttpSettings{.TimeoutSeconds = TimeoutSeconds, .CaFile = CaFile});

@@ -201,6 +201,9 @@ void AudioManager::Update() {
     }
   }
 
+  // Fades and effect clean-up need the frames that follow, though nothing on screen moves.
+  if (!SEs.empty()) GetEngine().RequestFrame();
+
   AudioSource* sources[] = {BasicGameBGMSource, BasicUIBGMSource, DailyGameBGMSource, DailyUIBGMSource};
   if (!bgmOn || pause) {
     for (AudioSource* s : sources)
@@ -213,10 +216,12 @@ void AudioManager::Update() {
     AudioSource* s = sources[i];
     if (!s) continue;
     const float v = s->Volume();
-    if (std::fabs(targets[i] - v) > step)
+    if (std::fabs(targets[i] - v) > step) {
       s->SetVolume(v + (targets[i] > v ? step : -step));
-    else
+      GetEngine().RequestFrame();
+    } else {
       s->SetVolume(targets[i]);
+    }
   }
 }
 

@@ -57,6 +57,8 @@ void UIBlur::Paint(engine::UiPainter& painter, float alpha) {
   glm::vec4 col = Color;
   col.a *= alpha * Opacity;
   painter.TexturedQuad(c, uvs, col, col, blurTexture, false);
+  // Fully shown over the whole screen, the blurred copy hides the live 3D picture.
+  if (col.a >= 1.0f) painter.CoverScreen();
 }
 
 // ---- background colours ------------------------------------------------------------------------

@@ -504,5 +504,36 @@ TEST_F(ScreensRender, GiftPopupAndSkinsScreenFitAndShowTheirArt) {
   }
 }
 
+TEST_F(ScreensRender, TheOptionsScreenIsStillAndTheStageTopIsNot) {
+  const Screen small{"small", 360, 640, {0, 0, 0, 0}};
+  auto w = Make(small, "EN");
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+  renderer->SkipUnchangedFrames = true;
+  auto drawn = [&](int frames) {
+    w->H().GetEngine().SetRenderer(renderer.get());
+    int n = 0;
+    for (int i = 0; i < frames; ++i) {
+      w->H().Step();
+      n += renderer->DrewLastFrame();
+    }
+    w->H().GetEngine().SetRenderer(nullptr);
+    return n;
+  };
+  w->Settle(1.0);
+  EXPECT_EQ(drawn(10), 10) << "the goal glows and pulses on the stage top";
+
+  ASSERT_TRUE(w->TapWhenReady(w->main->CommonButtons->OptionButton));
+  ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
+  w->Settle(0.5);
+  drawn(2);  // the backdrop is blurred from the frame before
+  const engine::Picture still = renderer->Capture();
+  EXPECT_EQ(drawn(30), 0) << "half a second of the options screen draws nothing";
+  EXPECT_GT(w->H().GetEngine().SecondsUntilNextFrame(), 0) << w->H().GetEngine().AwakeReason();
+  // What the player sees is the picture drawn in full.
+  renderer->Invalidate();
+  EXPECT_EQ(drawn(1), 1);
+  EXPECT_EQ(renderer->Capture().rgba, still.rgba);
+}
+
 }  // namespace
 }  // namespace jamgrid::testing

@@ -135,6 +135,14 @@ bool Animator::Play(const std::string& stateName) {
   return true;
 }
 
+bool Animator::HasPendingTransition() const {
+  const AnimatorController* c = Find();
+  if (!c || triggers_.empty()) return false;
+  for (const AnimatorTransition& t : c->Transitions)
+    if ((t.From == "Any" || t.From == state_) && !t.Trigger.empty() && triggers_.count(t.Trigger)) return true;
+  return false;
+}
+
 void Animator::Advance() {
   const AnimatorController* c = Find();
   if (!c) return;

@@ -50,6 +50,9 @@ class Animator : public CloneableComponent<Animator> {
   void SetTrigger(const std::string& trigger) { triggers_.insert(trigger); }
   void ResetTrigger(const std::string& trigger) { triggers_.erase(trigger); }
   const std::string& CurrentState() const { return state_; }
+  // Whether a set trigger will move the state machine on the next frame (a trigger no transition
+  // from here listens to waits without asking for frames).
+  bool HasPendingTransition() const;
   bool IsInState(const std::string& state) const { return state_ == state; }
   // Goes to a state at once, playing its clip.
   bool Play(const std::string& state);

@@ -26,6 +26,14 @@ void AnimationSystem::Unregister(Animation* a) { Remove(animations_, a); }
 void AnimationSystem::Register(Animator* a) { Add(animators_, a); }
 void AnimationSystem::Unregister(Animator* a) { Remove(animators_, a); }
 
+bool AnimationSystem::Busy() const {
+  for (const Animation* a : animations_)
+    if (a->IsPlaying() && a->IsActiveAndEnabled()) return true;
+  for (const Animator* a : animators_)
+    if (a->HasPendingTransition() && a->IsActiveAndEnabled()) return true;
+  return false;
+}
+
 void AnimationSystem::Tick(double deltaTime) {
   running_ = animations_;
   for (Animation* a : running_)

@@ -15,6 +15,8 @@ class AnimationSystem {
   void Register(Animator* a);
   void Unregister(Animator* a);
   void Tick(double deltaTime);
+  // Whether a clip plays on an active object or a state machine has a trigger to act on.
+  bool Busy() const;
 
  private:
   std::vector<Animation*> animations_;

@@ -84,7 +84,9 @@ void Engine::ReadInput() {
       case InputEvent::Type::ScreenResize:
         screen_.Resize(e.Width, e.Height);
         renderer_->OnScreenResized(e.Width, e.Height);
+        renderer_->Invalidate();
         break;
+      case InputEvent::Type::Redraw: renderer_->Invalidate(); break;
       default: break;
     }
   }
@@ -131,6 +133,7 @@ void Engine::RunLateUpdates() {
 }
 
 void Engine::Step() {
+  frameRequested_ = false;  // a request is for the frame after the one it was made in
   inFrame_ = true;
   AdvanceTime();
   ReadInput();
@@ -145,6 +148,22 @@ void Engine::Step() {
   inFrame_ = false;
   ApplySceneChange();
   renderer_->Render(*scene_);
+}
+
+const char* Engine::AwakeReason() const {
+  if (quitRequested_) return "quit";
+  if (!pendingScene_.empty()) return "scene change";
+  if (frameRequested_) return "frame requested";
+  if (mainThread_.Pending() > 0) return "main-thread work";
+  if (tweens_->Busy()) return "tween";
+  if (animations_->Busy()) return "clip";
+  if (tasks_.SecondsUntilDue() <= 0) return "frame task";
+  return "";
+}
+
+double Engine::SecondsUntilNextFrame() const {
+  if (*AwakeReason()) return 0;
+  return tasks_.SecondsUntilDue();
 }
 
 void Engine::Run() {

@@ -89,6 +89,20 @@ class Engine {
   // Sends OnApplicationPause to every active component (also done for AppPause/AppResume events).
   void SendApplicationPause(bool paused);
 
+  // Frame pacing. A frame loop that need not draw a still screen asks, after a frame, how soon
+  // the next one is due: 0 while anything runs frame by frame (a tween, a clip, a frame task
+  // waiting a frame, queued main-thread work, a RequestFrame during the frame, a quit), the real
+  // seconds until the earliest timed task otherwise, infinity when nothing waits on time. Input
+  // and visible changes are the loop's own business.
+  double SecondsUntilNextFrame() const;
+  // Whether the last frame took in any input event (a pointer, a key, a window change).
+  bool HadInput() const { return !events_.empty(); }
+  // What made SecondsUntilNextFrame 0 ("tween", "task", ...), "" when it is not; for tracing.
+  const char* AwakeReason() const;
+  // For work that needs the next frame though nothing it shows has changed yet (a sound fading, a
+  // transfer being polled). Main thread; holds until the next frame starts.
+  void RequestFrame() { frameRequested_ = true; }
+
  private:
   void AdvanceTime();
   void ReadInput();
@@ -120,6 +134,7 @@ class Engine {
   std::map<std::string, SceneBuilder> sceneBuilders_;
   std::string pendingScene_;
   bool quitRequested_ = false;
+  bool frameRequested_ = false;
   bool inFrame_ = false;
   std::vector<InputEvent> events_;
   std::vector<Component*> frameComponents_;

@@ -38,6 +38,7 @@ struct InputEvent {
     AppResume,  // back in the foreground
     ScreenResize,
     Wheel,      // mouse wheel turned; Position is where the pointer is
+    Redraw,     // the window's picture was lost or uncovered: the next frame must draw
   };
   Type EventType = Type::PointerMove;
   glm::vec2 Position{0.0f};  // PointerDown/Move/Up

@@ -3,8 +3,11 @@
 namespace engine {
 
 void MainThreadQueue::Post(std::function<void()> work) {
-  std::lock_guard lock(mutex_);
-  pending_.push_back(std::move(work));
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(work));
+  }
+  if (wake_) wake_();
 }
 
 size_t MainThreadQueue::Drain() {

@@ -15,8 +15,12 @@ class MainThreadQueue {
   // the next drain, so a callback that re-posts itself cannot stall the frame.
   size_t Drain();
   size_t Pending() const;
+  // Called (on the posting thread, outside the lock) after every Post, so a frame loop that sleeps
+  // while the game is still can wake for the work. Set it before other threads post.
+  void SetWakeHook(std::function<void()> hook) { wake_ = std::move(hook); }
 
  private:
+  std::function<void()> wake_;
   mutable std::mutex mutex_;
   std::vector<std::function<void()>> pending_;
   std::vector<std::function<void()>> running_;

@@ -19,6 +19,11 @@ class Renderer {
   virtual void Render(Scene& scene) = 0;
   // Called when the screen size changes, before the next Render.
   virtual void OnScreenResized(int /*width*/, int /*height*/) {}
+  // False when the last Render found the frame the same as the one before and drew nothing (a
+  // renderer that always draws keeps the default), so the window need not be presented.
+  virtual bool DrewLastFrame() const { return true; }
+  // The next Render draws whatever it finds (the window's picture was lost or uncovered).
+  virtual void Invalidate() {}
 };
 
 // Draws nothing; counts frames. Headless runs and benchmarks use it.

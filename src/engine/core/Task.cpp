@@ -1,6 +1,7 @@
 #include "engine/core/Task.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
@@ -185,6 +186,23 @@ void TaskScheduler::Tick() {
   }
   --ticking_;
   Compact();
+}
+
+double TaskScheduler::SecondsUntilDue() const {
+  double due = std::numeric_limits<double>::infinity();
+  for (const auto& r : runners_) {
+    if (r->Stopped || r->Finished) continue;
+    switch (r->Waiting) {
+      case TaskRunner::Wait::None:
+      case TaskRunner::Wait::Frame: return 0;
+      case TaskRunner::Wait::Time:
+        if (time_.TimeScale > 0) due = std::min(due, std::max(0.0, (r->WakeTime - time_.Time) / time_.TimeScale));
+        break;
+      case TaskRunner::Wait::RealTime: due = std::min(due, std::max(0.0, r->WakeTime - time_.UnscaledTime)); break;
+      case TaskRunner::Wait::Predicate: break;
+    }
+  }
+  return due;
 }
 
 void TaskScheduler::Compact() {

@@ -139,6 +139,10 @@ class TaskScheduler {
   size_t Count() const;
   // Resumes every task whose wait is over.
   void Tick();
+  // Real seconds until a task is due: 0 when one waits for a frame, the time to the earliest
+  // timed wait otherwise (scaled waits stretched by the time scale), infinity when none waits on
+  // time. Conditions (Until) are not counted: they are checked on the frames that run anyway.
+  double SecondsUntilDue() const;
   // Destroys every task (engine shutdown).
   void Clear();
 

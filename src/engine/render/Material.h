@@ -61,6 +61,7 @@ class Material {
 
   const std::map<std::string, glm::vec4>& Colors() const { return colors; }
   const std::map<std::string, float>& Floats() const { return floats; }
+  const std::map<std::string, std::shared_ptr<Texture>>& Textures() const { return textures; }
 
  private:
   std::map<std::string, glm::vec4> colors;

@@ -26,11 +26,13 @@ class Mesh {
   void SetVertices(std::vector<glm::vec3> v) { vertices = std::move(v); MarkChanged(); }
   void SetNormals(std::vector<glm::vec3> n) { normals = std::move(n); MarkChanged(); }
   void SetUV(std::vector<glm::vec2> t) { uv = std::move(t); MarkChanged(); }
-  void SetColors(std::vector<glm::vec4> c) { colors = std::move(c); colorsChanged = true; }
+  void SetColors(std::vector<glm::vec4> c) { colors = std::move(c); MarkColorsChanged(); }
   void SetTriangles(std::vector<uint32_t> t) { triangles = std::move(t); MarkChanged(); }
   // After writing the public arrays directly.
-  void MarkChanged() { changed = true; }
-  void MarkColorsChanged() { colorsChanged = true; }
+  void MarkChanged() { changed = true; ++revision; }
+  void MarkColorsChanged() { colorsChanged = true; ++revision; }
+  // Raised by every change above, so a renderer can tell a still frame from a changed one.
+  uint64_t Revision() const { return revision; }
 
   // Counts of GPU uploads, so tests can check that an idle wall uploads nothing.
   int UploadCount() const { return uploads; }
@@ -56,6 +58,7 @@ class Mesh {
   unsigned int ibo = 0;
   bool changed = true;
   bool colorsChanged = true;
+  uint64_t revision = 0;
   int uploads = 0;
   int colorUploads = 0;
   size_t uploadedIndexCount = 0;

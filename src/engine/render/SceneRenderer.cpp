@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Log.h"
+#include "engine/render/FrameHash.h"
 #include "engine/render/GL.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -178,6 +179,65 @@ void SceneRenderer::DrawGlow(Camera& camera) {
   glDisable(GL_CULL_FACE);
 }
 
+uint64_t SceneRenderer::Fingerprint(Scene& scene, const std::vector<Camera*>& cameras, bool windowCameras,
+                                    int width, int height) const {
+  FrameHash h;
+  h.Value(width);
+  h.Value(height);
+  h.Value(samples_);
+  h.Value(windowCameras);
+  h.Value(lightDir_);
+  h.Value(lightColor_);
+  h.Value(skyColor_);
+  h.Value(groundColor_);
+  uint32_t seen = 0;  // layers some camera draws
+  for (const Camera* c : cameras) {
+    if (!windowCameras && c->TargetTexture.empty()) continue;
+    h.Value(c);
+    h.Value(c->Depth);
+    h.Value(c->CullingMask);
+    h.Value(c->BackgroundColor);
+    h.Text(c->TargetTexture);
+    h.Value(c->ViewProjectionMatrix());
+    h.Value(c->Object().GetTransform().Position());
+    seen |= c->CullingMask;
+  }
+  bool clockShown = false;
+  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+    if (!r->IsActiveAndEnabled() || !r->GetMesh() || !r->ActiveMaterial()) continue;
+    const int layer = r->Object().Layer();
+    if (layer < 0 || layer > 31 || !(seen & (1u << layer))) continue;
+    const Material& m = *r->ActiveMaterial();
+    h.Value(r);
+    h.Value(layer);
+    h.Value(r->SortingOrder);
+    h.Value(r->GetMesh().get());
+    h.Value(r->GetMesh()->Revision());
+    h.Value(&m);
+    h.Text(m.shader);
+    h.Value(m.queue);
+    h.Value(m.cullBack);
+    for (const auto& [name, value] : m.Colors()) {
+      h.Text(name);
+      h.Value(value);
+    }
+    for (const auto& [name, value] : m.Floats()) {
+      h.Text(name);
+      h.Value(value);
+    }
+    for (const auto& [name, texture] : m.Textures()) {
+      h.Text(name);
+      h.Value(texture.get());
+      h.Value(texture ? texture->Revision() : 0);
+    }
+    h.Value(r->Object().GetTransform().WorldMatrix());
+    clockShown = clockShown || ShaderLibrary::AnimatesWithTime(m.shader);
+  }
+  if (clockShown) h.Value(time_);
+  h.Value(painter_.Fingerprint());
+  return h.Result();
+}
+
 void SceneRenderer::Render(Scene& scene) {
   Engine& engine = scene.GetEngine();
   const int width = std::max(1, engine.GetScreen().Width);
@@ -185,8 +245,6 @@ void SceneRenderer::Render(Scene& scene) {
   width_ = width;
   height_ = height;
   time_ = engine.GetTime().Time;
-  drawCalls_ = 0;
-  EnsureTargets(width, height);
 
   lightDir_ = glm::normalize(glm::vec3(0.4f, -0.8f, 0.45f));
   lightColor_ = glm::vec3(1.0f);
@@ -206,6 +264,26 @@ void SceneRenderer::Render(Scene& scene) {
     if (c->IsActiveAndEnabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->Depth < b->Depth; });
 
+  // The interface is laid out first (no GL yet), so the whole frame can be compared with the last.
+  painter_.Begin(width, height);
+  PaintInterface(scene, painter_);
+  // Under a full opaque backdrop the 3D picture cannot be seen; it is drawn only when a blur of it
+  // is asked for.
+  const bool windowCameras = !painter_.ScreenCovered() || blur_.pending;
+  if (SkipUnchangedFrames) {
+    const uint64_t print = Fingerprint(scene, cameras, windowCameras, width, height);
+    if (!invalid_ && !blur_.pending && print == lastFingerprint_ && resolved_.Valid() && resolved_.Width() == width &&
+        resolved_.Height() == height) {
+      drewLastFrame_ = false;
+      return;
+    }
+    lastFingerprint_ = print;
+  }
+  invalid_ = false;
+  drewLastFrame_ = true;
+  drawCalls_ = 0;
+  EnsureTargets(width, height);
+
   // Cameras drawing into named targets first, so the frame can show what they drew.
   for (Camera* c : cameras) {
     if (c->TargetTexture.empty()) continue;
@@ -219,9 +297,9 @@ void SceneRenderer::Render(Scene& scene) {
   frame.Bind();
   Camera* last = nullptr;
   for (Camera* c : cameras)
-    if (c->TargetTexture.empty()) last = c;
+    if (c->TargetTexture.empty() && windowCameras) last = c;
   for (Camera* c : cameras) {
-    if (!c->TargetTexture.empty()) continue;
+    if (!c->TargetTexture.empty() || !windowCameras) continue;
     // A backdrop blurred with the glows in would show them as bright blobs through every panel:
     // the last camera's glow goes on after the blur.
     DrawCamera(scene, *c, width, height, !(blur_.pending && c == last));
@@ -241,8 +319,6 @@ void SceneRenderer::Render(Scene& scene) {
     if (last) DrawGlow(*last);
   }
 
-  painter_.Begin(width, height);
-  PaintInterface(scene, painter_);
   painter_.Flush(shaders_);
   drawCalls_ += painter_.QuadCount() > 0 ? 1 : 0;
 

@@ -37,6 +37,13 @@ class SceneRenderer : public Renderer {
   int Samples() const { return samples_; }
   // When false, the frame stays offscreen (tests and benchmarks without a visible window).
   bool PresentToWindow = true;
+  // When true, a frame drawn from exactly what the last one was drawn from (cameras, lights,
+  // meshes and their revisions, materials, matrices, the interface; the clock only where a
+  // shader moves with it) is not drawn again: the window keeps showing it, and the frame loop
+  // may sleep. Off by default, so every Render of a test or a fixed-length run draws.
+  bool SkipUnchangedFrames = false;
+  bool DrewLastFrame() const override { return drewLastFrame_; }
+  void Invalidate() override { invalid_ = true; }
 
   // The last resolved frame, rows from the top.
   Picture Capture();
@@ -77,6 +84,9 @@ class SceneRenderer : public Renderer {
   void DrawCamera(Scene& scene, Camera& camera, int width, int height, bool glow = true);
   // The additive pass of the last DrawCamera, over what is drawn (its depth buffer still bound).
   void DrawGlow(Camera& camera);
+  // `windowCameras`: whether the cameras drawing into the window count (not under a full backdrop).
+  uint64_t Fingerprint(Scene& scene, const std::vector<Camera*>& cameras, bool windowCameras, int width,
+                       int height) const;
   void DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos);
   void ApplyMaterial(Shader& shader, const Material& material);
 
@@ -99,6 +109,9 @@ class SceneRenderer : public Renderer {
   int drawCalls_ = 0;
   double time_ = 0;
   std::string lastErrors_;
+  bool drewLastFrame_ = true;
+  bool invalid_ = true;
+  uint64_t lastFingerprint_ = 0;
   // Per-camera light state, read from the scene's Light.
   glm::vec3 lightDir_{0.4f, -0.8f, 0.45f};
   glm::vec3 lightColor_{1.0f};

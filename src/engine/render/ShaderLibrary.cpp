@@ -1,6 +1,7 @@
 #include "engine/render/ShaderLibrary.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace engine {
 
@@ -206,6 +207,14 @@ const Source SOURCES[] = {
 bool ShaderLibrary::Has(const std::string& name) const {
   for (const Source& s : SOURCES)
     if (name == s.name) return true;
+  return false;
+}
+
+bool ShaderLibrary::AnimatesWithTime(const std::string& name) {
+  for (const Source& s : SOURCES)
+    if (name == s.name)
+      return std::string_view(s.vs).find("uTime") != std::string_view::npos ||
+             std::string_view(s.fs).find("uTime") != std::string_view::npos;
   return false;
 }
 

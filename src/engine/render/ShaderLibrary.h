@@ -15,6 +15,9 @@ class ShaderLibrary {
   // driver's log if a built-in fails to compile, which means the driver lacks GLSL 3.30 / ES 3.00.
   Shader& Get(const std::string& name);
   bool Has(const std::string& name) const;
+  // Whether the shader moves by itself with the clock (reads uTime), so a frame drawing it is
+  // never the same as the one before.
+  static bool AnimatesWithTime(const std::string& name);
 
  private:
   std::map<std::string, std::unique_ptr<Shader>> shaders;

@@ -54,6 +54,7 @@ void Texture::UpdatePixels(std::vector<uint8_t> newPixels, int newWidth, int new
   width = newWidth;
   height = newHeight;
   dirty = true;
+  ++revision;
 }
 
 void Texture::AdoptHandle(unsigned int glHandle, int w, int h) {

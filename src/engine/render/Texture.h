@@ -38,8 +38,10 @@ class Texture {
 
   // Replaces a rectangle of the CPU copy and marks it for upload (glyph atlas growth).
   void UpdatePixels(std::vector<uint8_t> newPixels, int newWidth, int newHeight);
-  void MarkDirty() { dirty = true; }
-  std::vector<uint8_t>& MutablePixels() { dirty = true; return pixels; }
+  void MarkDirty() { dirty = true; ++revision; }
+  std::vector<uint8_t>& MutablePixels() { MarkDirty(); return pixels; }
+  // Raised by every change of the pixels (not by drawing into a render target).
+  uint64_t Revision() const { return revision; }
 
   // GL side; needs a current context.
   void Bind(int unit);
@@ -56,6 +58,7 @@ class Texture {
   TextureFormat format = TextureFormat::RGBA8;
   bool linear = true;
   bool dirty = true;
+  uint64_t revision = 0;
   std::vector<uint8_t> pixels;
 };
 

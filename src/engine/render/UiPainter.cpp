@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/render/FrameHash.h"
 #include "engine/render/GL.h"
 #include "engine/render/ShaderLibrary.h"
 
@@ -25,6 +26,8 @@ void UiPainter::Begin(int w, int h) {
   clips.clear();
   atlasVertices.clear();
   quads = 0;
+  covered = false;
+  lastQuadAdded = false;
 }
 
 void UiPainter::PushClip(glm::vec4 r) {
@@ -50,6 +53,7 @@ void UiPainter::Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top,
                      const std::shared_ptr<Texture>& texture, int mode) {
   const std::shared_ptr<Texture>& tex = texture ? texture : white;
   const glm::vec4 clip = CurrentClip();
+  lastQuadAdded = false;
   if (clip.z == 0 || clip.w == 0) return;  // clipped away entirely
   if (batches.empty() || batches.back().texture != tex || batches.back().mode != mode || batches.back().clip != clip)
     batches.push_back({tex, mode, mesh.triangles.size(), 0, clip});
@@ -69,6 +73,43 @@ void UiPainter::Push(const glm::vec2 c[4], const glm::vec2 uv[4], glm::vec4 top,
   mesh.triangles.insert(mesh.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   batches.back().indexCount += 6;
   ++quads;
+  lastQuadAdded = true;
+}
+
+void UiPainter::CoverScreen() {
+  if (!lastQuadAdded || mesh.vertices.size() < 4) return;
+  const size_t first = mesh.vertices.size() - 4;
+  float x0 = mesh.vertices[first].x, x1 = x0, y0 = mesh.vertices[first].y, y1 = y0;
+  for (size_t i = first; i < mesh.vertices.size(); ++i) {
+    x0 = std::min(x0, mesh.vertices[i].x);
+    x1 = std::max(x1, mesh.vertices[i].x);
+    y0 = std::min(y0, mesh.vertices[i].y);
+    y1 = std::max(y1, mesh.vertices[i].y);
+  }
+  // Axis-aligned (a turned quad would leave corners uncovered) and reaching every edge.
+  for (size_t i = first; i < mesh.vertices.size(); ++i) {
+    const glm::vec3 v = mesh.vertices[i];
+    if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return;
+  }
+  const glm::vec4 clip = batches.back().clip;
+  if (x0 > 0.5f || y0 > 0.5f || x1 < width - 0.5f || y1 < height - 0.5f) return;
+  if (clip.z >= 0 && (clip.x > 0.5f || clip.y > 0.5f || clip.x + clip.z < width - 0.5f || clip.y + clip.w < height - 0.5f))
+    return;
+  covered = true;
+  if (first == 0) return;
+  mesh.vertices.erase(mesh.vertices.begin(), mesh.vertices.begin() + static_cast<std::ptrdiff_t>(first));
+  mesh.uv.erase(mesh.uv.begin(), mesh.uv.begin() + static_cast<std::ptrdiff_t>(first));
+  mesh.colors.erase(mesh.colors.begin(), mesh.colors.begin() + static_cast<std::ptrdiff_t>(first));
+  mesh.triangles = {0, 1, 2, 0, 2, 3};
+  std::vector<uint32_t> kept;
+  for (uint32_t i : atlasVertices)
+    if (i >= first) kept.push_back(i - static_cast<uint32_t>(first));
+  atlasVertices = std::move(kept);
+  Batch last = batches.back();
+  last.firstIndex = 0;
+  last.indexCount = 6;
+  batches = {last};
+  quads = 1;
 }
 
 void UiPainter::Rect(glm::vec4 r, glm::vec4 top, glm::vec4 bottom, std::shared_ptr<Texture> texture, glm::vec2 uv0,
@@ -106,6 +147,24 @@ void UiPainter::Text(const TextLayoutResult& layout, glm::vec2 topLeft, float al
     const glm::vec2 uv[4] = {{ag.uv0.x, ag.uv1.y}, {ag.uv1.x, ag.uv1.y}, {ag.uv1.x, ag.uv0.y}, {ag.uv0.x, ag.uv0.y}};
     Push(c, uv, color, color, atlasTexture, 1);
   }
+}
+
+uint64_t UiPainter::Fingerprint() const {
+  FrameHash h;
+  h.Value(width);
+  h.Value(height);
+  h.Array(mesh.vertices);
+  h.Array(mesh.uv);
+  h.Array(mesh.colors);
+  h.Array(atlasVertices);
+  for (const Batch& b : batches) {
+    h.Value(b.texture.get());
+    h.Value(b.texture ? b.texture->Revision() : 0);
+    h.Value(b.mode);
+    h.Value(b.firstIndex);
+    h.Value(b.clip);
+  }
+  return h.Result();
 }
 
 void UiPainter::Flush(ShaderLibrary& shaders) {

@@ -43,10 +43,18 @@ class UiPainter {
   void PopClip();
   // The clip in force: a rectangle in pixels, or a negative width when there is none.
   glm::vec4 CurrentClip() const { return clips.empty() ? glm::vec4(0, 0, -1, -1) : clips.back(); }
+  // Says that the quad just added is opaque and fills the screen (a full backdrop): what was
+  // painted before it is dropped, and the renderer need not draw the 3D picture underneath.
+  // Ignored when the last quad was clipped away or does not reach every edge.
+  void CoverScreen();
+  bool ScreenCovered() const { return covered; }
   // Draws everything added since Begin.
   void Flush(ShaderLibrary& shaders);
 
   GlyphAtlas& Atlas() { return atlas; }
+  // A hash of everything added since Begin (quads, textures and their revisions, clips): equal
+  // for two frames whose interface looks the same.
+  uint64_t Fingerprint() const;
   int QuadCount() const { return quads; }
 
  private:
@@ -69,6 +77,8 @@ class UiPainter {
   std::vector<Batch> batches;
   int width = 0, height = 0;
   int quads = 0;
+  bool covered = false;
+  bool lastQuadAdded = false;
 };
 
 }  // namespace engine

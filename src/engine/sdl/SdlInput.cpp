@@ -100,6 +100,10 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) const
         ev.Width = ds.x;
         ev.Height = ds.y;
         out.push_back(ev);
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        ev.EventType = InputEvent::Type::Redraw;
+        out.push_back(ev);
       }
       break;
     case SDL_APP_WILLENTERBACKGROUND:

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 std::vector<std::string> SdlPreferredLocales() {
@@ -34,6 +37,25 @@ float SdlDisplayDpi(SDL_Window* window) {
     if (w > 0 && dw > 0) dpi *= static_cast<float>(dw) / static_cast<float>(w);
   }
   return dpi;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool SdlWaitForEvent(double seconds) {
+  const int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000.0));
+  if (ms <= 0) {
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+  }
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+void SdlWakeEventLoop() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
 }
 
 }  // namespace engine

@@ -22,4 +22,10 @@ Rect SdlSafeArea(int drawableWidth, int drawableHeight);
 // screens, so it is per drawable pixel.
 float SdlDisplayDpi(SDL_Window* window);
 
+// Sleeps until an event is waiting (left in the queue) or `seconds` have passed; true when an
+// event came. What a frame loop does on a still screen.
+bool SdlWaitForEvent(double seconds);
+// Wakes a SdlWaitForEvent from any thread (work posted to the main-thread queue).
+void SdlWakeEventLoop();
+
 }  // namespace engine

@@ -72,7 +72,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
                         std::to_string(epoxy_gl_version() % 10) + ", 3.3 is needed; " + INSTALL_HINT;
     return nullptr;
   }
-  SDL_GL_SetSwapInterval(options.VSync ? 1 : 0);
+  if (options.VSync) {
+    w->vsync = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+  } else {
+    SDL_GL_SetSwapInterval(0);
+  }
   return w;
 }
 
@@ -98,6 +102,14 @@ glm::ivec2 SdlWindow::WindowSize() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   return {w, h};
+}
+
+double SdlWindow::RefreshRate() const {
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  return 60;
 }
 
 std::string SdlWindow::RendererName() const {

@@ -35,6 +35,11 @@ class SdlWindow {
   glm::ivec2 DrawableSize() const;
   glm::ivec2 WindowSize() const;
   bool IsGLES() const { return gles; }
+  // Whether the driver took the swap interval of 1 that WindowOptions::VSync asks for (it may
+  // still not wait; FramePacer watches for that).
+  bool VSyncOn() const { return vsync; }
+  // Frames per second of the display the window is on; 60 when the platform does not say.
+  double RefreshRate() const;
   std::string RendererName() const;
 
  private:
@@ -42,6 +47,7 @@ class SdlWindow {
   SDL_Window* window = nullptr;
   void* context = nullptr;
   bool gles = false;
+  bool vsync = false;
 };
 
 }  // namespace engine

@@ -11,6 +11,12 @@ void TweenSystem::Register(Tween* t) {
 }
 void TweenSystem::Unregister(Tween* t) { tweens_.erase(std::remove(tweens_.begin(), tweens_.end(), t), tweens_.end()); }
 
+bool TweenSystem::Busy() const {
+  for (const Tween* t : tweens_)
+    if (t->IsActiveAndEnabled() && !t->IsFinished()) return true;
+  return false;
+}
+
 void TweenSystem::Tick(double deltaTime, double unscaledDeltaTime) {
   // Callbacks may start, stop or destroy tweens: advance the ones present at the start that are
   // still registered when their turn comes.

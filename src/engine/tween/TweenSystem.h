@@ -13,6 +13,8 @@ class TweenSystem {
   void Unregister(Tween* t);
   void Tick(double deltaTime, double unscaledDeltaTime);
   size_t Count() const { return tweens_.size(); }
+  // Whether a tween still runs (or waits out its delay) on an active object.
+  bool Busy() const;
 
  private:
   std::vector<Tween*> tweens_;
