@@ -39,7 +39,8 @@ void DailyResultUI::ShowResult(float clearTime) {
   const float size = CompleteTimeText ? CompleteTimeText->FontSize * 5 / 6 : 60;
   SetLabelText(CompleteTimeText, D::ScoreToTimeStr(score, size), false);
   newRecord = !(D::LastScore > 0 && D::LastScore < D::DailyPuzzleScoreMax) || score < D::LastScore;
-  SetLabelText(TitleText, Text(newRecord ? "DAILY_RESULT_NEWRECORD" : "DAILY_RESULT_EXCELLENT"));
+  // Korean and Japanese players see the title in English, as every clear title.
+  SetLabelText(TitleText, ClearTitleText(newRecord ? "DAILY_RESULT_NEWRECORD" : "DAILY_RESULT_EXCELLENT"));
   RefreshFigures();
   isShow = true;
   Object().SetActive(true);  // before the task: an inactive object runs none
@@ -52,9 +53,7 @@ void DailyResultUI::RefreshFigures() {
   SetLabelText(RecordLabel, Text(best ? "DAILY_RESULT_MY_BEST" : "DAILY_RESULT_WORLD_AVERAGE"));
   const int shown = best ? D::LastScore : D::WorldAverage;
   SetLabelText(RecordText, shown > 0 ? D::ScoreToTimeStrSimple(shown) : "-", false);
-  std::string top = Text("DAILY_TOP_PERCENT");
-  if (const size_t at = top.find("{0}"); at != std::string::npos) top.replace(at, 3, D::PercentText());
-  SetLabelText(PercentageText, top, false);
+  SetLabelText(PercentageText, Format(Text("DAILY_TOP_PERCENT"), D::PercentText()), false);
   SetLabelText(WorldRankText, D::Rank > 0 ? std::to_string(D::Rank) : "-", false);
   SetLabelText(ClearRateText, jamgrid::ui::ClearRateText(), false);
 }

@@ -404,12 +404,8 @@ void MainUI::OnClickedSelectPuzzleDailyButton() {
   if (!IsButtonPossible()) return;
   FlowServices& services = FlowServices::Instance();
   if (!services.IsDailyPuzzleOpen()) {
-    const std::string text = Text("SELECT_PUZZLE_DAILY_LOCKED");
-    const size_t at = text.find("{0}");
     if (Popup)
-      Popup->ShowPopup(at == std::string::npos ? text
-                                               : text.substr(0, at) + std::to_string(DailyPuzzleManager::DailyPuzzleOpenClearCut) +
-                                                     text.substr(at + 3));
+      Popup->ShowPopup(Format(Text("SELECT_PUZZLE_DAILY_LOCKED"), std::to_string(DailyPuzzleManager::DailyPuzzleOpenClearCut)));
     return;
   }
   // Without the trusted clock the flow says so with its popup.

@@ -17,8 +17,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiWalk.h"
 #include "engine/core/Camera.h"
+#include "online/DailyPuzzleManager.h"
 #include "scene/UIBlur.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/DailyResultUI.h"
 #include "ui/OptionUI.h"
 #include "ui/GameUI.h"
 #include "ui/ResultUI.h"
@@ -262,6 +264,34 @@ TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "challenge selection";
       w.reset();
     }
+  }
+}
+
+TEST_F(ScreensRender, TheDailyResultCardShowsEveryFigure) {
+  for (const char* lang : {"EN", "JA"}) {
+    SCOPED_TRACE(lang);
+    auto w = Make(kScreens[0], lang);
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+    DailyPuzzleManager::Rank = 3;
+    DailyPuzzleManager::TotalCount = 10;
+    DailyPuzzleManager::ClearCount = 4;
+    DailyPuzzleManager::WorldAverage = 4512;
+    DailyPuzzleManager::LastScore = 0;
+    w->main->ShowResultDaily(83.456f);
+    w->Settle(2.0);
+    Shot(*w, std::string(lang) + "_daily_result");
+    ui::DailyResultUI* card = w->main->DailyResult;
+    ASSERT_TRUE(card->IsShow());
+    EXPECT_EQ(card->TitleText->Text(), w->language->GetText(Language::EN, "DAILY_RESULT_NEWRECORD"))
+        << "a first clear is a record; Japanese players read its title in English";
+    EXPECT_EQ(card->WorldRankText->Text(), "3");
+    EXPECT_EQ(card->ClearRateText->Text(), "40%");
+    EXPECT_EQ(card->RecordText->Text(), "00:45.12");
+    for (engine::Label* l : {card->TitleText, card->CompleteTimeText, card->PercentageText, card->RecordLabel,
+                             card->RecordText, card->WorldRankText, card->ClearRateText})
+      ExpectText(*w, *renderer, l, l->Object().Name());
+    DailyPuzzleManager::Rank = DailyPuzzleManager::TotalCount = DailyPuzzleManager::WorldAverage = 0;
+    DailyPuzzleManager::ClearCount = -1;
   }
 }
 
