@@ -240,56 +240,38 @@ void GameManager::ReloadStage() {
   if (info && game) game->LoadRestart(*info, nullptr);
 }
 
-void GameManager::LoadCurrent() {
-  StageManager* sm = StageManager::Instance();
-  std::optional<StageInfo> info = sm ? sm->FindCurrentStage() : std::nullopt;
-  MainUI* m = UI();
-  if (!info) {
-    if (m) m->ShowSelectPuzzleUI(true);
-    return;
-  }
-  if (game) game->LoadPrev(*info, nullptr);
-  if (m) {
-    m->ShowUIs(*info, 0, true);
-    if (info->mode != GameMode::Tutorial) m->SetTitle(GetTitleStr(*info));
-  }
-}
-
-void GameManager::LoadChallenge() {
-  StageManager* sm = StageManager::Instance();
-  std::optional<StageInfo> info = sm ? sm->FindLastChallengeStage() : std::nullopt;
-  MainUI* m = UI();
-  if (!info) {
-    if (m) m->ShowSelectPuzzleUI(true);
-    return;
-  }
-  if (game) game->LoadPrev(*info, nullptr);
-  if (m) {
-    m->ShowUIs(*info, 0, false);
-    m->HideTitleText();
-    m->SetTitle(GetTitleStr(*info));
-  }
-}
-
-void GameManager::LoadBasic(bool direction) {
-  StageManager* sm = StageManager::Instance();
-  std::optional<StageInfo> info = sm ? sm->FindLastBasicStage() : std::nullopt;
+void GameManager::ShowStageTop(const std::optional<StageInfo>& info, bool next, StageTitle title) {
   MainUI* m = UI();
   if (!info) {
     if (m) m->ShowSelectPuzzleUI(true);
     return;
   }
   if (game) {
-    if (direction) {
+    if (next) {
       game->LoadNext(*info, nullptr);
     } else {
       game->LoadPrev(*info, nullptr);
     }
   }
-  if (m) {
-    m->ShowUIs(*info, 0, true);
-    m->SetTitle(GetTitleStr(*info));
-  }
+  if (!m) return;
+  m->ShowUIs(*info, 0, title != StageTitle::Hidden);
+  if (title == StageTitle::Hidden) m->HideTitleText();
+  if (title != StageTitle::UnlessTutorial || info->mode != GameMode::Tutorial) m->SetTitle(GetTitleStr(*info));
+}
+
+void GameManager::LoadCurrent() {
+  StageManager* sm = StageManager::Instance();
+  ShowStageTop(sm ? sm->FindCurrentStage() : std::nullopt, false, StageTitle::UnlessTutorial);
+}
+
+void GameManager::LoadChallenge() {
+  StageManager* sm = StageManager::Instance();
+  ShowStageTop(sm ? sm->FindLastChallengeStage() : std::nullopt, false, StageTitle::Hidden);
+}
+
+void GameManager::LoadBasic(bool direction) {
+  StageManager* sm = StageManager::Instance();
+  ShowStageTop(sm ? sm->FindLastBasicStage() : std::nullopt, direction, StageTitle::Always);
 }
 
 bool GameManager::LoadDaily() {

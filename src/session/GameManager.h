@@ -68,6 +68,11 @@ class GameManager : public engine::Component {
   engine::Task Init();
   MainUI* UI();
   const StageInfo* Current() const;
+  // How the stage top shows the title of a stage it brings back.
+  enum class StageTitle { UnlessTutorial, Always, Hidden };
+  // Brings `info` in (from the right when `next`) under the stage top, or opens the stage
+  // selection when there is no stage.
+  void ShowStageTop(const std::optional<StageInfo>& info, bool next, StageTitle title);
 
   bool isInit = false;
   bool initStarted = false;
