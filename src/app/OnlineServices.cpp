@@ -5,7 +5,14 @@
 #include "online/OnlineEngine.h"
 #include "online/TimeManager.h"
 #include "ui/MainUI.h"
-#include "ui/SharedWidgets.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/IndicatorUI.h"
+#include "ui/LeftRightUI.h"
 
 namespace jamgrid {
 

@@ -13,8 +13,15 @@
 #include "ui/OptionUI.h"
 #include "ui/ResultUI.h"
 #include "ui/SelectPuzzleUI.h"
-#include "ui/SharedWidgets.h"
 #include "ui/SkinPurchaseUI.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/IndicatorUI.h"
+#include "ui/LeftRightUI.h"
 
 namespace jamgrid::ui {
 

@@ -12,8 +12,15 @@
 #include "session/GameServices.h"
 #include "services/AudioManager.h"
 #include "ui/MainUI.h"
-#include "ui/SharedWidgets.h"
 #include "ui/UITextLanguage.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/IndicatorUI.h"
+#include "ui/LeftRightUI.h"
 
 namespace jamgrid::ui {
 

@@ -29,7 +29,14 @@
 #include "ui/RoundedImage.h"
 #include "ui/ScreenBuilder.h"
 #include "ui/SelectPuzzleUI.h"
-#include "ui/SharedWidgets.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/IndicatorUI.h"
+#include "ui/LeftRightUI.h"
 #include "ui/UITextLanguage.h"
 
 namespace jamgrid::ui {

@@ -19,11 +19,18 @@
 #include "ui/PresentButtonUI.h"
 #include "ui/ResultUI.h"
 #include "ui/RewardOfferUI.h"
-#include "ui/SharedWidgets.h"
 #include "ui/SkinPurchaseUI.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
 #include "engine/render/Texture.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/IndicatorUI.h"
+#include "ui/LeftRightUI.h"
 
 namespace jamgrid::testing {
 namespace {

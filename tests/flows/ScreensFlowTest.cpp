@@ -8,7 +8,7 @@
 #include "ui/OptionUI.h"
 #include "ui/ResultUI.h"
 #include "ui/SelectPuzzleUI.h"
-#include "ui/SharedWidgets.h"
+#include "ui/LeftRightUI.h"
 #include "ui/RoundedImage.h"
 #include "i18n/Language.h"
 #include "model/StageSolver.h"
@@ -17,6 +17,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/IndicatorUI.h"
 
 #include <functional>
 

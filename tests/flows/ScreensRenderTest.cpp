@@ -25,12 +25,19 @@
 #include "ui/GameUI.h"
 #include "ui/ResultUI.h"
 #include "ui/SelectPuzzleUI.h"
-#include "ui/SharedWidgets.h"
+#include "ui/CommonPopupUI.h"
 #include "ui/CoinUI.h"
 #include "ui/CollectionUI.h"
 #include "ui/GiftUI.h"
 #include "ui/SkinPurchaseUI.h"
 #include "ui/RoundedImage.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/IndicatorUI.h"
+#include "ui/LeftRightUI.h"
 
 namespace jamgrid::testing {
 namespace {

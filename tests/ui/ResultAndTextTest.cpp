@@ -13,8 +13,15 @@
 #include "ui/GameUI.h"
 #include "ui/OptionUI.h"
 #include "ui/ResultUI.h"
-#include "ui/SharedWidgets.h"
 #include "ui/UITextLanguage.h"
+#include "ui/TitleUI.h"
+#include "ui/TitleTextUI.h"
+#include "ui/SeparatorUI.h"
+#include "ui/BasicUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/IndicatorUI.h"
+#include "ui/LeftRightUI.h"
 
 namespace jamgrid::ui::testing {
 namespace {
