@@ -5,6 +5,10 @@
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "session/GameServices.h"
+#include "offers/GameAdManager.h"
+#include "online/DailyPuzzleManager.h"
+#include "online/TimeManager.h"
+#include "ui/SharedWidgets.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"
 
@@ -33,8 +37,13 @@ void CenterButtonsUI::Refresh() {
   if (ModeText)
     if (auto* l = ModeText->Object().GetComponent<UITextLanguage>())
       l->SetKey(toBasic ? "SELECT_PUZZLE_BASIC_MODE" : "SELECT_PUZZLE_CHALLENGE_MODE");
-  if (DailyButton) DailyButton->Object().SetActive(!tutorial && state != State::Daily);
-  if (DailyLockIcon) DailyLockIcon->SetActive(!FlowServices::Instance().IsDailyPuzzleOpen());
+  FlowServices& services = FlowServices::Instance();
+  const bool daily = state == State::Daily;
+  const bool replay = daily && info && !services.DailyPuzzlePossible(info->dateStr);
+  if (DailyButton) DailyButton->Object().SetActive(!tutorial && (!daily || replay));
+  if (DailyLockIcon) DailyLockIcon->SetActive(!daily && !services.IsDailyPuzzleOpen());
+  if (DailyText)
+    if (auto* l = DailyText->Object().GetComponent<UITextLanguage>()) l->SetKey(daily ? "DAILY_RESET" : "MODE_DAILY");
 }
 
 void CenterButtonsUI::ShowAnim() {
@@ -87,7 +96,45 @@ void CenterButtonsUI::OnClickedModeButton() {
 
 void CenterButtonsUI::OnClickedDailyButton() {
   if (!isShow || !MainUI::Instance) return;
-  MainUI::Instance->OnClickedSelectPuzzleDailyButton();
+  if (state == State::Daily) {
+    OnClickedDailyResetButton();
+  } else {
+    MainUI::Instance->OnClickedSelectPuzzleDailyButton();
+  }
+}
+
+void CenterButtonsUI::OnClickedDailyResetButton() {
+  MainUI* m = MainUI::Instance;
+  GameManager* gm = GameManager::Instance;
+  TimeManager* clock = TimeManager::Existing();
+  if (!m || !gm || !info) return;
+  FlowServices& services = FlowServices::Instance();
+  const bool needReset = clock && clock->NeedReset();
+  if (clock && clock->IsSync) {
+    if (!needReset) {
+      const std::string dateStr = info->dateStr;
+      if (services.DailyPuzzlePossible(dateStr)) {
+        gm->ResetDaily();
+        Refresh();
+        return;
+      }
+      if (GameAdManager* gate = GameAdManager::Instance())
+        gate->ShowAdVideo("RESET_DAILY", "DAILY", "daily_reset", "", "", [this, dateStr] {
+          UserData::Instance().GetDailyReset(dateStr);
+          if (GameManager::Instance) GameManager::Instance->ResetDaily();
+          Refresh();
+        });
+      return;
+    }
+    // The day changed while the daily top was open: today's figures and today's puzzle.
+    DailyPuzzleManager::Reset();
+    clock->SetNeedReset(false);
+    if (gm->LoadDaily()) return;
+  } else {
+    m->ShowCommonPopup(CommonPopupUI::ErrorTimeSyncStrKey);
+    if (!needReset) return;
+  }
+  gm->LoadBasic(true);
 }
 
 }  // namespace jamgrid::ui

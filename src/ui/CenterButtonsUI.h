@@ -18,7 +18,8 @@ class CenterButtonsUI : public BaseUI {
   enum class State { Basic = 0, Daily = 1, Challenge = 2 };
   ButtonUI* PlayButton = nullptr;
   ButtonUI* ModeButton = nullptr;  // switches to the other of Basic and Challenge
-  ButtonUI* DailyButton = nullptr;
+  ButtonUI* DailyButton = nullptr;  // on the daily top it is the reset button ("Play Again")
+  engine::Label* DailyText = nullptr;
   engine::SceneObject* DailyLockIcon = nullptr;  // shown while the daily puzzle is still shut
   engine::Label* ModeText = nullptr;
   engine::SceneObject* ModeIconBasic = nullptr;
@@ -36,6 +37,9 @@ class CenterButtonsUI : public BaseUI {
   void OnClickedPlayButton();
   void OnClickedModeButton();
   void OnClickedDailyButton();
+  // Another play of today's puzzle: a new day's reset when the clock saw one, else one replay
+  // granted through the reward gate.
+  void OnClickedDailyResetButton();
 
  private:
   void Refresh();

@@ -175,6 +175,7 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
   FlowServices& services = FlowServices::Instance();
   if (services.DailyPuzzleOpenNow) {
     PlayAnalytics::Instance().DesignEvent("daily_unlocked");
+    if (Popup) Popup->ShowPopup(Text("DAILY_UNLOCK_TITLE") + "\n" + Text("DAILY_UNLOCK_DESC"));
   } else {
     PlayAnalytics::Instance().ScreenEvent("stage_top", info.analyticsKey);
   }

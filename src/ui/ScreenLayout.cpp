@@ -155,6 +155,7 @@ CenterButtonsUI* BuildCenterButtons(Builder& b, SceneObject* column) {
   Builder::ButtonStyle daily = b.Pill("MODE_DAILY", false, "icon_play");
   daily.labelSize = 40;
   c->DailyButton = b.Button(root, "DailyButton", {0.5f, 0}, {245, 70}, {390, 116}, daily);
+  c->DailyText = LabelOf(c->DailyButton->Object().FindChild("Control/Label"));
   c->DailyLockIcon = &b.Icon(c->DailyButton->ControlObject(), "Lock", "icon_lock", {1, 0.5f}, {-44, 0}, 44,
                              vec4(0, 0, 0, 0.45f))->Object();
   return c;

@@ -119,6 +119,18 @@ TEST(DailyFlow, OpenedFromTheStageTopPlayedAndRankedOnTheServer) {
   ASSERT_TRUE(w.TapWhenReady(card->ConfirmButton, 4));
   ASSERT_TRUE(o.StepUntil([&] { return !card->IsShow() && center->IsShow(); }));
   EXPECT_FALSE(D::DailyPuzzlePossible());
+
+  // The daily button is now the reset button: one replay, granted through the reward gate.
+  const std::string today = w.Loaded()->dateStr;
+  ASSERT_TRUE(o.StepUntil([&] { return ScreensWorld::Tappable(center->DailyButton) && w.main->IsButtonPossible(); }));
+  EXPECT_EQ(center->DailyText->Text(), w.language->GetText("DAILY_RESET"));
+  ASSERT_TRUE(w.Tap(center->DailyButton));
+  EXPECT_TRUE(UserData::Instance().IsDailyReset(today));
+  ASSERT_TRUE(o.AtStageTop()) << "the puzzle is set up again";
+  EXPECT_FALSE(center->DailyButton->Object().ActiveSelf()) << "nothing more to reset";
+  ASSERT_TRUE(w.Tap(center->PlayButton));
+  ASSERT_TRUE(o.StepUntil([&] { return w.Game().IsPlay(); })) << "the replay starts";
+  EXPECT_FALSE(UserData::Instance().IsDailyReset(today)) << "and uses the allowance";
 }
 
 TEST(DailyFlow, WithoutAServerTheDailyPuzzleSaysItNeedsTheClockAndBasicPlayGoesOn) {
