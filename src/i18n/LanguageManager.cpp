@@ -23,7 +23,8 @@ void LanguageEvent::Unsubscribe(int token) {
 void LanguageEvent::Raise() {
   std::vector<std::pair<int, Handler>> snapshot = handlers_;
   for (auto& [token, handler] : snapshot) {
-    bool live = std::any_of(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == token; });
+    const int id = token;  // clang 14 cannot capture a structured binding in a lambda
+    bool live = std::any_of(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == id; });
     if (live && handler) handler();
   }
 }

@@ -126,8 +126,10 @@ Stereo Render(const Piece& p, Rng& rng) {
       if (pick == last) pick = (pick + 1) % static_cast<int>(p.sparkleScale.size());
       last = pick;
       Mono m = Bell({MidiToHz(p.sparkleScale[static_cast<size_t>(pick)]), 0.4, rng.Range(0.45, 0.8)}, 1.1, R);
-      bus.Add(m, at(humanize(eighth * 0.5)), static_cast<float>(p.sparkleGain),
-              static_cast<float>(rng.Range(-0.6, 0.6)), 0.5f, 0.6f);
+      // Two draws: named first, as the order of a call's arguments differs between compilers.
+      const float pan = static_cast<float>(rng.Range(-0.6, 0.6));
+      const long long start = at(humanize(eighth * 0.5));
+      bus.Add(m, start, static_cast<float>(p.sparkleGain), pan, 0.5f, 0.6f);
     }
   }
 
