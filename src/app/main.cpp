@@ -126,9 +126,15 @@ struct GameParts {
 void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, GameParts& parts, bool window) {
   if (window && !stage) {
     try {
-      parts.prefs = std::make_unique<engine::SqlitePreferenceStore>();
+      auto store = std::make_unique<engine::SqlitePreferenceStore>();
+      if (store->ReadOnly()) {
+        engine::Log::Error("progress cannot be saved: " + store->Path() +
+                           " cannot be written; your progress so far is shown, but nothing from this run is kept");
+      }
+      parts.prefs = std::move(store);
     } catch (const std::exception& e) {
-      engine::Log::Error(std::string("player data kept in memory only: ") + e.what());
+      engine::Log::Error(std::string("progress cannot be saved: ") + e.what() +
+                         "; this run starts a new record kept in memory only");
     }
   }
   if (window) {

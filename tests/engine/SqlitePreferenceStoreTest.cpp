@@ -1,7 +1,10 @@
 #include "engine/platform/SqlitePreferenceStore.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,46 @@ void RunAndKill(const std::function<void()>& body) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended without being killed";
   ASSERT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+// Takes write access to `paths` away for its lifetime: their modes lose every write bit, and a
+// test running as root also gives up the right to ignore modes (in this thread, where the store
+// runs), so the folder is as read-only as it is for a player.
+class WithoutWriteAccess {
+ public:
+  explicit WithoutWriteAccess(std::vector<fs::path> paths) : paths_(std::move(paths)) {
+    for (const fs::path& p : paths_) {
+      modes_.push_back(fs::status(p).permissions());
+      fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+    if (geteuid() == 0) {
+      syscall(SYS_capget, &header_, caps_);
+      __user_cap_data_struct dropped[2] = {caps_[0], caps_[1]};
+      dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_FOWNER));
+      dropped_ = syscall(SYS_capset, &header_, dropped) == 0;
+    } else {
+      dropped_ = true;
+    }
+  }
+  ~WithoutWriteAccess() {
+    if (geteuid() == 0) syscall(SYS_capset, &header_, caps_);
+    for (size_t i = 0; i < paths_.size(); ++i) fs::permissions(paths_[i], modes_[i]);
+  }
+  // False when the test could not take the access away (it then proves nothing).
+  bool Active() const { return dropped_; }
+
+ private:
+  std::vector<fs::path> paths_;
+  std::vector<fs::perms> modes_;
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps_[2]{};
+  bool dropped_ = false;
+};
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST_F(SqlitePreferenceStoreTest, ValuesRoundTripThroughReopening) {
@@ -159,6 +203,85 @@ TEST_F(SqlitePreferenceStoreTest, AFileThatIsNotADatabaseIsAClearErrorAndIsLeftA
   std::ifstream in(dir / SqlitePreferenceStore::DefaultFileName, std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after, junk) << "whatever the file holds stays for a support tool";
+}
+
+// A player whose data folder cannot be written still sees what it holds; nothing is changed.
+TEST_F(SqlitePreferenceStoreTest, AReadOnlyFolderIsOpenedForReading) {
+  const fs::path file = dir / SqlitePreferenceStore::DefaultFileName;
+  struct Case {
+    const char* name;
+    bool killed;    // the last run was killed: the newest values are only in the write-ahead log
+    bool fileToo;   // the files themselves are read-only as well as the folder
+  };
+  for (const Case c : {Case{"closed cleanly", false, false}, Case{"closed cleanly, read-only file", false, true},
+                       Case{"killed, read-only files", true, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](SqlitePreferenceStore& store) {
+      store.SetString("USER_DATA", "{\"coin\":120}");
+      store.SetInt("PUSH_ON", 0);
+    };
+    if (c.killed) {
+      // Killed with the store open: it never closes, so the log is not folded into the file.
+      RunAndKill([&] { write(*new SqlitePreferenceStore(dir.string())); });
+      ASSERT_TRUE(fs::exists(file.string() + "-wal"));
+    } else {
+      SqlitePreferenceStore store(dir.string());
+      write(store);
+    }
+    std::vector<fs::path> locked{dir};
+    if (c.fileToo) {
+      for (const auto& entry : fs::directory_iterator(dir)) locked.push_back(entry.path());
+    }
+    const std::string before = FileBytes(file);
+    {
+      WithoutWriteAccess noWrite(locked);
+      ASSERT_TRUE(noWrite.Active());
+      SqlitePreferenceStore store(dir.string());
+      EXPECT_TRUE(store.ReadOnly());
+      EXPECT_EQ(store.GetString("USER_DATA"), "{\"coin\":120}");
+      EXPECT_EQ(store.GetInt("PUSH_ON", 1), 0);
+      EXPECT_TRUE(store.HasKey("USER_DATA"));
+      store.SetString("USER_DATA", "{}");
+      EXPECT_NE(store.LastError(), "") << "a write that could not happen is not a success";
+      store.DeleteKey("PUSH_ON");
+      EXPECT_EQ(store.GetString("USER_DATA"), "{\"coin\":120}");
+      EXPECT_TRUE(store.HasKey("PUSH_ON"));
+    }
+    EXPECT_EQ(FileBytes(file), before);
+  }
+}
+
+TEST_F(SqlitePreferenceStoreTest, AReadOnlyFolderWithoutADatabaseIsAClearError) {
+  WithoutWriteAccess noWrite({dir});
+  ASSERT_TRUE(noWrite.Active());
+  try {
+    SqlitePreferenceStore store(dir.string());
+    FAIL() << "made a database in a read-only folder";
+  } catch (const PreferenceStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find(SqlitePreferenceStore::DefaultFileName), std::string::npos) << e.what();
+  }
+}
+
+// Another tool may have stored a value as a blob: it is read as the string of its bytes.
+TEST_F(SqlitePreferenceStoreTest, ABlobValueReadsAsItsBytes) {
+  { SqlitePreferenceStore store(dir.string()); }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / SqlitePreferenceStore::DefaultFileName).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO preferences VALUES ('USER_DATA', CAST('{\"coin\":7}' AS BLOB)),"
+                           " ('EMPTY', X''), ('NUL', X'610062');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  SqlitePreferenceStore store(dir.string());
+  EXPECT_EQ(store.GetString("USER_DATA", "missing"), "{\"coin\":7}");
+  EXPECT_EQ(store.GetString("EMPTY", "missing"), "");
+  EXPECT_EQ(store.GetString("NUL", "missing"), std::string("a\0b", 3));
+  EXPECT_EQ(store.GetInt("USER_DATA", -1), -1) << "a blob is not a number";
 }
 
 TEST_F(SqlitePreferenceStoreTest, DefaultFolderFollowsXdgDataHomeThenHome) {

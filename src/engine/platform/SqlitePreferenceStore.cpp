@@ -45,17 +45,18 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const st
 
   auto fail = [this](const std::string& what) {
     const std::string why = "preference store " + path + ": " + what + ": " + Reason(db);
-    for (sqlite3_stmt* s : {selectValue, upsertValue, deleteValue, beginWrite, commitWrite, rollbackWrite}) {
-      sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    db = nullptr;
+    FinalizeAll();
     throw PreferenceStoreError(why);
   };
 
+  const bool existed = std::filesystem::exists(path, ec);
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
-    fail("cannot open the database");
+    const std::string why = Reason(db);
+    if (!existed || !OpenReadOnly()) {
+      FinalizeAll();
+      throw PreferenceStoreError("preference store " + path + ": cannot open the database: " + why);
+    }
   }
   sqlite3_extended_result_codes(db, 1);
   // Another process on the same file (a second copy of the game) waits briefly instead of failing.
@@ -71,15 +72,22 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const st
       "  value NOT NULL"
       ") WITHOUT ROWID;";
   char* message = nullptr;
-  if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+  const int setupRc = readOnly ? SQLITE_OK : sqlite3_exec(db, setup, nullptr, nullptr, &message);
+  if (setupRc != SQLITE_OK) {
     const std::string why = message ? message : Reason(db);
     sqlite3_free(message);
-    sqlite3_close(db);
-    db = nullptr;
-    throw PreferenceStoreError("preference store " + path + ": cannot set up the database: " + why);
+    // A database that cannot be written (its folder or the file is read-only) is still read: the
+    // player sees their progress instead of a new record.
+    const int primary = setupRc & 0xff;
+    const bool cannotWrite = primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+    if (!existed || !cannotWrite || !OpenReadOnly()) {
+      FinalizeAll();
+      throw PreferenceStoreError("preference store " + path + ": cannot set up the database: " + why);
+    }
   }
+  if (!readOnly && sqlite3_db_readonly(db, "main") == 1) readOnly = true;
   // journal_mode answers with the mode in force; a file system without shared memory can refuse WAL.
-  {
+  if (!readOnly) {
     sqlite3_stmt* mode = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA journal_mode;", -1, &mode, nullptr) == SQLITE_OK &&
         sqlite3_step(mode) == SQLITE_ROW) {
@@ -105,11 +113,56 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const st
   }
 }
 
-SqlitePreferenceStore::~SqlitePreferenceStore() {
-  for (sqlite3_stmt* s : {selectValue, upsertValue, deleteValue, beginWrite, commitWrite, rollbackWrite}) {
-    sqlite3_finalize(s);
+SqlitePreferenceStore::~SqlitePreferenceStore() { FinalizeAll(); }
+
+void SqlitePreferenceStore::FinalizeAll() {
+  for (sqlite3_stmt** s : {&selectValue, &upsertValue, &deleteValue, &beginWrite, &commitWrite, &rollbackWrite}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
   }
   sqlite3_close(db);
+  db = nullptr;
+}
+
+bool SqlitePreferenceStore::OpenReadOnly() {
+  sqlite3_close(db);
+  db = nullptr;
+  auto readable = [this] {
+    return sqlite3_exec(db, "SELECT count(*) FROM preferences;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  // A plain read-only open reads the write-ahead log too, when the folder lets it share memory.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+      readable()) {
+    readOnly = true;
+    return true;
+  }
+  sqlite3_close(db);
+  db = nullptr;
+  // Without a log beside it the file holds every committed value: read it as it stands, without
+  // the lock and shared-memory files a read-only folder cannot hold.
+  std::error_code ec;
+  if (std::filesystem::exists(path + "-wal", ec) || ec) return false;
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+      uri += hex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  uri += "?immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
+          SQLITE_OK &&
+      readable()) {
+    readOnly = true;
+    return true;
+  }
+  sqlite3_close(db);
+  db = nullptr;
+  return false;
 }
 
 sqlite3_stmt* SqlitePreferenceStore::Prepare(const char* sql) {
@@ -132,6 +185,11 @@ bool SqlitePreferenceStore::Step(sqlite3_stmt* statement, int& rc) {
 
 bool SqlitePreferenceStore::RunWrite(sqlite3_stmt* write, const std::string& key) {
   StatementUse useWrite{write};
+  if (readOnly) {
+    // The owner was told at opening (ReadOnly); saying so at every save would bury the log.
+    lastError = "cannot write \"" + key + "\": the store is read-only";
+    return false;
+  }
   int rc = 0;
   {
     StatementUse use{beginWrite};
@@ -165,7 +223,7 @@ bool SqlitePreferenceStore::RunWrite(sqlite3_stmt* write, const std::string& key
 // Looks `key` up and hands the value to `read` when it is stored with `type`; a failed read is
 // logged and gives the default, like a missing key.
 template <typename T, typename Read>
-T SqlitePreferenceStore::ReadValue(const std::string& key, int type, T defaultValue, Read read) {
+T SqlitePreferenceStore::ReadValue(const std::string& key, bool (*accepts)(int type), T defaultValue, Read read) {
   StatementUse use{selectValue};
   sqlite3_bind_text(selectValue, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   int rc = 0;
@@ -174,19 +232,24 @@ T SqlitePreferenceStore::ReadValue(const std::string& key, int type, T defaultVa
     return defaultValue;
   }
   lastError.clear();
-  if (rc != SQLITE_ROW || sqlite3_column_type(selectValue, 0) != type) return defaultValue;
+  if (rc != SQLITE_ROW || !accepts(sqlite3_column_type(selectValue, 0))) return defaultValue;
   return read(selectValue);
 }
 
 std::string SqlitePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
-  return ReadValue<std::string>(key, SQLITE_TEXT, defaultValue, [](sqlite3_stmt* row) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(row, 0)));
+  auto textOrBlob = [](int type) { return type == SQLITE_TEXT || type == SQLITE_BLOB; };
+  return ReadValue<std::string>(key, textOrBlob, defaultValue, [](sqlite3_stmt* row) {
+    // The column's own kind is read first: asking for text would turn a blob into text in place.
+    const bool blob = sqlite3_column_type(row, 0) == SQLITE_BLOB;
+    const void* bytes = blob ? sqlite3_column_blob(row, 0) : sqlite3_column_text(row, 0);
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(row, 0));
+    return bytes ? std::string(static_cast<const char*>(bytes), size) : std::string();
   });
 }
 
 int64_t SqlitePreferenceStore::GetInt(const std::string& key, int64_t defaultValue) {
-  return ReadValue<int64_t>(key, SQLITE_INTEGER, defaultValue,
+  auto integer = [](int type) { return type == SQLITE_INTEGER; };
+  return ReadValue<int64_t>(key, integer, defaultValue,
                             [](sqlite3_stmt* row) { return static_cast<int64_t>(sqlite3_column_int64(row, 0)); });
 }
 

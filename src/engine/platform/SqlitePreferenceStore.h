@@ -28,8 +28,10 @@ class SqlitePreferenceStore : public PreferenceStore {
   // neither variable is set.
   static std::string DefaultFolder();
 
-  // Opens (creating the folder and the file when missing) `folder`/`fileName`. Throws
-  // PreferenceStoreError with the path and SQLite's reason on failure.
+  // Opens (creating the folder and the file when missing) `folder`/`fileName`. A database that
+  // exists but cannot be written (a read-only folder or file) is opened read-only: every value
+  // reads as stored and every write fails (see ReadOnly). Throws PreferenceStoreError with the path
+  // and SQLite's reason when it cannot be opened at all.
   explicit SqlitePreferenceStore(const std::string& folder = DefaultFolder(),
                                  const std::string& fileName = DefaultFileName);
   ~SqlitePreferenceStore() override;
@@ -37,7 +39,8 @@ class SqlitePreferenceStore : public PreferenceStore {
   SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
 
   // A key holds a string or an integer; reading it as the other kind gives the default, as does
-  // a key never written. A read that fails is logged and gives the default.
+  // a key never written. A value stored as a blob (by another tool) reads as a string of its
+  // bytes. A read that fails is logged and gives the default.
   std::string GetString(const std::string& key, const std::string& defaultValue = "") override;
   int64_t GetInt(const std::string& key, int64_t defaultValue = 0) override;
   // A write that fails (disk full, file gone read-only) is logged and leaves the old value;
@@ -48,20 +51,27 @@ class SqlitePreferenceStore : public PreferenceStore {
   void DeleteKey(const std::string& key) override;
 
   const std::string& Path() const { return path; }
+  // The database could only be opened for reading: writes fail quietly (LastError says why) and
+  // change nothing; the owner tells the player once.
+  bool ReadOnly() const { return readOnly; }
   // The reason of the last failed call; "" after a call that succeeded.
   const std::string& LastError() const { return lastError; }
 
  private:
   sqlite3_stmt* Prepare(const char* sql);
+  // Opens the existing database for reading only; false (db closed) when even that fails.
+  bool OpenReadOnly();
+  void FinalizeAll();
   // Runs `write` (a bound statement) inside its own transaction; false (logged) on failure.
   bool RunWrite(sqlite3_stmt* write, const std::string& key);
   bool Step(sqlite3_stmt* statement, int& rc);
   void Fail(const std::string& what, const std::string& key);
   template <typename T, typename Read>
-  T ReadValue(const std::string& key, int type, T defaultValue, Read read);
+  T ReadValue(const std::string& key, bool (*accepts)(int type), T defaultValue, Read read);
 
   std::string path;
   std::string lastError;
+  bool readOnly = false;
   sqlite3* db = nullptr;
   sqlite3_stmt* selectValue = nullptr;
   sqlite3_stmt* upsertValue = nullptr;
