@@ -480,6 +480,11 @@ SerializableUserData::V1 UserData::ToSerializable() const {
 }
 
 void UserData::SaveData() {
+  if (env.keepRecordUnsaved) {
+    if (!unsavedLogged) PlayerLog(LogLevel::Error, "player record not saved while the built-in stages stand in");
+    unsavedLogged = true;
+    return;
+  }
   SerializableUserData::V1 d = ToSerializable();
   Timestamp = GetTimestamp();
   d.timestamp = Timestamp;

@@ -37,6 +37,9 @@ struct UserDataEnvironment {
   LocalClock trustedNow;                     // the trusted local time
   RandomRange random;                        // the gift box's draws
   std::string userId;                        // the device's unique identifier
+  // The record is read but never saved: the run's catalog is a stand-in without the player's
+  // stages, so what it reads has lost their clears.
+  bool keepRecordUnsaved = false;
 };
 
 class UserData : public StageProgress {
@@ -175,6 +178,7 @@ class UserData : public StageProgress {
 
   UserDataEnvironment env;
   mutable std::string userId;
+  bool unsavedLogged = false;
   engine::PreferenceStore* prefs;
   std::unique_ptr<engine::MemoryPreferenceStore> ownStore;
   UserDataSaveLoad saveLoad;

@@ -20,10 +20,13 @@
 
 namespace jamgrid {
 
-StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath) {
+StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath,
+                                   bool* builtIn) {
   std::string error;
+  if (builtIn) *builtIn = false;
   if (auto c = StageSetFile::ReadCatalog(stagesDir, &error)) return std::move(*c);
   engine::Log::Error("stages not loaded, playing the built-in stages: " + error);
+  if (builtIn) *builtIn = true;
   StageCatalog c;
   c.TutorialSet.name = c.TutorialSet.key = StageManager::TutorialSetName;
   c.TutorialSet.shownName = StageManager::TutorialSetName;
@@ -55,6 +58,7 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   std::filesystem::path stagesDir = options.stagesDir.empty() ? StageSetFile::DefaultStagesDir() : options.stagesDir;
   // The catalog builds its index before the record is first read; the record translates old keys
   // through it.
+  bool standIn = false;
   if (options.catalog) {
     catalog = std::make_unique<StageManager>(std::move(*options.catalog));
     options.catalog.reset();
@@ -64,7 +68,7 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
     if (!shipped) throw std::runtime_error("the stages cannot be read: " + why);
     catalog = std::make_unique<StageManager>(std::move(*shipped));
   } else {
-    catalog = std::make_unique<StageManager>(LoadCatalogOrFallback(stagesDir, options.samplePath));
+    catalog = std::make_unique<StageManager>(LoadCatalogOrFallback(stagesDir, options.samplePath, &standIn));
   }
   catalog->LoadStages();
   catalog->SetPreferences(options.prefs);
@@ -80,6 +84,9 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   env.prefs = options.prefs;
   env.catalog = catalog.get();
   env.collection = collection.get();
+  // The stand-in catalog lacks the player's stages: the record read through it has lost their
+  // clears, and saving it would lose them on disk too.
+  env.keepRecordUnsaved = standIn;
   if (options.environment) options.environment(env);
   UserData::SetEnvironment(env);
 

@@ -49,7 +49,9 @@ struct GameRuntimeOptions {
 
 // The catalog of `stagesDir`, or, when it cannot be read, a small one made of the built-in
 // tutorial boards and the sample stage (logged); best moves and solutions from the solver.
-StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath);
+// `builtIn`, when given, says which of the two it is.
+StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath,
+                                   bool* builtIn = nullptr);
 
 // A catalog of one set holding `asset` alone and no tutorial, so the game opens on that stage.
 StageCatalog SingleStageCatalog(const StageAsset& asset, const std::string& title);

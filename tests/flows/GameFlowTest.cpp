@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GameWorld.h"
+#include "player/UserData.h"
 #include "session/GameRuntime.h"
 
 using namespace jamgrid;
@@ -55,6 +56,33 @@ TEST(GameRuntimeFlow, WithoutBuiltInStagesAnUnreadableCatalogIsAnError) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/stages"), std::string::npos) << e.what();
   }
+}
+
+// The built-in stages stand in for a catalog that cannot be read. They lack the player's stages,
+// so the record read through them has dropped those clears: it must never be written back.
+TEST(GameRuntimeFlow, ARecordReadThroughTheBuiltInStagesIsNeverSaved) {
+  engine::HeadlessBackend h;
+  engine::MemoryPreferenceStore prefs;
+  SerializableUserData::V1 stored;
+  stored.tutorialStep = -1;
+  stored.coin = 40;
+  stored.timestamp = 1700000000;  // a record saved before (0 would recount the coins)
+  stored.basic_clears = std::vector<std::string>{"TheEarth_v4_0", "TheEarth_v4_1"};
+  stored.challenge_moves = std::vector<SerializableChallengeMove>{{"TheEarth_v4_0", 12}};
+  const std::string text = SerializableUserData::ToJson(stored);
+  prefs.SetString(UserDataSaveLoad::UserDataKey, text);
+  GameRuntimeOptions o;
+  o.prefs = &prefs;
+  o.stagesDir = "/nonexistent/stages";
+  GameRuntime runtime(h.GetEngine(), o);
+  UserData& record = UserData::Instance();
+  EXPECT_EQ(record.Coin, 40) << "the record is read";
+  EXPECT_TRUE(record.BasicClear.empty()) << "the stand-in catalog does not know these stages";
+  record.UpdateCoins(5);
+  record.SetTutorialStep(2);
+  h.GetEngine().LoadScene("Loading");
+  h.Step(30);
+  EXPECT_EQ(prefs.GetString(UserDataSaveLoad::UserDataKey), text);
 }
 
 TEST(GameRuntimeFlow, KeysStandInForTheInGameButtons) {
