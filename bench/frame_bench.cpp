@@ -122,6 +122,12 @@ void BM_FrameGL(benchmark::State& state) {
     e.SetRenderer(&renderer);
     auto game = Build(e, stage);
     int frame = 0;
+    // The first frames build the programs and upload the meshes: not part of a frame's cost.
+    for (int i = 0; i < 3; ++i) {
+      TurnEveryFrame(input, e.GetTime(), frame++);
+      e.Step();
+    }
+    glFinish();
     for (auto _ : state) {
       TurnEveryFrame(input, e.GetTime(), frame++);
       e.Step();

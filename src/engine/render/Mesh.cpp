@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/render/GL.h"
 
@@ -95,6 +96,23 @@ void Mesh::Upload() {
 void Mesh::Bind() {
   if (changed || colorsChanged || !vao || generation != GLContextGeneration()) Upload();
   glBindVertexArray(vao);
+}
+
+void Mesh::DrawInstanced(unsigned int instanceBuffer, int count) {
+  if (vertices.empty() || triangles.empty() || count <= 0) return;
+  Bind();
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  // Slots 4..12 (see Shader::Build): model columns, normal columns, colour, emission.
+  const GLsizei stride = sizeof(InstanceData);
+  for (GLuint k = 0; k < 9; ++k) {
+    glEnableVertexAttribArray(4 + k);
+    glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(k * sizeof(glm::vec4))));
+    glVertexAttribDivisor(4 + k, 1);
+  }
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(uploadedIndexCount), GL_UNSIGNED_INT, nullptr, count);
+  // Plain draws of this mesh read none of them.
+  for (GLuint k = 0; k < 9; ++k) glDisableVertexAttribArray(4 + k);
 }
 
 void Mesh::Draw() {

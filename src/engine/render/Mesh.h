@@ -10,6 +10,15 @@
 
 namespace engine {
 
+// What one instanced copy of a mesh carries: its model matrix, the columns of its normal matrix
+// and the material colours that vary between copies.
+struct InstanceData {
+  glm::vec4 model[4];
+  glm::vec4 normal[3];
+  glm::vec4 color;
+  glm::vec4 emission;
+};
+
 class Mesh {
  public:
   Mesh() = default;
@@ -49,6 +58,9 @@ class Mesh {
   void Draw();
   // Uploads what changed and binds the vertex array, for callers that issue their own draws.
   void Bind();
+  // Draws `count` copies, each with its own attributes from `instanceBuffer` (InstanceData, one
+  // per copy), read by the 3D programs' instance inputs.
+  void DrawInstanced(unsigned int instanceBuffer, int count);
 
  private:
   void Upload();

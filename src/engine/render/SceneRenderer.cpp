@@ -18,9 +18,35 @@
 
 namespace engine {
 
+namespace {
+
+bool Mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0; }
+
+// Two materials draw alike but for the colour and emission an instanced copy carries.
+bool SameLook(const Material& a, const Material& b) {
+  if (&a == &b) return true;
+  if (a.shader != b.shader || a.cullBack != b.cullBack || a.queue != b.queue) return false;
+  if (a.GetTexture(Material::MAIN_TEX) != b.GetTexture(Material::MAIN_TEX) ||
+      a.GetTexture(Material::SUB_TEX) != b.GetTexture(Material::SUB_TEX) || a.Floats() != b.Floats())
+    return false;
+  auto other = [](const std::map<std::string, glm::vec4>& colors, const std::map<std::string, glm::vec4>& with) {
+    for (const auto& [name, value] : colors) {
+      if (name == Material::COLOR || name == Material::EMISSION) continue;
+      auto it = with.find(name);
+      if (it == with.end() || it->second != value) return false;
+    }
+    return true;
+  };
+  return other(a.Colors(), b.Colors()) && other(b.Colors(), a.Colors());
+}
+
+}  // namespace
+
 SceneRenderer::SceneRenderer() : white_(Texture::White()) {}
 
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() {
+  if (instanceBuffer_ && instanceBufferGeneration_ == GLContextGeneration()) glDeleteBuffers(1, &instanceBuffer_);
+}
 
 void SceneRenderer::SetSamples(int samples) {
   samples = std::max(0, samples == 1 ? 0 : samples);
@@ -82,23 +108,28 @@ void SceneRenderer::ApplyMaterial(Shader& sh, const Material& m) {
   glUniform1i(sh.Uniform("_SubTex"), 1);
 }
 
-void SceneRenderer::DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos) {
-  const Material& m = *item.material;
-  Shader& sh = shaders_.Get(m.shader);
-  sh.Use();
-  glUniformMatrix4fv(sh.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
+void SceneRenderer::SetFrameUniforms(Shader& sh, const glm::mat4& viewProj, const glm::vec3& cameraPos) {
   glUniformMatrix4fv(sh.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-  glUniformMatrix3fv(sh.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
   glUniform3fv(sh.Uniform("uLightDir"), 1, glm::value_ptr(lightDir_));
   glUniform3fv(sh.Uniform("uLightColor"), 1, glm::value_ptr(lightColor_));
   glUniform3fv(sh.Uniform("uSkyColor"), 1, glm::value_ptr(skyColor_));
   glUniform3fv(sh.Uniform("uGroundColor"), 1, glm::value_ptr(groundColor_));
   glUniform3fv(sh.Uniform("uCameraPos"), 1, glm::value_ptr(cameraPos));
   glUniform1f(sh.Uniform("uTime"), static_cast<float>(time_));
+}
+
+void SceneRenderer::DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos) {
+  const Material& m = *item.material;
+  Shader& sh = shaders_.Get(m.shader);
+  sh.Use();
+  glUniformMatrix4fv(sh.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+  glUniformMatrix3fv(sh.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+  glUniform1i(sh.Uniform("uInstanced"), 0);
+  SetFrameUniforms(sh, viewProj, cameraPos);
   ApplyMaterial(sh, m);
   // A mirrored model matrix turns the winding round.
-  const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0;
+  const bool mirrored = Mirrored(item.model);
   if (m.cullBack) {
     glEnable(GL_CULL_FACE);
     glFrontFace(mirrored ? GL_CCW : GL_CW);
@@ -107,6 +138,70 @@ void SceneRenderer::DrawItem(const Item& item, const glm::mat4& viewProj, const 
   }
   item.renderer->GetMesh()->Draw();
   ++drawCalls_;
+}
+
+void SceneRenderer::DrawOpaque(const glm::mat4& viewProj, const glm::vec3& cameraPos) {
+  // Only the lit program takes its colours per copy; the others draw one by one.
+  auto batchable = [](const Item& item) { return item.material->shader == "Lit" && item.renderer->GetMesh(); };
+  std::vector<bool> drawn(opaque_.size(), false);
+  for (size_t i = 0; i < opaque_.size(); ++i) {
+    if (drawn[i]) continue;
+    const Item& first = opaque_[i];
+    batchOrder_.clear();
+    batchOrder_.push_back(i);
+    if (batchable(first)) {
+      // Items are sorted by sorting order first, so a batch never crosses one.
+      for (size_t j = i + 1; j < opaque_.size() && opaque_[j].renderer->SortingOrder == first.renderer->SortingOrder; ++j) {
+        const Item& item = opaque_[j];
+        if (!drawn[j] && item.renderer->GetMesh() == first.renderer->GetMesh() &&
+            Mirrored(item.model) == Mirrored(first.model) && SameLook(*item.material, *first.material)) {
+          batchOrder_.push_back(j);
+        }
+      }
+    }
+    for (size_t k : batchOrder_) drawn[k] = true;
+    if (batchOrder_.size() == 1) {
+      DrawItem(first, viewProj, cameraPos);
+      continue;
+    }
+    instances_.clear();
+    for (size_t k : batchOrder_) {
+      const Item& item = opaque_[k];
+      InstanceData d;
+      for (int c = 0; c < 4; ++c) d.model[c] = item.model[c];
+      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+      for (int c = 0; c < 3; ++c) d.normal[c] = glm::vec4(normalMatrix[c], 0);
+      d.color = item.material->Color();
+      d.emission = item.material->GetColor(Material::EMISSION, glm::vec4(0, 0, 0, 1));
+      instances_.push_back(d);
+    }
+    if (instanceBuffer_ && instanceBufferGeneration_ != GLContextGeneration()) instanceBuffer_ = 0;
+    if (!instanceBuffer_) {
+      glGenBuffers(1, &instanceBuffer_);
+      instanceBufferGeneration_ = GLContextGeneration();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(InstanceData)), instances_.data(),
+                 GL_STREAM_DRAW);
+    const Material& m = *first.material;
+    Shader& sh = shaders_.Get(m.shader);
+    sh.Use();
+    glUniform1i(sh.Uniform("uInstanced"), 1);
+    SetFrameUniforms(sh, viewProj, cameraPos);
+    ApplyMaterial(sh, m);
+    // Each copy brings its own colour and emission.
+    const glm::vec4 white(1), black(0, 0, 0, 1);
+    glUniform4fv(sh.Uniform("_Color"), 1, glm::value_ptr(white));
+    glUniform4fv(sh.Uniform("_EmissionColor"), 1, glm::value_ptr(black));
+    if (m.cullBack) {
+      glEnable(GL_CULL_FACE);
+      glFrontFace(Mirrored(first.model) ? GL_CCW : GL_CW);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    first.renderer->GetMesh()->DrawInstanced(instanceBuffer_, static_cast<int>(instances_.size()));
+    ++drawCalls_;
+  }
 }
 
 void SceneRenderer::DrawCamera(Scene& scene, Camera& camera, int width, int height, bool glow) {
@@ -151,7 +246,7 @@ void SceneRenderer::DrawCamera(Scene& scene, Camera& camera, int width, int heig
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  for (const Item& item : opaque_) DrawItem(item, viewProj, cameraPos);
+  DrawOpaque(viewProj, cameraPos);
 
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);

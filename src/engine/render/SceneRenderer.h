@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Renderer.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/ShaderLibrary.h"
@@ -88,6 +89,10 @@ class SceneRenderer : public Renderer {
   uint64_t Fingerprint(Scene& scene, const std::vector<Camera*>& cameras, bool windowCameras, int width,
                        int height) const;
   void DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos);
+  // Opaque items in draw order, with every run of items of one mesh and one look (materials equal
+  // but for their colour and emission) drawn as one instanced draw.
+  void DrawOpaque(const glm::mat4& viewProj, const glm::vec3& cameraPos);
+  void SetFrameUniforms(Shader& shader, const glm::mat4& viewProj, const glm::vec3& cameraPos);
   void ApplyMaterial(Shader& shader, const Material& material);
 
   ShaderLibrary shaders_;
@@ -104,6 +109,10 @@ class SceneRenderer : public Renderer {
     float spread = 0.6f;
   } blur_;
   std::vector<Item> opaque_, transparent_, additive_;
+  std::vector<size_t> batchOrder_;
+  std::vector<InstanceData> instances_;
+  unsigned int instanceBuffer_ = 0;
+  unsigned instanceBufferGeneration_ = 0;
   int samples_ = 4;
   int width_ = 0, height_ = 0;
   int drawCalls_ = 0;

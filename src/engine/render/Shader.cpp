@@ -79,6 +79,10 @@ bool Shader::Build(const std::string& shaderName, const std::string& vertexBody,
   glBindAttribLocation(p, 1, "aNormal");
   glBindAttribLocation(p, 2, "aUV");
   glBindAttribLocation(p, 3, "aColor");
+  // Per-copy inputs of instanced draws (Mesh::DrawInstanced).
+  static const char* const INSTANCE_INPUTS[] = {"iModel0", "iModel1", "iModel2", "iModel3", "iNormal0",
+                                                "iNormal1", "iNormal2", "iColor", "iEmission"};
+  for (GLuint k = 0; k < 9; ++k) glBindAttribLocation(p, 4 + k, INSTANCE_INPUTS[k]);
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);

@@ -7,23 +7,47 @@ namespace engine {
 
 namespace {
 
-// Every 3D program shares this vertex stage.
+// Every 3D program shares this vertex stage. An instanced draw takes the model, the normal matrix
+// and the material's colour and emission from per-copy inputs instead of uniforms (then left white
+// and black, so both ways give the same colour).
 const char* MESH_VS = R"(
 in vec3 aPosition;
 in vec3 aNormal;
 in vec2 aUV;
 in vec4 aColor;
+in vec4 iModel0;
+in vec4 iModel1;
+in vec4 iModel2;
+in vec4 iModel3;
+in vec4 iNormal0;
+in vec4 iNormal1;
+in vec4 iNormal2;
+in vec4 iColor;
+in vec4 iEmission;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
+uniform int uInstanced;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
+out vec4 vTint;
+out vec3 vEmission;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  mat4 model = uModel;
+  mat3 normalMatrix = uNormalMatrix;
+  vTint = vec4(1.0);
+  vEmission = vec3(0.0);
+  if (uInstanced != 0) {
+    model = mat4(iModel0, iModel1, iModel2, iModel3);
+    normalMatrix = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz);
+    vTint = iColor;
+    vEmission = iEmission.rgb;
+  }
+  vec4 world = model * vec4(aPosition, 1.0);
   vWorldPos = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = normalMatrix * aNormal;
   vUV = aUV;
   vColor = aColor;
   gl_Position = uViewProj * world;
@@ -37,6 +61,8 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
+in vec4 vTint;
+in vec3 vEmission;
 uniform vec4 _Color;
 uniform vec4 _EmissionColor;
 uniform sampler2D _MainTex;
@@ -51,7 +77,7 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 l = normalize(-uLightDir);
   vec3 v = normalize(uCameraPos - vWorldPos);
-  vec4 base = _Color * vColor * texture(_MainTex, vUV);
+  vec4 base = _Color * vTint * vColor * texture(_MainTex, vUV);
   float wrap = 0.35;
   float diffuse = max((dot(n, l) + wrap) / (1.0 + wrap), 0.0);
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
@@ -59,7 +85,7 @@ void main() {
   float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, _Glossiness)) * (0.08 + 0.35 * _Glossiness);
   float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
   vec3 rgb = base.rgb * (ambient + uLightColor * diffuse) + uLightColor * highlight + vec3(rim);
-  rgb += _EmissionColor.rgb;
+  rgb += _EmissionColor.rgb + vEmission;
   fragColor = vec4(rgb, base.a);
 }
 )";
