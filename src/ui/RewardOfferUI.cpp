@@ -61,7 +61,8 @@ void RewardOfferUI::OpenCollection() {
 using namespace layout;
 
 RewardOfferUI* BuildRewardOfferUI(Builder& b, SceneObject* column) {
-  SceneObject* root = b.Node(column, "ShowRewardAdUI", {0.5f, 0}, {0.5f, 0}, {0, 360}, {960, 440});
+  // The coin counter (low in the column) shows inside the panel, between the line and the buttons.
+  SceneObject* root = b.Node(column, "ShowRewardAdUI", {0.5f, 0}, {0.5f, 0}, {0, 300}, {960, 540});
   auto* r = root->AddComponent<RewardOfferUI>();
   r->anim = b.Clips(root, {RewardOfferUI::ShowAnimName, RewardOfferUI::HideAnimName});
   SceneObject* panel = b.Fill(root, "Panel");
@@ -69,8 +70,8 @@ RewardOfferUI* BuildRewardOfferUI(Builder& b, SceneObject* column) {
   GroupOf(*panel).Alpha = 0;
   panel->SetActive(false);
   r->Panel = panel;
-  b.Icon(panel, "Icon", "icon_cube", {0, 1}, {100, -110}, 96, GOLD);
-  SceneObject* text = b.Node(panel, "Text", {0, 1}, {1, 1}, {60, -110}, {-300, 170});
+  b.Icon(panel, "Icon", "icon_cube", {0, 1}, {100, -90}, 96, GOLD);
+  SceneObject* text = b.Node(panel, "Text", {0, 1}, {1, 1}, {60, -90}, {-300, 150});
   b.Text(text, "REWARD_SKIN_OFFER", 44, WHITE, true, engine::TextAlignH::Center, engine::TextAlignV::Middle, true);
   Builder::ButtonStyle no = b.Pill("REWARD_NO_THANKS", false);
   no.labelSize = 40;

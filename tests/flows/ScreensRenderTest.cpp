@@ -19,6 +19,7 @@
 #include "engine/core/Camera.h"
 #include "online/DailyPuzzleManager.h"
 #include "scene/UIBlur.h"
+#include "session/GameManager.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/DailyResultUI.h"
 #include "ui/OptionUI.h"
@@ -30,6 +31,8 @@
 #include "ui/CollectionUI.h"
 #include "ui/GiftUI.h"
 #include "ui/SkinPurchaseUI.h"
+#include "ui/RewardOfferUI.h"
+#include "offers/ShowRewardAdUI.h"
 #include "ui/RoundedImage.h"
 #include "ui/TitleUI.h"
 #include "ui/TitleTextUI.h"
@@ -570,6 +573,68 @@ TEST_F(ScreensRender, TheOptionsScreenIsStillAndTheStageTopIsNot) {
   renderer->Invalidate();
   EXPECT_EQ(drawn(1), 1);
   EXPECT_EQ(renderer->Capture().rgba, still.rgba);
+}
+
+// The same stage in each skin of the collection: each one draws it in colours of its own.
+TEST_F(ScreensRender, EverySkinDressesTheStageItsOwnWay) {
+  auto w = Make(kScreens[0], "EN");
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+  UserData& record = UserData::Instance();
+  std::vector<glm::vec3> looks;
+  std::string previous = record.SelectedSkins.front();
+  for (const StageSkin& skin : w->collection->skins) {
+    SCOPED_TRACE(skin.name);
+    record.UpdatePurchasedSkin(skin.name);
+    record.UpdateSelectedSkin(skin.name, true);
+    if (previous != skin.name) record.UpdateSelectedSkin(previous, false);
+    previous = skin.name;
+    GameManager::Instance->ReloadStage();
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && w->Loaded()->skin->name == skin.name; }, 10));
+    w->Settle(1.5);
+    engine::Picture p = Shot(*w, "skin_" + skin.name);
+    // The average colour of the middle of the screen, where the box stands.
+    glm::dvec3 sum(0);
+    int n = 0;
+    for (int y = p.height / 3; y < p.height * 2 / 3; y += 4)
+      for (int x = p.width / 6; x < p.width * 5 / 6; x += 4) {
+        sum += glm::dvec3(glm::vec3(p.At(x, y)));
+        ++n;
+      }
+    looks.push_back(glm::vec3(sum / double(n)));
+  }
+  for (size_t i = 0; i < looks.size(); ++i)
+    for (size_t j = i + 1; j < looks.size(); ++j) {
+      const glm::vec3 d = glm::abs(looks[i] - looks[j]);
+      EXPECT_GT(d.r + d.g + d.b, 12.0f) << w->collection->skins[i].name << " and " << w->collection->skins[j].name
+                                        << " look alike";
+    }
+}
+
+// The skin offer over a result fits and reads in every language and on every screen.
+TEST_F(ScreensRender, SkinOfferOverTheResultFits) {
+  for (const char* lang : {"EN", "KO", "AR_XA"}) {
+    for (const Screen& s : kScreens) {
+      SCOPED_TRACE(std::string(lang) + " " + s.name);
+      auto w = Make(s, lang);
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+      UserData::Instance().UpdateCoins(600);
+      ShowRewardAdUI::ClearStageCount = 2;  // this clear is the third
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+      ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
+      w->Settle(0.8);
+      w->Solve();
+      auto* offer = dynamic_cast<ui::RewardOfferUI*>(w->main->ShowRewardAd);
+      ASSERT_NE(offer, nullptr);
+      ASSERT_TRUE(w->WaitFor([&] { return ScreensWorld::Tappable(offer->NothxButton); }, 10));
+      w->Settle(0.4);
+      Shot(*w, std::string(lang) + "_" + s.name + "_skin_offer");
+      ExpectText(*w, *renderer, LabelIn(offer->Panel, "Text"), "offer text");
+      ExpectText(*w, *renderer, LabelIn(&offer->ChangeSkinButton->Object(), "Label"), "change skin label");
+      ExpectText(*w, *renderer, LabelIn(&offer->NothxButton->Object(), "Label"), "no thanks label");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "skin offer";
+      w.reset();
+    }
+  }
 }
 
 }  // namespace
