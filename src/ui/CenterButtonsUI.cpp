@@ -8,7 +8,7 @@
 #include "offers/GameAdManager.h"
 #include "online/DailyPuzzleManager.h"
 #include "online/TimeManager.h"
-#include "ui/SharedWidgets.h"
+#include "ui/CommonPopupUI.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"
 

@@ -16,7 +16,8 @@
 #include "support/ServerProcesses.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/DailyResultUI.h"
-#include "ui/SharedWidgets.h"
+#include "ui/CommonPopupUI.h"
+#include "ui/TitleUI.h"
 
 namespace jamgrid::testing {
 namespace {
