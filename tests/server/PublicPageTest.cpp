@@ -5,7 +5,6 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include <regex>
 #include <set>
 
 #include "PublicPage.h"
@@ -71,21 +70,27 @@ TEST(PublicPage, ShowsTheBoardsInABrowserByAliasNeverById) {
   dump.push_back(server.BaseUrl() + "/");
   const std::string dom = RunChromium(dump, scratch);
   ASSERT_NE(dom.find("Jamgrid daily puzzle"), std::string::npos) << dom.substr(0, 2000);
-  const std::smatch today = [&] {
-    std::smatch m;
-    std::regex_search(dom, m, std::regex("<section class=\"today\"[\\s\\S]*?</section>"));
-    return m;
-  }();
-  ASSERT_FALSE(today.empty());
-  const std::string section = today.str();
+  const size_t todayAt = dom.find("<section class=\"today\"");
+  ASSERT_NE(todayAt, std::string::npos);
+  const std::string section = dom.substr(todayAt, dom.find("</section>", todayAt) - todayAt);
   EXPECT_NE(section.find("<b class=\"clears\">3</b>"), std::string::npos) << section;
   EXPECT_NE(section.find("<b class=\"rate\">60%</b>"), std::string::npos) << section;  // 3 of 5 entries
   // (6000 + 8345 + 12000) / 3 = 8781 hundredths.
   EXPECT_NE(section.find("<b class=\"average\">01:27.81</b>"), std::string::npos) << section;
-  const std::regex row("<td class=\"rank\">(\\d+)</td><td class=\"player\">([^<]+)</td><td class=\"time\">([^<]+)</td>");
+  // Each row as "rank alias time", from the cells' text.
+  const auto cell = [&](const std::string& cls, size_t& from) {
+    const std::string open = "<td class=\"" + cls + "\">";
+    const size_t at = section.find(open, from);
+    if (at == std::string::npos) return std::string();
+    const size_t end = section.find("</td>", at);
+    from = end;
+    return section.substr(at + open.size(), end - at - open.size());
+  };
   std::vector<std::string> rows;
-  for (auto it = std::sregex_iterator(section.begin(), section.end(), row); it != std::sregex_iterator(); ++it) {
-    rows.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+  for (size_t from = 0; section.find("<td class=\"rank\">", from) != std::string::npos;) {
+    const std::string rank = cell("rank", from);
+    const std::string player = cell("player", from);
+    rows.push_back(rank + " " + player + " " + cell("time", from));
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"1 " + server::PlayerAlias("device-secret-bbbb") + " 01:00.00",
                                             "2 " + server::PlayerAlias("device-secret-aaaa") + " 01:23.45",

@@ -36,6 +36,13 @@ Json GetJson(httplib::Client& c, const std::string& target) {
   return Json::parse(r->body, nullptr, false);
 }
 
+// prefix + number; "u" + std::to_string(i) makes gcc 12 warn falsely about the temporary.
+std::string Name(const char* prefix, int n) {
+  std::string s = prefix;
+  s += std::to_string(n);
+  return s;
+}
+
 struct RunResult {
   int exitCode;
   std::string out, err;
@@ -142,7 +149,7 @@ TEST(ServerProcess, KillDashNineLosesNoAnsweredPostOnSqlite) {
       posters.emplace_back([&, t] {
         httplib::Client c(server.Host(), server.Port());
         for (int i = 0; i < 1000; ++i) {
-          const std::string user = "t" + std::to_string(t) + "-" + std::to_string(i);
+          const std::string user = Name("t", t) + Name("-", i);
           if (Post(c, LOCAL_KEY, 4, user, 1000 + i) != 200) return;  // the server is gone
           std::lock_guard lock(m);
           answered.push_back(user);
@@ -238,7 +245,7 @@ TEST(ServerProcess, TwoServersOnOneRedisAgreeOnRanks) {
   httplib::Client ca(a.Host(), a.Port()), cb(b.Host(), b.Port());
   for (int i = 0; i < 20; ++i) {
     httplib::Client& c = i % 2 ? ca : cb;
-    ASSERT_EQ(Post(c, LOCAL_KEY, 5, "u" + std::to_string(i), 5000 - (i * 37) % 500), 200);
+    ASSERT_EQ(Post(c, LOCAL_KEY, 5, Name("u", i), 5000 - (i * 37) % 500), 200);
   }
   ASSERT_EQ(Post(ca, LOCAL_KEY, 5, "u3", 1), 200);  // one server improves a score the other took
   const Json rangeA = GetJson(ca, Board(LOCAL_KEY, 5) + "/users?start=1&size=200");

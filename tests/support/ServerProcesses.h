@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -134,16 +133,10 @@ class JamgridServerProcess {
                                      "--data", data, "--access-log", accessLogPath};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     pid = SpawnProcess(argv, scratch.Path() + "/server.out", errorLogPath);
-    const std::regex listening("listening on (https?)://127\\.0\\.0\\.1:([0-9]+)");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (true) {
-      std::smatch m;
       const std::string err = ReadWholeFile(errorLogPath);
-      if (std::regex_search(err, m, listening)) {
-        scheme = m[1];
-        port = std::stoi(m[2]);
-        return;
-      }
+      if (ReadListeningLine(err)) return;
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
         pid = -1;
@@ -191,6 +184,19 @@ class JamgridServerProcess {
   }
 
  private:
+  // "listening on http(s)://127.0.0.1:PORT" from the server's start-up line.
+  bool ReadListeningLine(const std::string& err) {
+    const std::string marker = "listening on ";
+    const size_t at = err.find(marker);
+    if (at == std::string::npos) return false;
+    const size_t colon = err.find("://127.0.0.1:", at);
+    const size_t end = err.find_first_not_of("0123456789", colon + 13);
+    if (colon == std::string::npos || end == std::string::npos || end == colon + 13) return false;
+    scheme = err.substr(at + marker.size(), colon - at - marker.size());
+    port = std::stoi(err.substr(colon + 13, end - colon - 13));
+    return true;
+  }
+
   ScratchDir scratch;
   std::string data, accessLogPath, errorLogPath, scheme = "http";
   pid_t pid = -1;
