@@ -9,10 +9,14 @@
 #include "engine/platform/Platform.h"
 #include "player/CollectionManager.h"
 #include "player/PlayerLog.h"
+#include "player/RecordEntries.h"
 #include "services/AnalyticsManager.h"
 #include "services/PlatformDependent.h"
 
 namespace jamgrid {
+
+using record::CantFindLegacyText;
+using record::ZeroPadded;
 
 namespace {
 
@@ -26,28 +30,9 @@ UserDataEnvironment& PendingEnvironment() {
   return env;
 }
 
-std::string ZeroPadded(int value, int width) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%0*d", width, value);
-  return buf;
-}
 
-const char* CantFindLegacyText = "can't find new stage for legacy stage : ";
 
-// Puts a Challenge move count into the map. A key already held keeps the smaller real clear:
-// entries of 0 (or less) are not clears and never replace one.
-void PutMove(std::map<std::string, int32_t>& moves, const std::string& key, int32_t move) {
-  auto it = moves.find(key);
-  if (it == moves.end()) {
-    moves.emplace(key, move);
-  } else if (move > 0 && (it->second <= 0 || move < it->second)) {
-    it->second = move;
-  }
-}
 
-void DropNonClears(std::map<std::string, int32_t>& moves) {
-  std::erase_if(moves, [](const auto& entry) { return entry.second <= 0; });
-}
 
 template <typename Set>
 std::vector<std::string> ToList(const Set& set) {
@@ -68,15 +53,6 @@ int64_t EpochZoneOffsetSeconds() {
 
 }  // namespace
 
-// One of the two refill clocks: which counter it watches, where its start time lives and how long
-// the counter must stand at zero before one unit is given.
-struct UserData::RefillClock {
-  const char* key;
-  int32_t UserData::*count;
-  LocalTime UserData::*zeroTime;
-  float periodSec;
-  void (UserData::*add)(int);
-};
 
 // ---- instance ----
 
@@ -311,82 +287,6 @@ bool UserData::IsDailyReset(const std::string& key) const {
 }
 void UserData::UseDailyReset(const std::string& key) { prefs->SetInt(DailyResetKey(key), 0); }
 
-// ---- refill clocks ----
-
-const UserData::RefillClock& UserData::HintClock() {
-  static const RefillClock clock{UserData::HintZeroTimeKey, &UserData::HintCount,
-                                           &UserData::HintZeroTime, UserData::HintGiveTimeSec,
-                                           &UserData::AddHintCount};
-  return clock;
-}
-const UserData::RefillClock& UserData::UndoClock() {
-  static const RefillClock clock{UserData::UndoZeroTimeKey, &UserData::UndoCount,
-                                           &UserData::UndoZeroTime, UserData::UndoGiveTimeSec,
-                                           &UserData::AddUndoCount};
-  return clock;
-}
-
-LocalTime UserData::TrustedNow() const { return env.trustedNow(); }
-bool UserData::TrustedSynchronized() const { return env.trustedSynchronized(); }
-
-void UserData::CheckZeroTime(const RefillClock& c) {
-  if (this->*c.count != 0) return;
-  if (TrustedSynchronized()) {
-    const LocalTime now = TrustedNow();
-    prefs->SetString(c.key, FormatDateTime(now));
-    this->*c.zeroTime = now;
-  } else {
-    prefs->SetString(c.key, "");
-    this->*c.zeroTime = LocalTime{};
-  }
-}
-
-void UserData::CheckRefill(const RefillClock& c) {
-  if (this->*c.count != 0 || !TrustedSynchronized()) return;
-  const std::string stored = prefs->GetString(c.key, "");
-  if (stored.empty()) {
-    CheckZeroTime(c);
-    return;
-  }
-  const auto start = ParseDateTime(stored);
-  if (!start) {
-    // Cannot happen with text this class wrote; start the clock afresh rather than never refill.
-    PlayerLog(LogLevel::Error, std::string("refill clock unreadable : ") + c.key + " : " + stored);
-    CheckZeroTime(c);
-    return;
-  }
-  const auto waited = std::chrono::duration<double>(TrustedNow() - *start).count();
-  if (waited >= c.periodSec) (this->*c.add)(1);
-}
-
-void UserData::InitRefill(const RefillClock& c) {
-  if (this->*c.count != 0) {
-    prefs->SetString(c.key, "");
-    return;
-  }
-  const std::string stored = prefs->GetString(c.key, "");
-  if (stored.empty()) {
-    CheckZeroTime(c);
-    return;
-  }
-  if (auto start = ParseDateTime(stored)) this->*c.zeroTime = *start;
-  CheckRefill(c);
-}
-
-void UserData::InitHintTime() { InitRefill(HintClock()); }
-void UserData::InitUndoTime() { InitRefill(UndoClock()); }
-void UserData::CheckHintTime() { CheckZeroTime(HintClock()); }
-void UserData::CheckUndoTime() { CheckZeroTime(UndoClock()); }
-void UserData::CheckRefillHint() { CheckRefill(HintClock()); }
-void UserData::CheckRefillUndo() { CheckRefill(UndoClock()); }
-void UserData::RemoveHintTime() { prefs->SetString(HintZeroTimeKey, ""); }
-void UserData::RemoveUndoTime() { prefs->SetString(UndoZeroTimeKey, ""); }
-
-void UserData::TimeSync() {
-  if (HintCount == 0 && !HasHintZeroTime()) CheckHintTime();
-  if (UndoCount == 0 && !HasUndoZeroTime()) CheckUndoTime();
-}
-
 // ---- catalog and collection ----
 
 const StageManager* UserData::Catalog() const {
@@ -514,235 +414,6 @@ void UserData::FirstInit() {
   analytics.EventAnalytics_UserProperties("num_hints", "inf");
   analytics.EventAnalytics_UserProperties("num_undo", "inf");
   analytics.EventAnalytics_UserProperties("cleared_daily", "0000");
-}
-
-void UserData::InitData() {
-  RewardBox = std::make_unique<jamgrid::RewardBox>(*prefs, env.deviceNow, env.random);
-  if (!Catalog()) {
-    PlayerLog(LogLevel::Error, "player record loaded before the stage catalog; keys kept as stored");
-  }
-
-  const std::string text = saveLoad.Load();
-  if (text.empty()) {
-    FirstInit();
-    return;
-  }
-
-  // Unreadable text is put aside before anything can overwrite it; the record then starts as a new
-  // player's, and the text stays recoverable whatever the game saves later.
-  UserDataSerializer::Result read = UserDataSerializer::Read(text);
-  bool unreadable = false;
-  if (read.outcome == UserDataSerializer::Outcome::UnknownVersion) {
-    PlayerLog(LogLevel::Error, read.reason);
-    KeepAside(text, read.reason);
-    FirstInit();
-    return;
-  }
-  if (read.outcome == UserDataSerializer::Outcome::Corrupted) {
-    KeepAside(text, read.reason);
-    unreadable = true;
-  }
-  const SerializableUserData::V1& d = read.data;
-
-  UndoCount = d.undoCount;
-  HintCount = d.hintCount;
-  RetryCount = d.retryCount;
-  TutorialStep = d.tutorialStep;
-  TotalStar = 0;
-  bool translated = false;
-  const StageManager* catalog = Catalog();
-
-  ChallengeMove.clear();
-  if (d.challenge_moves) {
-    for (const auto& [k, m] : *d.challenge_moves) {
-      if (IsCatalogKey(k)) {
-        PutMove(ChallengeMove, k, m);
-      } else if (IsLegacyKey(k)) {
-        if (auto n = TranslateLegacy(k)) {
-          const int s = catalog->GetLegacyStar(k, m);
-          if (s > 0) {
-            PutMove(ChallengeMove, *n,
-                    StageManager::GetMinMoveForStar(s, catalog->GetBestMove(*n)));
-            translated = true;
-          }
-        }
-      }
-    }
-  }
-
-  // Each progress list: current keys as they are, legacy keys through their translation, any
-  // other key dropped. `keep` says whether a (translated) key belongs in the target set.
-  auto readList = [&](const std::optional<std::vector<std::string>>& list, std::set<std::string>& into,
-                      const auto& keep) {
-    into.clear();
-    if (!list) return;
-    for (const std::string& k : *list) {
-      if (IsCatalogKey(k)) {
-        if (keep(k)) into.insert(k);
-      } else if (IsLegacyKey(k)) {
-        const std::string n = StageManager::newKeyFromLegacyKey(k);
-        if (!keep(n)) continue;
-        if (IsCatalogKey(n)) {
-          into.insert(n);
-          translated = true;
-        } else {
-          PlayerLog(LogLevel::Error, CantFindLegacyText + n);
-        }
-      }
-    }
-  };
-  auto always = [](const std::string&) { return true; };
-  auto notChallenge = [&](const std::string& k) { return ChallengeMove.count(k) == 0; };
-  auto notCleared = [&](const std::string& k) {
-    return ChallengeMove.count(k) == 0 && BasicClear.count(k) == 0;
-  };
-
-  readList(d.basic_clears, BasicClear, notChallenge);
-  readList(d.basic_and_challenge_clears, BasicAndChallengeClear, always);
-  DropNonClears(ChallengeMove);
-  readList(d.played_stages, PlayedStagesChallenge, notChallenge);
-  readList(d.played_stages_basic, PlayedStagesBasic, notCleared);
-  RecountStars();
-
-  Coin = d.coin;
-  PurchasedSkins = d.purchasedSkins ? *d.purchasedSkins : DefaultSkinList();
-  SelectedSkins = d.selectedSkins ? *d.selectedSkins : DefaultSkinList();
-  if (d.timestamp == 0) {
-    Coin = TotalClear() * CoinsPerClearOfOldRecord;
-    // A record rebuilt from unreadable text must not look newer than the cloud copy, or the merge
-    // would keep its empty coins and skins over the player's real ones.
-    Timestamp = unreadable ? 0 : GetTimestamp();
-  } else {
-    Timestamp = d.timestamp;
-  }
-
-  ShowStageAds.clear();
-  DailyPuzzleClears.clear();
-  if (d.show_stage_ads) ShowStageAds.insert(d.show_stage_ads->begin(), d.show_stage_ads->end());
-  if (d.daily_puzzle_clears) {
-    DailyPuzzleClears.insert(d.daily_puzzle_clears->begin(), d.daily_puzzle_clears->end());
-  }
-
-  InitHintTime();
-  InitUndoTime();
-
-  FirstDailyState = static_cast<jamgrid::FirstDailyState>(d.firstDailyState);
-  if (FirstDailyState == jamgrid::FirstDailyState::Undefined) ReportFirstDaily();
-
-  if (translated) SaveData();
-}
-
-void UserData::MergeData(const std::string& data) {
-  if (data.empty()) return;
-  const int d0 = DailyPuzzleClearCount();
-
-  const int version = UserDataSerializer::GetUserDataVersion(data);
-  SerializableUserData::V1 cloud;
-  try {
-    cloud = SerializableUserData::FromJson(data, version == static_cast<int>(UserDataVersion::V2));
-  } catch (const std::exception& e) {
-    PlayerLog(LogLevel::Error, std::string("cloud user data corrupted : ") + e.what());
-    KeepAside(data, std::string("cloud copy unreadable : ") + e.what());
-    return;
-  }
-  if (version != static_cast<int>(UserDataVersion::V1) &&
-      version != static_cast<int>(UserDataVersion::V2)) {
-    // Read with the known layout all the same (a merge only adds); the text is kept for the
-    // version that understands it, since the save below replaces the cloud copy.
-    KeepAside(data, "cloud copy of unknown version " + std::to_string(version));
-  }
-
-  auto& analytics = AnalyticsManager::Instance();
-  TutorialStep = std::max(TutorialStep, cloud.tutorialStep);
-  if (cloud.hintCount > HintCount) {
-    HintCount = cloud.hintCount;
-    analytics.EventAnalytics_UserProperties("num_hints", "inf");
-  }
-  if (cloud.undoCount > UndoCount) {
-    UndoCount = cloud.undoCount;
-    analytics.EventAnalytics_UserProperties("num_undo", "inf");
-  }
-  RetryCount = std::max(RetryCount, cloud.retryCount);
-
-  auto unionInto = [&](const std::optional<std::vector<std::string>>& list,
-                       std::set<std::string>& into) {
-    if (!list) return;
-    for (const std::string& k : *list) {
-      if (IsCatalogKey(k)) {
-        into.insert(k);
-      } else if (IsLegacyKey(k)) {
-        const std::string n = StageManager::newKeyFromLegacyKey(k);
-        if (into.count(n)) continue;
-        if (IsCatalogKey(n)) {
-          into.insert(n);
-        } else {
-          PlayerLog(LogLevel::Error, CantFindLegacyText + n);
-        }
-      }
-    }
-  };
-  unionInto(cloud.played_stages_basic, PlayedStagesBasic);
-  unionInto(cloud.played_stages, PlayedStagesChallenge);
-  unionInto(cloud.basic_clears, BasicClear);
-  unionInto(cloud.basic_and_challenge_clears, BasicAndChallengeClear);
-
-  const StageManager* catalog = Catalog();
-  if (cloud.challenge_moves) {
-    for (const auto& [k, m] : *cloud.challenge_moves) {
-      if (ChallengeMove.count(k) || IsCatalogKey(k)) {
-        PutMove(ChallengeMove, k, m);
-      } else if (IsLegacyKey(k)) {
-        if (auto n = TranslateLegacy(k)) {
-          const int s = catalog->GetLegacyStar(k, m);
-          if (s > 0) {
-            PutMove(ChallengeMove, *n,
-                    StageManager::GetMinMoveForStar(s, catalog->GetBestMove(*n)));
-          }
-        }
-      }
-    }
-  }
-
-  DropNonClears(ChallengeMove);
-  for (auto it = BasicClear.begin(); it != BasicClear.end();) {
-    if (ChallengeMove.count(*it)) {
-      BasicAndChallengeClear.insert(*it);
-      it = BasicClear.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  std::erase_if(PlayedStagesChallenge, [&](const std::string& k) { return ChallengeMove.count(k) > 0; });
-  std::erase_if(PlayedStagesBasic, [&](const std::string& k) {
-    return ChallengeMove.count(k) > 0 || BasicClear.count(k) > 0;
-  });
-
-  if (cloud.show_stage_ads) ShowStageAds.insert(cloud.show_stage_ads->begin(), cloud.show_stage_ads->end());
-  if (cloud.daily_puzzle_clears) {
-    DailyPuzzleClears.insert(cloud.daily_puzzle_clears->begin(), cloud.daily_puzzle_clears->end());
-  }
-  RecountStars();
-  if (DailyPuzzleClearCount() > d0) {
-    analytics.EventAnalytics_UserProperties("cleared_daily", ZeroPadded(DailyPuzzleClearCount(), 4));
-  }
-
-  const auto cloudFirstDaily = static_cast<jamgrid::FirstDailyState>(cloud.firstDailyState);
-  if (cloudFirstDaily != FirstDailyState && FirstDailyState == jamgrid::FirstDailyState::Not_Shown) {
-    FirstDailyState = cloudFirstDaily;
-    ReportFirstDaily();
-  }
-
-  if (Timestamp < cloud.timestamp) {
-    Coin = cloud.coin;
-    SelectedSkins = cloud.selectedSkins ? *cloud.selectedSkins : DefaultSkinList();
-    PurchasedSkins = cloud.purchasedSkins ? *cloud.purchasedSkins : DefaultSkinList();
-    ResetCollectionSkins();
-  } else if (cloud.timestamp == 0) {
-    Coin = TotalClear() * CoinsPerClearOfOldRecord;
-  }
-
-  Timestamp = GetTimestamp();
-  SaveData();
 }
 
 }  // namespace jamgrid
