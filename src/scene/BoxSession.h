@@ -17,6 +17,9 @@ class BoxSession : public engine::Component {
  public:
   // Box-space length of one cell.
   static constexpr float BlockScale = 0.2f;
+  // Where the box stands and how large while it is played (the camera fits it there).
+  static constexpr float PlayScale = 0.95f;
+  static constexpr glm::vec3 PlayPosition{0, 0.03f, 0};
   // Extra drag allowed beyond the free cells, in cells, on each side (applied twice).
   static constexpr float blockMargin = 0.05f;
   // Speed of the last drag step; wall hits and knocks read it for ripple and sound strength.

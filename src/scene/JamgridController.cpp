@@ -115,6 +115,25 @@ void JamgridController::Release() {
   }
 }
 
+float BoxFitDistance(const engine::Camera& camera, const glm::quat& rotation, Int3 size, float aspect) {
+  const auto& t = camera.Object().GetTransform();
+  const glm::vec3 f = t.Forward(), r = t.Right(), u = t.Up();
+  // A little inside the edges, so nothing touches them.
+  const float tanV = std::tan(camera.FieldOfView * 0.017453292f / 2) * 0.94f;
+  const float tanH = tanV * aspect;
+  const glm::vec3 half = glm::vec3(float(size.x), float(size.y), float(size.z)) * 0.5f + glm::vec3(0.5f);
+  float need = 0;
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 corner((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
+    const glm::vec3 p = BoxSession::PlayPosition + rotation * (corner * BoxSession::BlockScale * BoxSession::PlayScale);
+    // The camera looks at the origin from -f × D: the point lies D + p·f in front of it.
+    const float depthBeyond = glm::dot(p, f);
+    need = std::max(need, std::abs(glm::dot(p, r)) / tanH - depthBeyond);
+    need = std::max(need, std::abs(glm::dot(p, u)) / tanV - depthBeyond);
+  }
+  return need;
+}
+
 void JamgridController::CheckScreenRatio() {
   const auto& screen = GetEngine().GetScreen();
   int w = screen.Width, h = screen.Height;
@@ -130,6 +149,9 @@ void JamgridController::CheckScreenRatio() {
       D = std::sqrt(float(s.x * s.x + s.y * s.y + s.z * s.z)) * BoxSession::BlockScale / 0.74f / fov;
     }
     if (s.y > s.x && s.y > s.z) D *= 1.2f;
+    // That estimate can cut the box's corners and the goal's glow off at the sides of a narrow
+    // window: go back as far as it takes to show the box, grown by half a cell for the glow.
+    if (game) D = std::max(D, BoxFitDistance(*cc->Cam(), game->GetRotation(), s, float(w) / float(h)));
     cc->SetDistance(D);
   }
   if (background) background->ResetTransform();

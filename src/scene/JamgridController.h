@@ -3,6 +3,7 @@
 // its own axis, or turn the whole box. Also keeps the camera distance fitted to the screen shape
 // and the box size. Abstract; each variant removes itself at creation unless it fits the platform.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/physics/Physics.h"
@@ -17,6 +18,10 @@ namespace jamgrid {
 class BoxSession;
 class CameraController;
 class Background;
+
+// The camera distance at which the box (grown by half a cell on every side, for the goal's glow),
+// played at `rotation`, lies wholly inside the camera's view on a screen of that aspect (w / h).
+float BoxFitDistance(const engine::Camera& camera, const glm::quat& rotation, Int3 size, float aspect);
 
 class JamgridController : public engine::Component {
  public:

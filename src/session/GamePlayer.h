@@ -50,9 +50,9 @@ class GamePlayer : public BoxSession {
 
   static constexpr int hintShineTimeCut = 15;
   static constexpr float BeforePlayScale = 0.6f;
-  static constexpr float PlayScale = 0.95f;
+  using BoxSession::PlayScale;
   static constexpr glm::vec3 BeforePlayPosition{0, 0.12f, 0};
-  static constexpr glm::vec3 PlayPosition{0, 0.03f, 0};
+  using BoxSession::PlayPosition;
   static constexpr int StepDragStageIdx = 0;
   static constexpr int StepCamearStageIdx = 1;
   static constexpr const char* FintSolutionStrKey = "HINT_FIND_SOLUTION";

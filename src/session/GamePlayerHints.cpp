@@ -78,14 +78,20 @@ void GamePlayer::TutorialHint() {
   StageData board = CurrentStateStageData(true);
   SolveResult result = StageSolver::SolveStage(board);
   int len = int(result.solution.size());
-  if (hintState && len > 0 && len < hintStep) {
+  // The events count the camera stage's moves; later tutorial stages are not part of that count.
+  const bool cameraStage = stageInfo && stageInfo->StageIdx == StepCamearStageIdx;
+  if (cameraStage && hintState && len > 0 && len < hintStep) {
     char name[64];
     std::snprintf(name, sizeof name, "tutorial:stage_002:stage_%03d", 4 - len);
     PlayAnalytics::Instance().DesignEvent(name);
     hintStep = len;
   }
+  const bool target = !result.solution.empty() && result.solution.front().index >= 0 &&
+                      result.solution.front().index < int(board.blocks.size()) &&
+                      board.blocks[size_t(result.solution.front().index)].isTarget;
   hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(std::move(result)), 10);
   MakeHintObj();
+  if (TutorialUI* t = FindTutorialUI()) t->SetHintedTarget(target);
 }
 
 void GamePlayer::HintMove(const Move&) {

@@ -64,6 +64,10 @@ class TutorialUI : public engine::Component {
   virtual void HideAll() {}
   virtual void ShowStepDrag() {}
   virtual void ShowStepCamera() {}
+  virtual void ShowStepBlockMove() {}
+  // The tutorial hint now points at the target block (its text then asks to bring it to the goal)
+  // or at a block in its way.
+  virtual void SetHintedTarget(bool /*target*/) {}
 };
 
 }  // namespace jamgrid

@@ -19,9 +19,12 @@ void TutorialRule::Started(GamePlayer&, const StageInfo& info, bool fresh) {
 
 void TutorialRule::ZoomedIn(GamePlayer& play, const StageInfo& info) {
   TutorialUI* t = play.FindTutorialUI();
+  // Past the lessons of dragging and turning, a tutorial stage is guided from its first move.
+  if (info.StageIdx > GamePlayer::StepCamearStageIdx) play.TutorialHint();
   if (!t) return;
   if (info.StageIdx == GamePlayer::StepDragStageIdx) t->ShowStepDrag();
   if (info.StageIdx == GamePlayer::StepCamearStageIdx) t->ShowStepCamera();
+  if (info.StageIdx > GamePlayer::StepCamearStageIdx) t->ShowStepBlockMove();
 }
 
 void TutorialRule::Record(GamePlayer&, StageClear& clear) {

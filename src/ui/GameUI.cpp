@@ -281,8 +281,22 @@ void TutorialUI::HideStepCamera() {
 
 void TutorialUI::ShowStepBlockMove() {
   if (!StepBlockMove) return;
+  ApplyBlockMoveText();
   StepBlockMove->SetActive(true);
   if (StepBlockMoveAnimation) StepBlockMoveAnimation->Play("Tutorial3_Show");
+}
+
+void TutorialUI::SetHintedTarget(bool target) {
+  hintedTarget = target;
+  ApplyBlockMoveText();
+}
+
+void TutorialUI::ApplyBlockMoveText() {
+  // "Move the glowing block to clear the way" is wrong once the way is clear and the glowing block
+  // is the pink one: then it asks for the pink block into the goal.
+  engine::SceneObject* text = StepBlockMove ? StepBlockMove->FindChild("Text") : nullptr;
+  if (auto* l = text ? text->GetComponent<UITextLanguage>() : nullptr)
+    l->SetKey(hintedTarget ? "TUTORIAL_DRAG" : "TUTORIAL_BLOCK_MOVE");
 }
 
 void TutorialUI::HideAll() {

@@ -127,7 +127,12 @@ class TutorialUI : public jamgrid::TutorialUI {
   void HideAll() override;
   void ShowStepDrag() override;
   void ShowStepCamera() override;
-  void ShowStepBlockMove();
+  void ShowStepBlockMove() override;
+  void SetHintedTarget(bool target) override;
+
+ private:
+  void ApplyBlockMoveText();
+  bool hintedTarget = false;
 };
 
 }  // namespace jamgrid::ui

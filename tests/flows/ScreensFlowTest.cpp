@@ -9,6 +9,9 @@
 #include "ui/ResultUI.h"
 #include "ui/SelectPuzzleUI.h"
 #include "ui/LeftRightUI.h"
+#include "scene/Wall.h"
+#include "engine/core/Camera.h"
+#include "scene/BoxSession.h"
 #include "ui/RoundedImage.h"
 #include "i18n/Language.h"
 #include "model/StageSolver.h"
@@ -492,6 +495,12 @@ TEST(ScreensFlow, ALongThemeListScrollsByDragAndTheLastThemeOpensInView) {
   ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "Set12_1"; }, 8)) << LoadedName(w);
 }
 
+engine::Label* LabelIn(engine::SceneObject* root, const std::string& name) {
+  for (engine::Label* l : root->GetComponentsInChildren<engine::Label>(true))
+    if (l->Object().Name() == name) return l;
+  return nullptr;
+}
+
 // Turns the mouse wheel over the stage list until the rectangle lies inside the list's view.
 bool WheelIntoView(ScreensWorld& w, const std::function<engine::Rect()>& rect) {
   ui::SelectPuzzleUI* s = w.main->SelectPuzzle;
@@ -550,6 +559,65 @@ TEST(ScreensFlow, EveryShippedThemeShowsAllItsStagesInBothModes) {
         EXPECT_TRUE(Inside(&hit->Object(), &item->Object())) << "stage " << idx + 1 << " is covered by " << hit->Object().Name();
       }
     }
+  }
+}
+
+// The last tutorial stage guides from its first move, and the camera shows its whole box and the
+// goal at every window shape, from a narrow phone to a wide desktop.
+TEST(ScreensFlow, TheLastTutorialStageIsGuidedAndItsBoxAndGoalStayInView) {
+  const glm::ivec2 sizes[] = {{720, 1280}, {1080, 2340}, {480, 800}, {300, 1000}, {600, 600},
+                              {1280, 720}, {1920, 1080}, {2400, 600}, {64, 64}};
+  for (glm::ivec2 size : sizes) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    ScreensOptions o;
+    o.width = size.x;
+    o.height = size.y;
+    o.shippedStages = true;
+    o.tutorialStep = 2;
+    ScreensWorld w(o);
+    ASSERT_TRUE(w.WaitFor([&] { return w.Loaded() && w.Game().IsBeforePlay(); }, 10));
+    ASSERT_EQ(w.Loaded()->mode, GameMode::Tutorial);
+    ASSERT_EQ(w.Loaded()->StageIdx, 2);
+    w.Settle(1.0);
+    ASSERT_TRUE(w.Game().Play());
+    ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }));
+    w.Settle(1.5);
+    EXPECT_TRUE(w.Game().IsHintNow()) << "the stage starts with a hint";
+    EXPECT_TRUE(w.main->Tutorial->StepBlockMove->ActiveSelf()) << "and says which block to move";
+
+    engine::SceneObject* box = w.Game().StageParent();
+    auto* wall = box ? box->GetComponentInChildren<Wall>(true) : nullptr;
+    ASSERT_NE(wall, nullptr);
+    const glm::mat4 toWorld = box->GetTransform().WorldMatrix();
+    const Int3 s = w.Game().Size();
+    const glm::vec3 half = glm::vec3(float(s.x), float(s.y), float(s.z)) * (BoxSession::BlockScale / 2);
+    std::vector<glm::vec3> points{wall->GoalCenter()};
+    for (int i = 0; i < 8; ++i)
+      points.push_back({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
+    std::vector<glm::vec3> world;
+    for (const glm::vec3& p : points) world.push_back(glm::vec3(toWorld * glm::vec4(p, 1)));
+    // The goal's glow and its sparks reach about three quarters of a cell around its centre.
+    const auto& camera = engine::Camera::Main(w.H().GetScene())->Object().GetTransform();
+    const float reach = 0.75f * BoxSession::BlockScale * box->GetTransform().LocalScale().x;
+    for (glm::vec3 d : {camera.Right(), -camera.Right(), camera.Up(), -camera.Up()}) world.push_back(world[0] + d * reach);
+    for (size_t i = 0; i < world.size(); ++i) {
+      const glm::vec2 p = w.ScreenOf(world[i]);
+      const std::string what = i == 0 ? "the goal" : i < 9 ? "box corner " + std::to_string(i) : "the goal's glow";
+      EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x <= size.x && p.y <= size.y) << what << " at " << p.x << ", " << p.y;
+    }
+    if (size != glm::ivec2(720, 1280)) continue;
+    // Played along the stored way: once only the pink block is left to move, the text says so.
+    engine::Label* text = LabelIn(w.main->Tutorial->StepBlockMove, "Text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), w.language->GetText("TUTORIAL_BLOCK_MOVE"));
+    const std::vector<Move> way = w.Loaded()->stage.solution;
+    ASSERT_GE(way.size(), 2u);
+    for (size_t m = 0; m + 1 < way.size(); ++m) {
+      w.DragBlock(way[m].index, float(way[m].delta));
+      w.Settle(0.5);
+    }
+    ASSERT_EQ(w.Game().MoveCount(), int(way.size()) - 1);
+    EXPECT_EQ(text->Text(), w.language->GetText("TUTORIAL_DRAG")) << "the pink block is the one to move now";
   }
 }
 

@@ -310,16 +310,21 @@ TEST(ScreenFit, TallBoxesGetMoreRoomAndARotationRefitsOnce) {
     engine::SceneObject* camObj = h.GetScene().CreateObject("Main Camera");
     camObj->SetTag("MainCamera");
     auto* cam = camObj->AddComponent<engine::Camera>();
+    cam->FieldOfView = 30;
     auto* cc = camObj->AddComponent<CameraController>();
     h.GetScene().CreateObject("Controller")->AddComponent<JamgridController_Mouse>();
     h.Step(2);
     float fov = cam->FieldOfView * 0.017453292f;
     float floor = std::sqrt(float(c.size.x * c.size.x + c.size.z * c.size.z)) * 0.2f / fov * 1920 / 1080;
-    EXPECT_NEAR(cc->distFromCenter, floor * (c.taller ? 1.2f : 1.0f), 1e-4f);
+    // The estimate, or further back when the box would not show whole at that distance.
+    const glm::quat turn = session->GetRotation();
+    EXPECT_NEAR(cc->distFromCenter, std::max(floor * (c.taller ? 1.2f : 1.0f), BoxFitDistance(*cam, turn, c.size, 1080.0f / 1920)),
+                1e-4f);
     h.GetEngine().GetScreen().Resize(1920, 1080);
     h.Step();
     float full = std::sqrt(float(c.size.x * c.size.x + c.size.y * c.size.y + c.size.z * c.size.z)) * 0.2f / 0.74f / fov;
-    EXPECT_NEAR(cc->targetDist, full * (c.taller ? 1.2f : 1.0f), 1e-4f);
+    EXPECT_NEAR(cc->targetDist, std::max(full * (c.taller ? 1.2f : 1.0f), BoxFitDistance(*cam, turn, c.size, 1920.0f / 1080)),
+                1e-4f);
     JamgridController::forcePlatformMobile = -1;
   }
 }
