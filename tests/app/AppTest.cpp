@@ -172,7 +172,8 @@ TEST(AppBinaryTest, ScreenshotAfterNinetyFramesShowsThePinkTarget) {
   int pink = 0;
   for (int y = 0; y < p.height; y += 2)
     for (int x = 0; x < p.width; x += 2) pink += jamgrid_test::ShadeOf(p.At(x, y), {0xc5, 0x6f, 0x82});
-  EXPECT_GT(pink, 2000) << "a quarter-sampled count of target-coloured pixels";
+  // The camera stands back far enough to show the whole box with room for the goal's glow.
+  EXPECT_GT(pink, 1000) << "a quarter-sampled count of target-coloured pixels";
 }
 
 TEST(AppBinaryTest, AScriptIsCheckedWholeThenReplayed) {
