@@ -256,6 +256,25 @@ TEST(ServerProcess, TwoServersOnOneRedisAgreeOnRanks) {
   EXPECT_EQ(GetJson(ca, Board(LOCAL_KEY, 5) + "/user-count"), GetJson(cb, Board(LOCAL_KEY, 5) + "/user-count"));
 }
 
+TEST(ServerProcess, ALostStoreIsAFailureNeverASuccess) {
+  if (!RedisServerProcess::Available()) GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it)";
+  RedisServerProcess redis;
+  JamgridServerProcess server({"--store", redis.Url(), "--rate-limit", "0"});
+  httplib::Client c(server.Host(), server.Port());
+  ASSERT_EQ(Post(c, LOCAL_KEY, 6, "p", 10), 200);
+  EXPECT_EQ(c.Get("/healthz")->status, 200);
+  redis.Stop();
+  EXPECT_EQ(c.Get("/healthz")->status, 503);
+  const auto post = c.Post((Board(LOCAL_KEY, 6) + "/users/q/score").c_str(), "{\"score\":5,\"transactionId\": 0}",
+                           "application/json");
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->status, 503);
+  EXPECT_EQ(Json::parse(post->body)["header"]["isSuccessful"], false);
+  const Json rank = GetJson(c, Board(LOCAL_KEY, 6) + "/users?userId=p");
+  EXPECT_EQ(rank["header"]["isSuccessful"], false);
+  EXPECT_EQ(c.Get("/")->status, 503);
+}
+
 TEST(ServerProcess, UnreachableRedisIsReportedAtStart) {
   const int port = FreeLoopbackPort();
   const RunResult r = RunServer({"--listen", "127.0.0.1:0", "--store", "redis://:secretpw@127.0.0.1:" +

@@ -235,6 +235,17 @@ class RedisServerProcess {
   int Port() const { return port; }
   std::string Url(int db = 0) const { return "redis://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(db); }
 
+  // Stops it now (the destructor does too), e.g. to see a store go away under a running server.
+  void Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (WaitForExit(pid, std::chrono::seconds(10)) == -1) {
+      kill(pid, SIGKILL);
+      WaitForExit(pid, std::chrono::seconds(10));
+    }
+    pid = -1;
+  }
+
  private:
   bool Ping() const {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -255,16 +266,6 @@ class RedisServerProcess {
     close(fd);
     return ok;
   }
-  void Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    if (WaitForExit(pid, std::chrono::seconds(10)) == -1) {
-      kill(pid, SIGKILL);
-      WaitForExit(pid, std::chrono::seconds(10));
-    }
-    pid = -1;
-  }
-
   ScratchDir scratch;
   pid_t pid = -1;
   int port = 0;
