@@ -48,6 +48,7 @@ std::optional<AppOptions> ParseAppOptions(int argc, const char* const* argv, std
       if (!value(v)) return fail("--size needs a value such as 720x1280");
       if (!ParseSize(v, o.Width, o.Height) || o.Width < 64 || o.Height < 64 || o.Width > 16384 || o.Height > 16384)
         return fail("--size \"" + v + "\" is not a size WIDTHxHEIGHT between 64 and 16384, such as 720x1280");
+      o.SizeGiven = true;
     } else if (arg == "--frames") {
       if (!value(v) || !ParseInt(v, o.Frames) || o.Frames < 1)
         return fail("--frames needs a whole number of frames of at least 1");

@@ -10,6 +10,7 @@ namespace jamgrid {
 struct AppOptions {
   int Width = 720;
   int Height = 1280;
+  bool SizeGiven = false;   // --size was given: it wins over the size the window was left at
   bool Fullscreen = false;
   bool Headless = false;
   int Frames = 0;           // 0: run until the window closes (headless: a fixed default)

@@ -12,6 +12,7 @@
 #include "app/PacedLoop.h"
 #include "app/PlayScript.h"
 #include "app/Settings.h"
+#include "app/WindowManners.h"
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -189,9 +190,18 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   wo.Height = options.Height;
   wo.Fullscreen = options.Fullscreen;
   wo.VSync = !FixedFrames(options);
+  // A played window comes back where it was left; a fixed-length run keeps exactly its --size.
+  if (!FixedFrames(options)) ApplyRememberedPlacement(wo, options.SizeGiven, options.Fullscreen);
   std::string error;
   std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Create(wo, &error);
   if (!window) return Fail(error);
+  SetGameIcon(*window);
+  {
+    const glm::ivec2 ws = window->WindowSize(), ds = window->DrawableSize();
+    engine::Log::Info("window " + std::to_string(ws.x) + "x" + std::to_string(ws.y) +
+                      (ds != ws ? " (" + std::to_string(ds.x) + "x" + std::to_string(ds.y) + " pixels)" : "") +
+                      (window->IsFullscreen() ? ", full screen" : ""));
+  }
   engine::Log::Info("drawing with " + window->RendererName());
 
   const glm::ivec2 drawable = window->DrawableSize();
@@ -229,6 +239,8 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
       if (!options.StageFile.empty() && e.GetInput().GetKeyDown(engine::Key::Escape)) e.RequestQuit();
     };
     RunPacedLoop(eng, *window, renderer, hooks);
+    // Closing the window and quitting from the menu both end here.
+    RememberPlacement(*window);
     return 0;
   }
 

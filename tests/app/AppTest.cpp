@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include <atomic>
 #include <thread>
@@ -265,4 +266,36 @@ TEST(AppBinaryTest, TheWindowTakesTheDisplaysDensity) {
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("display density " + std::to_string(static_cast<int>(dpi + 0.5f)) + " dpi"), std::string::npos)
       << out;
+}
+
+TEST(AppBinaryTest, TheWindowComesBackWhereItWasLeftAndClosingItSaves) {
+  REQUIRE_GL();
+  TempDir dir;
+  const std::string env = "XDG_CONFIG_HOME=" + (dir.Path / "config").string() +
+                          " XDG_DATA_HOME=" + (dir.Path / "data").string() + " SDL_AUDIODRIVER=dummy";
+  const std::string log = (dir.Path / "run.log").string();
+  // Played (no --frames): the game runs until the window is closed. SIGTERM reaches it as the
+  // desktop's close request; it is sent once the frame loop runs.
+  auto playThenClose = [&](const std::string& args) {
+    const std::string run = env + " " + std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + log +
+                            " 2>&1 & pid=$!; for i in $(seq 600); do grep -q \"frames at\" " + log +
+                            " && break; sleep 0.1; done; kill -TERM $pid; wait $pid";
+    const int rc = std::system(run.c_str());
+    std::ifstream in(log);
+    return std::make_pair(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string{std::istreambuf_iterator<char>(in), {}});
+  };
+  auto [status, out] = playThenClose("--size 400x700");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("window 400x700"), std::string::npos) << out;
+  EXPECT_EQ(out.find("no window icon"), std::string::npos) << out;
+  const std::filesystem::path kept = dir.Path / "config" / "jamgrid" / "window.json";
+  ASSERT_TRUE(std::filesystem::exists(kept)) << out;
+  std::ifstream in(kept);
+  const std::string json{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(json.find("\"width\": 400"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"height\": 700"), std::string::npos) << json;
+
+  std::tie(status, out) = playThenClose("");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("window 400x700"), std::string::npos) << "the size it was left at\n" << out;
 }

@@ -90,3 +90,33 @@ TEST(SdlInputTest, MouseTouchKeysAndWindowEventsBecomeEngineEvents) {
   EXPECT_EQ(out[0].EventType, InputEvent::Type::AppPause);
   EXPECT_EQ(out[1].EventType, InputEvent::Type::Quit);
 }
+
+TEST(SdlInputTest, F11AndAltEnterToggleFullScreenAndNeverReachTheGame) {
+  REQUIRE_GL();
+  SdlWindow& window = *jamgrid_test::GlContext::Shared().Window;
+  SdlInput input(window);
+  std::vector<InputEvent> out;
+  input.PollEvents(out);  // whatever the window had queued
+  auto press = [](SDL_Keycode key, Uint16 mod) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.keysym.sym = key;
+      e.key.keysym.mod = mod;
+      SDL_PushEvent(&e);
+    }
+  };
+  const bool before = window.IsFullscreen();
+  press(SDLK_F11, KMOD_NONE);
+  out.clear();
+  input.PollEvents(out);
+  EXPECT_EQ(window.IsFullscreen(), !before);
+  press(SDLK_RETURN, KMOD_LALT);
+  press(SDLK_RETURN, KMOD_NONE);  // a plain Enter is the game's
+  out.clear();
+  input.PollEvents(out);
+  EXPECT_EQ(window.IsFullscreen(), before) << "Alt+Enter turned it back";
+  int enters = 0;
+  for (const InputEvent& e : out) enters += e.EventType == InputEvent::Type::KeyDown && e.KeyCode == Key::Enter;
+  EXPECT_EQ(enters, 1);
+}

@@ -121,7 +121,8 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) const
 
 void SdlInput::PollEvents(std::vector<InputEvent>& out) {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) Translate(e, out);
+  while (SDL_PollEvent(&e))
+    if (!window.HandleEvent(e)) Translate(e, out);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // Feeds the engine's input seam from SDL events: mouse, touch fingers, keys (Escape and the phone's
-// back key as Escape, arrows), window resizes, app pause/resume and quit.
+// back key as Escape, arrows), window resizes, app pause/resume and quit. The window's own keys
+// (F11, Alt+Enter: full screen) are the window's and never reach the game.
 #include <vector>
 
 #include "engine/core/Input.h"

@@ -26,6 +26,10 @@ bool TryContext(SDL_Window* window, bool gles, void** context) {
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::string* error) {
+  // On high-density displays draw at the display's own pixels: where the desktop scales windows
+  // (Windows), a window that does not say it is aware of that gets a stretched, blurred picture.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) {
       *error = std::string("cannot open a window (") + SDL_GetError() + "): ";
@@ -51,8 +55,23 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  w->window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.Width, options.Height, flags);
+  int x = options.HasPosition ? options.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  int y = options.HasPosition ? options.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  int width = options.Width, height = options.Height;
+  if (!options.Hidden && (options.HasPosition || options.FitToDisplay)) {
+    const std::vector<WindowRect> displays = UsableDisplays();
+    const WindowRect placed = PlaceWindow({options.X, options.Y, width, height}, options.HasPosition, displays);
+    if (options.FitToDisplay) {
+      width = placed.Width;
+      height = placed.Height;
+    }
+    if (options.HasPosition && !displays.empty()) {
+      x = placed.X;
+      y = placed.Y;
+    }
+  }
+  if (options.Maximized && !options.Hidden) flags |= SDL_WINDOW_MAXIMIZED;
+  w->window = SDL_CreateWindow(options.Title.c_str(), x, y, width, height, flags);
   if (!w->window) {
     if (error) *error = std::string("cannot create the window: ") + SDL_GetError() + "; " + INSTALL_HINT;
     return nullptr;
@@ -72,6 +91,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
                         std::to_string(epoxy_gl_version() % 10) + ", 3.3 is needed; " + INSTALL_HINT;
     return nullptr;
   }
+  w->normal = {x, y, width, height};
+  if (!options.Fullscreen && !options.Maximized) w->NoteNormal();
   if (options.VSync) {
     w->vsync = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
   } else {
@@ -102,6 +123,70 @@ glm::ivec2 SdlWindow::WindowSize() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   return {w, h};
+}
+
+void SdlWindow::NoteNormal() {
+  const Uint32 f = SDL_GetWindowFlags(window);
+  if (f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+  WindowRect r;
+  SDL_GetWindowPosition(window, &r.X, &r.Y);
+  SDL_GetWindowSize(window, &r.Width, &r.Height);
+  if (r.Width > 0 && r.Height > 0) normal = r;
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+  if (on == IsFullscreen()) return;
+  if (on) NoteNormal();
+  SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool SdlWindow::IsFullscreen() const {
+  return (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+WindowPlacement SdlWindow::Placement() const {
+  WindowPlacement p;
+  p.Normal = normal;
+  p.Fullscreen = IsFullscreen();
+  p.Maximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+  return p;
+}
+
+bool SdlWindow::HandleEvent(const SDL_Event& e) {
+  if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(window)) {
+    if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+        e.window.event == SDL_WINDOWEVENT_RESTORED)
+      NoteNormal();
+    return false;
+  }
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+    const SDL_Keycode k = e.key.keysym.sym;
+    const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    const bool toggle = k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER));
+    if (!toggle) return false;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) SetFullscreen(!IsFullscreen());
+    return true;  // neither the press nor the release is the game's Enter
+  }
+  return false;
+}
+
+void SdlWindow::SetIcon(const std::vector<unsigned char>& rgba, int width, int height) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba.data()), width, height, 32,
+                                                      width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
+std::vector<WindowRect> SdlWindow::UsableDisplays() {
+  std::vector<WindowRect> out;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) out.push_back({r.x, r.y, r.w, r.h});
+  }
+  return out;
 }
 
 double SdlWindow::RefreshRate() const {

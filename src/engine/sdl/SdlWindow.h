@@ -2,17 +2,29 @@
 // The game window and its GL context (OpenGL 3.3 core; OpenGL ES 3.0 where core GL is missing).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/platform/WindowPlacement.h"
+
 struct SDL_Window;
+union SDL_Event;
 
 namespace engine {
 
 struct WindowOptions {
   int Width = 720;
   int Height = 1280;
+  // A remembered position; without one the window is centred. Either way the window is fitted on
+  // the displays there are now (PlaceWindow).
+  bool HasPosition = false;
+  int X = 0, Y = 0;
+  // Shrink the size to the display when it does not fit (a remembered or default size; a size the
+  // caller insists on, such as a screenshot's, is kept as it is).
+  bool FitToDisplay = false;
   bool Fullscreen = false;
+  bool Maximized = false;
   bool Resizable = true;
   bool Hidden = false;  // tests and benchmarks draw offscreen
   bool VSync = true;
@@ -40,6 +52,21 @@ class SdlWindow {
   bool VSyncOn() const { return vsync; }
   // Frames per second of the display the window is on; 60 when the platform does not say.
   double RefreshRate() const;
+
+  // Full screen on the window's display (at the desktop's resolution), or back to the window.
+  void SetFullscreen(bool on);
+  bool IsFullscreen() const;
+  // The window's state to remember: its ordinary rectangle (kept from before it went full screen
+  // or was maximised), and whether it is full screen or maximised now.
+  WindowPlacement Placement() const;
+  // Answers the window's own keys (F11 and Alt+Enter toggle full screen) and follows its moves
+  // and resizes; true when the event was such a key and must not reach the game.
+  bool HandleEvent(const SDL_Event& e);
+  // The window's icon, from RGBA rows from the top (width × height × 4 bytes).
+  void SetIcon(const std::vector<unsigned char>& rgba, int width, int height);
+
+  // The usable areas of the connected displays (without panels and docks), primary first.
+  static std::vector<WindowRect> UsableDisplays();
   std::string RendererName() const;
 
  private:
@@ -48,6 +75,8 @@ class SdlWindow {
   void* context = nullptr;
   bool gles = false;
   bool vsync = false;
+  WindowRect normal;  // the last rectangle seen while neither full screen nor maximised
+  void NoteNormal();
 };
 
 }  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+// Where a window goes and what a desktop remembers of it between runs. Pure logic and a small
+// file, so placing a remembered window on today's displays is tested without a screen.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct WindowRect {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool operator==(const WindowRect&) const = default;
+};
+
+// The window's state as the player left it: its ordinary (not full-screen, not maximised)
+// rectangle, and whether it was full screen or maximised on top of that.
+struct WindowPlacement {
+  WindowRect Normal;
+  bool Fullscreen = false;
+  bool Maximized = false;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+// The rectangle for a window of `wanted` size (and position, when `hasPosition`) on displays
+// whose usable areas are `usable` (the first is the primary). A size larger than the display
+// shrinks to fit, keeping its shape; a position that would leave less than a title bar's strip of
+// the window on every display (a monitor since unplugged) is dropped and the window is centred on
+// the primary display. With no displays the wanted rectangle is returned as it is.
+WindowRect PlaceWindow(WindowRect wanted, bool hasPosition, const std::vector<WindowRect>& usable);
+
+// Reads a placement written by SaveWindowPlacement. Nothing, with the reason in *why, for a
+// missing, unreadable or malformed file (the caller then places the window afresh).
+std::optional<WindowPlacement> LoadWindowPlacement(const std::filesystem::path& file, std::string* why);
+// Writes it whole (a temporary file renamed over the old one, so a crash never leaves half a file);
+// makes the folder. False with the reason on failure.
+bool SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacement& placement, std::string* why);
+
+}  // namespace engine
