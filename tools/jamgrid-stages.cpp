@@ -163,11 +163,8 @@ class ProgressBar {
     const int filled = total ? static_cast<int>(width * done / total) : width;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(width, '.');
-    // Jobs run hardest first, so the estimate from the share done is on the safe side.
     std::string left;
-    if (estimate_ && done > 0 && done < total) {
-      left = ", about " + Clock(elapsed * static_cast<double>(total - done) / static_cast<double>(done)) + " left";
-    }
+    if (estimate_ && done > 0 && done < total) left = ", about " + Clock(Left(elapsed)) + " left";
     std::fprintf(stderr, "%s%s [%s] %zu/%zu  %s%s%s", tty_ ? "\r" : "", what_, bar.c_str(), done, total,
                  Clock(elapsed).c_str(), left.c_str(), tty_ && done != total ? "\033[K" : "\n");
     std::fflush(stderr);
@@ -183,11 +180,21 @@ class ProgressBar {
   }
   double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
   void ShowEstimate() { estimate_ = true; }
+  // The share of the work done, weighed by each job's search budget: jobs run hardest first, so a
+  // count of jobs alone would promise far too much time at first.
+  void SetWork(double done, double total) {
+    workDone_ = done;
+    workTotal_ = total;
+  }
+  double Left(double elapsed) const {
+    return workDone_ > 0 && workTotal_ > workDone_ ? elapsed * (workTotal_ - workDone_) / workDone_ : 0;
+  }
 
  private:
   const char* what_;
   bool enabled_;
   bool estimate_ = false;
+  double workDone_ = 0, workTotal_ = 0;
   bool tty_ = isatty(fileno(stderr));
   double lastShown_ = -1e9;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -242,11 +249,21 @@ GeneratedStage MakeStage(const SetPlan& plan, size_t slot, int attempt) {
 // Stages searched per set over the whole run, for a line as each set's round ends.
 struct SetProgress {
   std::vector<size_t> done, total;
+  double workDone = 0, workTotal = 0;
 };
+
+// A job's share of the run: its search budget.
+double JobWork(const SetPlan& plan, const Job& job) {
+  const StageSlot& s = plan.slots[job.slot];
+  return s.fixedText.empty() ? static_cast<double>(std::max(s.request.maxIterations, 1)) : 1.0;
+}
 
 std::vector<std::pair<Job, GeneratedStage>> RunJobs(const std::vector<SetPlan>& plans, std::vector<Job> jobs, int threads,
                                                     ProgressBar& bar, size_t& done, size_t total, SetProgress& sets) {
-  for (const Job& j : jobs) ++sets.total[j.set];
+  for (const Job& j : jobs) {
+    ++sets.total[j.set];
+    sets.workTotal += JobWork(plans[j.set], j);
+  }
   // Hardest first, so the long searches do not end up alone at the tail.
   std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
     return plans[a.set].slots[a.slot].request.maxMove > plans[b.set].slots[b.slot].request.maxMove;
@@ -261,12 +278,16 @@ std::vector<std::pair<Job, GeneratedStage>> RunJobs(const std::vector<SetPlan>& 
       out[i] = {jobs[i], std::move(g)};
       const size_t set = jobs[i].set;
       ++done;
-      if (++sets.done[set] == sets.total[set]) {
+      sets.workDone += JobWork(plans[set], jobs[i]);
+      bar.SetWork(sets.workDone, sets.workTotal);
+      // A line for a set at each quarter of its stages.
+      const size_t before = sets.done[set]++, n = sets.total[set];
+      if (before * 4 / n != sets.done[set] * 4 / n) {
         const double elapsed = bar.Elapsed();
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-12s %3zu stages done at %s; %zu/%zu in all, about %s left",
-                      plans[set].record.key.c_str(), sets.done[set], Clock(elapsed).c_str(), done, total,
-                      Clock(elapsed * static_cast<double>(total - done) / static_cast<double>(done)).c_str());
+        char line[200];
+        std::snprintf(line, sizeof line, "  %-12s %3zu/%zu stages at %s; %zu/%zu in all, about %s left",
+                      plans[set].record.key.c_str(), sets.done[set], n, Clock(elapsed).c_str(), done, total,
+                      Clock(bar.Left(elapsed)).c_str());
         bar.Line(line, done, total);
       }
       bar.Show(done, total);
