@@ -2,6 +2,8 @@
 #include "BoardServerFixture.h"
 #include "LeaderboardRequest.h"
 
+#include <set>
+
 namespace jamgrid::server::testing {
 namespace {
 
@@ -53,12 +55,16 @@ TEST_P(FrontTest, AccessLogMasksTheKeyInEveryLine) {
   std::vector<Json> records;
   while (std::getline(lines, line)) records.push_back(Json::parse(line));
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[0]["method"], "POST");
-  EXPECT_EQ(records[0]["path"], "/leaderboard/v2.0/appkeys/***/factors/4/users/p1/score");
-  EXPECT_EQ(records[0]["status"], 200);
-  EXPECT_EQ(records[1]["path"], "/leaderboard/v2.0/appkeys/***/factors/4/users?userId=p1");
-  EXPECT_EQ(records[2]["status"], 403);
-  EXPECT_EQ(records[3]["path"], "/version");
+  // Each request has a connection of its own, so the lines may come in any order.
+  std::set<std::string> seen;
+  for (const Json& r : records) {
+    seen.insert(r["method"].get<std::string>() + " " + r["path"].get<std::string>() + " " +
+                std::to_string(r["status"].get<int>()));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"POST /leaderboard/v2.0/appkeys/***/factors/4/users/p1/score 200",
+                                         "GET /leaderboard/v2.0/appkeys/***/factors/4/users?userId=p1 200",
+                                         "GET /leaderboard/v2.0/appkeys/***/factors/4/user-count 403",
+                                         "GET /version 200"}));
   for (const Json& r : records) {
     EXPECT_EQ(r["client"], "127.0.0.1");
     EXPECT_EQ(r["time"].get<std::string>().substr(0, 11), "2026-12-24T");

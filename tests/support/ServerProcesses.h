@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,15 +87,20 @@ inline int FreeLoopbackPort() {
   return ntohs(addr.sin_port);
 }
 
-// Starts `argv` with stdout and stderr going to files; returns the child's pid.
+// Starts `argv` with stdout and stderr going to files; returns the child's pid. The child gets
+// SIGTERM when the thread that started it ends, so a test that crashes leaves no server behind:
+// start children from the test's own thread.
 inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& stdoutPath,
                           const std::string& stderrPath) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);  // the test ended before the line above
     const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (out >= 0) dup2(out, 1);
