@@ -41,6 +41,7 @@ class SkinPurchaseUI;
 class CoinUI;
 class PresentButtonUI;
 class DailyResultUI;
+class DailyPuzzleUI;
 
 struct UiAnimation {
   UiWidget* ui = nullptr;
@@ -67,6 +68,7 @@ class MainUI : public jamgrid::MainUI {
   LanguageUI* Language = nullptr;
   ResultUI* Result = nullptr;
   DailyResultUI* DailyResult = nullptr;
+  DailyPuzzleUI* DailyPuzzle = nullptr;
   SeparatorUI* Separator = nullptr;
   TutorialUI* Tutorial = nullptr;
   LeftRightUI* LeftRightArrows = nullptr;

@@ -13,6 +13,7 @@
 #include "i18n/Language.h"
 #include "ui/BackdropWidgets.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/DailyPuzzleUI.h"
 #include "ui/DailyResultUI.h"
 #include "ui/CoinUI.h"
 #include "ui/CollectionUI.h"
@@ -309,6 +310,25 @@ ResultUI* BuildResult(Builder& b, SceneObject* column) {
   r->TutoNextButton = b.Button(buttons, "TutoNextButton", {0.5f, 0.5f}, {0, 0}, {480, 140}, tuto);
   for (ButtonUI* btn : {r->RestartButton, r->NextButton, r->TutoNextButton}) btn->ControlObject()->SetActive(false);
   return r;
+}
+
+DailyPuzzleUI* BuildDailyPuzzle(Builder& b, SceneObject* column) {
+  SceneObject* root = b.Node(column, "DailyPuzzleUI", {0.5f, 1}, {0.5f, 1}, {0, -260}, {900, 340});
+  auto* d = root->AddComponent<DailyPuzzleUI>();
+  SceneObject* panel = b.Fill(root, "Panel");
+  d->Panel = panel;
+  b.Rounded(panel, PANEL, PANEL, 50);
+  b.TextNode(panel, "Title", {0.5f, 1}, {0, -48}, {820, 64}, "DAILY_INFO_TITLE", 46, GOLD, true);
+  auto row = [&](const std::string& name, const char* key, float x, float y, engine::Label** value) {
+    b.TextNode(panel, name + "Label", {0.5f, 1}, {x, y}, {400, 44}, key, 32, vec4(1, 1, 1, 0.75f), true);
+    *value = b.TextNode(panel, name, {0.5f, 1}, {x, y - 58}, {400, 80}, "", 40, WHITE, true);
+  };
+  row("MyTime", "DAILY_MY_TIME", -215, -110, &d->MyTimeText);
+  row("FirstRecord", "DAILY_INFO_FIRST_RECORD", 215, -110, &d->FirstRecordText);
+  row("ClearRate", "DAILY_INFO_CLEAR_RATE", -215, -215, &d->ClearRateText);
+  row("Difficulty", "DAILY_INFO_DIFFICULTY", 215, -215, &d->DifficultyText);
+  panel->SetActive(false);
+  return d;
 }
 
 DailyResultUI* BuildDailyResult(Builder& b, SceneObject* column) {
@@ -634,6 +654,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->PresentButton = BuildPresentButton(b, main->CommonButtons->PresentButton);
   main->Result = BuildResult(b, column);
   main->DailyResult = BuildDailyResult(b, column);
+  main->DailyPuzzle = BuildDailyPuzzle(b, column);
   main->ShowRewardAd = BuildRewardOfferUI(b, column);
   main->SelectPuzzle = BuildSelect(b, canvasObj, column, {});
   main->Option = BuildOptions(b, canvasObj, options.preferences);

@@ -15,6 +15,7 @@
 #include "online/TimeManager.h"
 #include "support/ServerProcesses.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/DailyPuzzleUI.h"
 #include "ui/DailyResultUI.h"
 #include "ui/CommonPopupUI.h"
 #include "ui/TitleUI.h"
@@ -92,8 +93,16 @@ TEST(DailyFlow, OpenedFromTheStageTopPlayedAndRankedOnTheServer) {
       << "the daily puzzle opens on the stage top";
   ASSERT_TRUE(o.AtStageTop());
   EXPECT_EQ(center->GetState(), ui::CenterButtonsUI::State::Daily);
+  ui::DailyPuzzleUI* top = w.main->DailyPuzzle;
+  ASSERT_TRUE(o.StepUntil([&] { return top->IsShow(); })) << "the daily top shows today's figures";
+  EXPECT_EQ(TextOf(top->ClearRateText), "-") << "a fresh board: the marker was only just posted";
+  EXPECT_EQ(TextOf(top->FirstRecordText), "-");
+  EXPECT_EQ(TextOf(top->MyTimeText), w.language->GetText("DAILY_NO_RECORD"));
+  EXPECT_NE(TextOf(top->DifficultyText).find(" / 5"), std::string::npos);
   ASSERT_TRUE(w.Tap(center->PlayButton));
   ASSERT_TRUE(o.StepUntil([&] { return w.Game().IsPlay(); }));
+  w.H().Step();
+  EXPECT_FALSE(top->IsShow()) << "the panel goes when play starts";
   w.Settle(2.0);
   w.Solve();
   ASSERT_TRUE(w.Game().IsFinish());
