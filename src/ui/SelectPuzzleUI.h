@@ -11,6 +11,9 @@
 #include "catalog/StagePanel.h"
 #include "catalog/StageSet.h"
 #include "ui/BaseUI.h"
+#include "ui/StageItem.h"
+#include "ui/StageItemRowUI.h"
+#include "ui/ThemeItem.h"
 #include "scene/AnimCurve.h"
 
 namespace engine {
@@ -23,68 +26,6 @@ class Button;
 namespace jamgrid::ui {
 
 class RoundedImage;
-
-class StageItem : public engine::CloneableComponent<StageItem> {
- public:
-  static constexpr const char* SHOW_ANIM = "Stage_Button_Show";
-  static constexpr const char* HIDE_ANIM = "Stage_Button_Hide";
-  static constexpr const char* TO_THEME_ANIM = "Stage_Button_ToTheme";
-  engine::Button* button = nullptr;
-  ClipPlayer* anim = nullptr;
-  ClipPlayer* effect = nullptr;
-  engine::Label* TitleText = nullptr;
-  std::vector<engine::SceneObject*> Stars;
-  engine::SceneObject* BasicClearObj = nullptr;
-  engine::SceneObject* ChallengeClearObj = nullptr;
-  RoundedImage* ButtonBackground = nullptr;
-  int Idx = 0;
-  bool shine = false;
-
-  void Init(bool showStar, int idx, const jamgrid::StageSet& stageSet, const StageAsset& asset);
-  void OnEnable() override;
-  void OnCloned(const engine::CloneMap& map) override;
-};
-
-class StageItemRowUI : public engine::CloneableComponent<StageItemRowUI> {
- public:
-  static constexpr const char* SHOW_ANIM = "Stage_ButtonRow_Show";
-  static constexpr const char* HIDE_ANIM = "Stage_ButtonRow_Hide";
-  static constexpr const char* TO_THEME_ANIM = "Stage_ButtonRow_ToTheme";
-  std::vector<StageItem*> stageItems;
-  ClipPlayer* anim = nullptr;
-  const StageSet* stageSet = nullptr;
-  int delIdx = -1;
-  GameMode mode = GameMode::Basic;
-  void OnCloned(const engine::CloneMap& map) override;
-};
-
-class ThemeItem : public engine::CloneableComponent<ThemeItem> {
- public:
-  static constexpr const char* foldAnimName = "Wedge_Rotate";
-  static constexpr const char* ProgressTextFormat = "{0} / {1}";
-  static constexpr float BasicProgressWidthMin = 30;
-  static constexpr float BasicProgressWidthMax = 1262;
-  engine::Label* NameText = nullptr;
-  RoundedImage* BackgroundImage = nullptr;
-  RoundedImage* BasicProgressImage = nullptr;
-  engine::RectTransform* BasicProgress = nullptr;
-  engine::SceneObject* ChallengeProgressObj = nullptr;
-  engine::Label* ChallengeProgressText = nullptr;
-  engine::SceneObject* glowObj = nullptr;
-  ClipPlayer* anim = nullptr;
-  ClipPlayer* effect = nullptr;
-  engine::Label* ProgressText = nullptr;
-  engine::Label* DifficultyText = nullptr;
-  ClipPlayer* FoldAnim = nullptr;
-  engine::Button* button = nullptr;
-  bool HasSet = false;
-  std::string Key;
-  float basicBarWidthMax = BasicProgressWidthMax;
-
-  void Init(bool showStar, const StageSet& set);
-  void Fold(bool open, bool immediately);
-  void OnCloned(const engine::CloneMap& map) override;
-};
 
 class SelectPuzzleUI : public BaseUI {
  public:
