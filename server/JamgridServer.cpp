@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -60,6 +61,7 @@ JamgridServer::JamgridServer(ServerOptions opts, LeaderboardStore& store, Clock 
       store(store),
       clock(clock),
       leaderboard(store, options.appKeys, clock),
+      games(store.Games(), options.games, clock),
       limiter(options.rateLimitPerMinute, clock),
       accessLog(options.accessLog) {
   if (options.tlsCert.empty() != options.tlsKey.empty()) {
@@ -93,7 +95,8 @@ void JamgridServer::Route() {
       handler(req, res);
     };
   };
-  s.set_payload_max_length(options.maxBodyBytes);
+  // The library holds every body to one limit; the pre-routing step holds each route to its own.
+  s.set_payload_max_length(std::max(options.maxBodyBytes, SAVED_GAME_MAX_BYTES));
   s.set_keep_alive_max_count(1000);
   // Headers and body go out in separate writes; without this, Nagle's algorithm holds the body
   // for the client's delayed ACK (40 ms a request).
@@ -106,6 +109,12 @@ void JamgridServer::Route() {
     if (req.has_header("Transfer-Encoding")) {
       // Only a length given up front can be held to the body limit before reading.
       Send(res, {411, "application/json", ErrorBody(411, "a body needs a Content-Length"), {{"Connection", "close"}}});
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // Refused before the body is read: a saved game may be 1 MB, everything else is small.
+    const size_t limit = req.path.starts_with("/games/v1/saves/") ? SAVED_GAME_MAX_BYTES : options.maxBodyBytes;
+    if (req.get_header_value<uint64_t>("Content-Length") > limit) {
+      Send(res, {413, "application/json", ErrorBody(413, "request body too large"), {{"Connection", "close"}}});
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -176,6 +185,18 @@ void JamgridServer::Route() {
   s.Put("/leaderboard/.*", board);
   s.Delete("/leaderboard/.*", board);
   s.Patch("/leaderboard/.*", board);
+
+  const auto gameCall = limited([this](const httplib::Request& req, httplib::Response& res) {
+    const std::string_view target = req.target;
+    const size_t q = target.find('?');
+    Send(res, games.Handle(req.method, req.path, q == std::string_view::npos ? "" : target.substr(q + 1),
+                           req.get_header_value("Authorization"), req.body));
+  });
+  s.Get("/games/v1/.*", gameCall);
+  s.Post("/games/v1/.*", gameCall);
+  s.Put("/games/v1/.*", gameCall);
+  s.Delete("/games/v1/.*", gameCall);
+  s.Patch("/games/v1/.*", gameCall);
 }
 
 int JamgridServer::Bind() {

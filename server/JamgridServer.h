@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AccessLog.h"
+#include "GameServices.h"
 #include "LeaderboardService.h"
 #include "RateLimiter.h"
 
@@ -25,7 +26,8 @@ struct ServerOptions {
   std::string tlsCert;  // both set: HTTPS
   std::string tlsKey;
   int rateLimitPerMinute = 600;
-  size_t maxBodyBytes = 4096;
+  size_t maxBodyBytes = 4096;  // every body but a saved game's
+  GameServicesOptions games;
   std::string accessLog = "-";
 };
 
@@ -54,6 +56,7 @@ class JamgridServer {
   LeaderboardStore& store;
   Clock clock;
   LeaderboardService leaderboard;
+  GameServices games;
   RateLimiter limiter;
   AccessLog accessLog;
   std::unique_ptr<httplib::Server> http;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "GameStore.h"
+
 namespace jamgrid::server {
 
 // One week's generation of one weekday board: the board's factor and the local date (yyyymmdd) on
@@ -49,6 +51,8 @@ class LeaderboardStore {
   // True when the store answers; for /healthz.
   virtual bool Ping() = 0;
   virtual std::string Describe() const = 0;
+  // The game-services side, kept in the same store.
+  virtual GameStore& Games() = 0;
 };
 
 // "sqlite" (a file in dataDir) or "redis://[:password@]host:port[/db]". Throws StoreError with a

@@ -54,6 +54,64 @@ end
 return out
 )lua";
 
+// Game services. A secret hash names its account; an unknown one takes ARGV[1] unless ARGV[2] says replace.
+constexpr const char* BIND_SCRIPT = R"lua(
+if ARGV[2] == '1' then
+  redis.call('SET', KEYS[1], ARGV[1])
+  return ARGV[1]
+end
+redis.call('SET', KEYS[1], ARGV[1], 'NX')
+return redis.call('GET', KEYS[1])
+)lua";
+
+// A ticket is "<expiry ms> <value>"; the expiry is checked against the server's clock.
+constexpr const char* TICKET_SCRIPT = R"lua(
+local cur = redis.call('GET', KEYS[1])
+if not cur then return false end
+local sep = string.find(cur, ' ', 1, true)
+if tonumber(string.sub(cur, 1, sep - 1)) <= tonumber(ARGV[1]) then
+  redis.call('DEL', KEYS[1])
+  return false
+end
+if ARGV[2] == '1' then redis.call('DEL', KEYS[1]) end
+return string.sub(cur, sep + 1)
+)lua";
+
+// A saved game is one hash: "latest" is the latest version, "v:N" the data of version N (the last
+// few are kept). Returns {kind, version}: kind 0 committed, 1 kept the base, 2 unknown base.
+constexpr const char* COMMIT_SCRIPT = R"lua(
+local latest = tonumber(redis.call('HGET', KEYS[1], 'latest') or '0')
+local base = tonumber(ARGV[1])
+local data = ARGV[2]
+local kind = 0
+if base > latest or base < 0 then return {2, latest} end
+if base < latest then
+  kind = 1
+  if base == 0 then
+    data = ''
+  else
+    data = redis.call('HGET', KEYS[1], 'v:' .. base)
+    if not data then return {2, latest} end
+  end
+end
+local v = latest + 1
+redis.call('HSET', KEYS[1], 'latest', v, 'v:' .. v, data)
+local old = v - tonumber(ARGV[3])
+if old > 0 then redis.call('HDEL', KEYS[1], 'v:' .. old) end
+return {kind, v}
+)lua";
+
+// Progress never goes down: the higher of the stored and the reported value stays.
+constexpr const char* PROGRESS_SCRIPT = R"lua(
+local cur = tonumber(redis.call('HGET', KEYS[1], ARGV[1]) or '-1')
+local p = tonumber(ARGV[2])
+if p > cur then
+  redis.call('HSET', KEYS[1], ARGV[1], ARGV[2])
+  return ARGV[2]
+end
+return tostring(cur)
+)lua";
+
 struct ReplyDeleter {
   void operator()(redisReply* r) const { freeReplyObject(r); }
 };
@@ -138,6 +196,7 @@ class RedisConnection {
   }
 
   std::string postSha, rankSha, rangeSha;
+  std::string bindSha, ticketSha, commitSha, progressSha;
 
  private:
   redisContext* context = nullptr;
@@ -273,6 +332,146 @@ bool RedisStore::Ping() {
 std::string RedisStore::Describe() const {
   // The password never leaves the process.
   return "redis " + address.host + ":" + std::to_string(address.port) + "/" + std::to_string(address.db);
+}
+
+namespace {
+
+std::string Text(const redisReply* r) {
+  if (r->type != REDIS_REPLY_STRING && r->type != REDIS_REPLY_STATUS) throw StoreError("redis: unexpected reply");
+  return std::string(r->str, r->len);
+}
+
+double ToDouble(const redisReply* r) {
+  const std::string t = Text(r);
+  try {
+    return std::stod(t);
+  } catch (const std::exception&) {
+    throw StoreError("redis: unexpected number");
+  }
+}
+
+std::string GameKey(const std::string& kind, const std::string& name) { return "jamgrid:gs:" + kind + ":" + name; }
+// Board members sort by the negated score, so equal scores order by account, as in SQLite.
+std::string ScoreBoardKey(const std::string& board) { return "jamgrid:{gsboard:" + board + "}:scores"; }
+
+}  // namespace
+
+std::string RedisStore::BindSecret(const std::string& secretHash, const std::string& account, bool replace) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Script(BIND_SCRIPT, c.bindSha, {GameKey("secret", secretHash)}, {account, replace ? "1" : "0"});
+    return Text(r.get());
+  });
+}
+
+void RedisStore::PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) {
+  WithConnection(pool, [&](RedisConnection& c) {
+    // The expiry inside the value is the one that counts; Redis only sweeps dead tickets later.
+    c.Command({"SET", GameKey("ticket", key), std::to_string(expiresAtMs) + " " + value, "EX", "2592000"});
+    return 0;
+  });
+}
+
+std::optional<std::string> RedisStore::GetTicket(const std::string& key, int64_t nowMs, bool take) {
+  return WithConnection(pool, [&](RedisConnection& c) -> std::optional<std::string> {
+    Reply r = c.Script(TICKET_SCRIPT, c.ticketSha, {GameKey("ticket", key)}, {std::to_string(nowMs), take ? "1" : "0"});
+    if (r->type == REDIS_REPLY_NIL) return std::nullopt;
+    return Text(r.get());
+  });
+}
+
+namespace {
+std::string SaveKey(const std::string& account, const std::string& name) {
+  return "jamgrid:{save:" + account + ":" + name + "}";
+}
+}  // namespace
+
+SavedGame RedisStore::ReadSave(const std::string& account, const std::string& name) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    const std::string key = SaveKey(account, name);
+    // One round trip that reads the latest version and its data together.
+    Reply r = c.Command({"EVAL",
+                         "local v = redis.call('HGET', KEYS[1], 'latest') if not v then return false end "
+                         "return {v, redis.call('HGET', KEYS[1], 'v:' .. v) or ''}",
+                         "1", key});
+    SavedGame g;
+    if (r->type == REDIS_REPLY_NIL) return g;
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected save reply");
+    g.version = ToInt(r->element[0]);
+    g.data = Text(r->element[1]);
+    return g;
+  });
+}
+
+CommitOutcome RedisStore::CommitSave(const std::string& account, const std::string& name, int64_t baseVersion,
+                                     const std::string& data) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Script(COMMIT_SCRIPT, c.commitSha, {SaveKey(account, name)},
+                       {std::to_string(baseVersion), data, std::to_string(SAVE_HISTORY)});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected commit reply");
+    const int64_t kind = ToInt(r->element[0]);
+    return CommitOutcome{kind == 0   ? CommitOutcome::Kind::Committed
+                         : kind == 1 ? CommitOutcome::Kind::KeptBase
+                                     : CommitOutcome::Kind::UnknownBase,
+                         ToInt(r->element[1])};
+  });
+}
+
+double RedisStore::RaiseProgress(const std::string& account, const std::string& achievement, double progress) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", progress);
+    Reply r = c.Script(PROGRESS_SCRIPT, c.progressSha, {GameKey("progress", account)}, {achievement, text});
+    return ToDouble(r.get());
+  });
+}
+
+std::map<std::string, double> RedisStore::Progress(const std::string& account) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Command({"HGETALL", GameKey("progress", account)});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements % 2 != 0) throw StoreError("redis: unexpected progress reply");
+    std::map<std::string, double> out;
+    for (size_t i = 0; i < r->elements; i += 2) out[Text(r->element[i])] = ToDouble(r->element[i + 1]);
+    return out;
+  });
+}
+
+int64_t RedisStore::RaiseScore(const std::string& board, const std::string& account, int64_t score) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    const std::string key = ScoreBoardKey(board);
+    c.Command({"ZADD", key, "LT", std::to_string(-score), account});
+    Reply r = c.Command({"ZSCORE", key, account});
+    return -ToInt(r.get());
+  });
+}
+
+std::optional<ScoreEntry> RedisStore::ScoreRank(const std::string& board, const std::string& account) {
+  return WithConnection(pool, [&](RedisConnection& c) -> std::optional<ScoreEntry> {
+    const std::string key = ScoreBoardKey(board);
+    Reply rank = c.Command({"ZRANK", key, account});
+    if (rank->type == REDIS_REPLY_NIL) return std::nullopt;
+    Reply score = c.Command({"ZSCORE", key, account});
+    if (score->type == REDIS_REPLY_NIL) return std::nullopt;
+    return ScoreEntry{account, -ToInt(score.get()), ToInt(rank.get()) + 1};
+  });
+}
+
+std::vector<ScoreEntry> RedisStore::ScoreTop(const std::string& board, int64_t size) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Command({"ZRANGE", ScoreBoardKey(board), "0", std::to_string(size - 1), "WITHSCORES"});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements % 2 != 0) throw StoreError("redis: unexpected range reply");
+    std::vector<ScoreEntry> out;
+    for (size_t i = 0; i < r->elements; i += 2) {
+      out.push_back({Text(r->element[i]), -ToInt(r->element[i + 1]), static_cast<int64_t>(out.size()) + 1});
+    }
+    return out;
+  });
+}
+
+int64_t RedisStore::ScoreCount(const std::string& board) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    Reply r = c.Command({"ZCARD", ScoreBoardKey(board)});
+    return ToInt(r.get());
+  });
 }
 
 }  // namespace jamgrid::server

@@ -23,7 +23,7 @@ bool ParseRedisUrl(const std::string& url, RedisAddress& address, std::string& e
 
 class RedisConnection;
 
-class RedisStore : public LeaderboardStore {
+class RedisStore : public LeaderboardStore, public GameStore {
  public:
   // Connects once to check the address (throws StoreError when Redis does not answer).
   explicit RedisStore(RedisAddress address, size_t connections = 16);
@@ -35,6 +35,20 @@ class RedisStore : public LeaderboardStore {
   std::vector<BoardEntry> Range(const BoardId& board, int64_t start, int64_t size) override;
   bool Ping() override;
   std::string Describe() const override;
+  // GameStore
+  GameStore& Games() override { return *this; }
+  std::string BindSecret(const std::string& secretHash, const std::string& account, bool replace) override;
+  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) override;
+  std::optional<std::string> GetTicket(const std::string& key, int64_t nowMs, bool take) override;
+  SavedGame ReadSave(const std::string& account, const std::string& name) override;
+  CommitOutcome CommitSave(const std::string& account, const std::string& name, int64_t baseVersion,
+                           const std::string& data) override;
+  double RaiseProgress(const std::string& account, const std::string& achievement, double progress) override;
+  std::map<std::string, double> Progress(const std::string& account) override;
+  int64_t RaiseScore(const std::string& board, const std::string& account, int64_t score) override;
+  std::optional<ScoreEntry> ScoreRank(const std::string& board, const std::string& account) override;
+  std::vector<ScoreEntry> ScoreTop(const std::string& board, int64_t size) override;
+  int64_t ScoreCount(const std::string& board) override;
 
   // "jamgrid:{board:F:PERIOD}:scores" and its siblings.
   static std::string KeyOf(const BoardId& board, const char* part);

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +74,29 @@ std::string ApplyConfigFile(const std::string& path, ServerConfig& c, const std:
         return wrong("a whole number from 0 to 1000000");
       }
       if (!given(name)) c.rateLimit = value.get<int>();
+    } else if (name == "gameServices") {
+      if (!value.is_object()) return wrong("an object with leaderboards, achievements and sessionHours");
+      for (const auto& [member, v] : value.items()) {
+        const auto wrongMember = [&](const char* type) {
+          return "config file " + path + ": \"gameServices." + member + "\" must be " + type;
+        };
+        if (member == "leaderboards" || member == "achievements") {
+          if (!v.is_array()) return wrongMember("an array of strings");
+          std::vector<std::string> ids;
+          for (const auto& id : v) {
+            if (!id.is_string()) return wrongMember("an array of strings");
+            ids.push_back(id.get<std::string>());
+          }
+          (member == "leaderboards" ? c.leaderboards : c.achievements) = std::move(ids);
+        } else if (member == "sessionHours") {
+          if (!v.is_number_integer() || v.get<int64_t>() < 1 || v.get<int64_t>() > 24 * 365) {
+            return wrongMember("a whole number of hours from 1 to 8760");
+          }
+          if (!given("sessionHours")) c.sessionHours = v.get<int>();
+        } else {
+          return "config file " + path + ": unknown setting \"gameServices." + member + "\"";
+        }
+      }
     } else {
       return "config file " + path + ": unknown setting \"" + name + "\"";
     }
@@ -88,6 +113,24 @@ std::string ValidateConfig(const ServerConfig& c) {
     if (!IsWellFormedAppKey(key)) return "every app key must be 16 letters and digits";
   }
   if (c.tlsCert.empty() != c.tlsKey.empty()) return "--tls-cert and --tls-key go together";
+  // The game holds two board and 36 achievement identifiers, in a fixed order.
+  const auto checkIds = [](const std::vector<std::string>& ids, size_t count, const char* what) -> std::string {
+    if (ids.empty()) return "";
+    if (ids.size() != count) return std::string("gameServices.") + what + " must list " + std::to_string(count) + " identifiers";
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const std::string& id = ids[i];
+      const bool ok = !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-';
+      });
+      if (!ok) return std::string("gameServices.") + what + ": an identifier is 1 to 64 letters, digits, '_' or '-'";
+      if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(i), id) != ids.begin() + static_cast<std::ptrdiff_t>(i)) {
+        return std::string("gameServices.") + what + ": \"" + id + "\" is listed twice";
+      }
+    }
+    return "";
+  };
+  if (std::string e = checkIds(c.leaderboards, 2, "leaderboards"); !e.empty()) return e;
+  if (std::string e = checkIds(c.achievements, 36, "achievements"); !e.empty()) return e;
   if (c.store != "sqlite" && !c.store.starts_with("redis://")) {
     return "--store wants sqlite or redis://HOST:PORT[/DB], got \"" + c.store + "\"";
   }
@@ -99,7 +142,7 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
   ServerConfig& c = outcome.config;
   CLI::App app{
       "jamgrid-server: the Jamgrid companion server. Serves the time source (/robots.txt), the app server\n"
-      "(/version), the daily leaderboards (/leaderboard/v2.0/...), /healthz and a public page of the\n"
+      "(/version), the daily leaderboards (/leaderboard/v2.0/...), game services (/games/v1/...), /healthz and a public page of the\n"
       "boards at /. Every option may also be set in the JSON config file (--config); flags win.",
       "jamgrid-server"};
   std::string configFile;
@@ -111,7 +154,7 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
   app.add_option("--app-key", c.appKeys,
                  "accepted app key, 16 letters and digits; repeat for several (default: the local-play key)");
   app.add_option("--config", configFile, "JSON config file: listen, data, store, appKeys, tlsCert, tlsKey, "
-                                         "timeZone, rateLimit, accessLog")
+                                         "timeZone, rateLimit, accessLog, gameServices {leaderboards, achievements, sessionHours}")
       ->check(CLI::ExistingFile);
   auto* cert = app.add_option("--tls-cert", c.tlsCert, "PEM certificate (chain) for HTTPS");
   auto* key = app.add_option("--tls-key", c.tlsKey, "PEM private key for HTTPS");
@@ -123,6 +166,9 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
       ->check(CLI::Range(0, 1000000))
       ->capture_default_str();
   app.add_option("--access-log", c.accessLog, "where the JSON-lines access log goes: a file, or - for stdout")
+      ->capture_default_str();
+  app.add_option("--session-hours", c.sessionHours, "how long a game-services session token lives, in hours")
+      ->check(CLI::Range(1, 24 * 365))
       ->capture_default_str();
   app.set_version_flag("--version", std::string("jamgrid-server ") + SERVER_VERSION);
 
@@ -137,7 +183,8 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
   const std::vector<std::pair<const char*, const char*>> names = {
       {"--listen", "listen"},     {"--data", "data"},         {"--store", "store"},
       {"--app-key", "appKeys"},   {"--tls-cert", "tlsCert"},  {"--tls-key", "tlsKey"},
-      {"--time-zone", "timeZone"}, {"--rate-limit", "rateLimit"}, {"--access-log", "accessLog"}};
+      {"--time-zone", "timeZone"}, {"--rate-limit", "rateLimit"}, {"--access-log", "accessLog"},
+      {"--session-hours", "sessionHours"}};
   std::vector<std::string> fromCli;
   for (const auto& [flag, setting] : names) {
     if (app.count(flag) > 0) fromCli.push_back(setting);

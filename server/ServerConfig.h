@@ -18,6 +18,11 @@ struct ServerConfig {
   std::string timeZone;  // empty: the machine's local zone
   int rateLimit = 600;   // requests per minute per client, 0 for none
   std::string accessLog = "-";
+  // Game services: the identifiers the game reports to (empty: the defaults) and how long a
+  // session token lives.
+  std::vector<std::string> leaderboards;
+  std::vector<std::string> achievements;
+  int sessionHours = 24;
 };
 
 struct ConfigOutcome {

@@ -25,8 +25,37 @@ CREATE TABLE IF NOT EXISTS entries(
   posted_ms INTEGER NOT NULL,
   PRIMARY KEY(factor, user_id)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS entries_order ON entries(factor, score, seq);
+CREATE TABLE IF NOT EXISTS gs_secrets(
+  secret_hash TEXT PRIMARY KEY,
+  account TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS gs_tickets(
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL,
+  expires_ms INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS gs_saves(
+  account TEXT NOT NULL,
+  name TEXT NOT NULL,
+  version INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(account, name, version));
+CREATE TABLE IF NOT EXISTS gs_progress(
+  account TEXT NOT NULL,
+  achievement TEXT NOT NULL,
+  progress REAL NOT NULL,
+  PRIMARY KEY(account, achievement)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS gs_scores(
+  board TEXT NOT NULL,
+  account TEXT NOT NULL,
+  score INTEGER NOT NULL,
+  PRIMARY KEY(board, account)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS gs_scores_order ON gs_scores(board, score DESC, account);
 PRAGMA user_version = 1;
 )sql";
+
+// Bytes bound as a BLOB rather than as text.
+struct Blob {
+  const std::string& bytes;
+};
 
 class Statement {
  public:
@@ -67,11 +96,20 @@ class Statement {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return text ? std::string(text, sqlite3_column_bytes(stmt, column)) : std::string();
   }
+  double Real(int column) const { return sqlite3_column_double(stmt, column); }
+  std::string Bytes(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+    return data ? std::string(data, sqlite3_column_bytes(stmt, column)) : std::string();
+  }
   void Done() { sqlite3_reset(stmt); }
 
  private:
   void BindOne(int i, int64_t v) { sqlite3_bind_int64(stmt, i, v); }
   void BindOne(int i, int v) { sqlite3_bind_int64(stmt, i, v); }
+  void BindOne(int i, double v) { sqlite3_bind_double(stmt, i, v); }
+  void BindOne(int i, const Blob& v) {
+    sqlite3_bind_blob(stmt, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+  }
   void BindOne(int i, const std::string& v) {
     sqlite3_bind_text(stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }
@@ -118,7 +156,8 @@ class SqliteConnection {
 
   struct Statements {
     explicit Statements(sqlite3* db)
-        : begin(db, "BEGIN IMMEDIATE"),
+        : db(db),
+          begin(db, "BEGIN IMMEDIATE"),
           commit(db, "COMMIT"),
           rollback(db, "ROLLBACK"),
           board(db, "SELECT period, size, next_seq FROM boards WHERE factor = ?1"),
@@ -142,6 +181,7 @@ class SqliteConnection {
                 "WHERE e.factor = ?1 AND EXISTS(SELECT 1 FROM boards b WHERE b.factor = ?1 AND b.period = ?2) "
                 "ORDER BY e.score, e.seq LIMIT ?4 OFFSET ?3"),
           ping(db, "SELECT 1") {}
+    sqlite3* db;
     Statement begin, commit, rollback, board, clearEntries, newBoard, entry, putEntry, bumpBoard, rank,
         count, range, ping;
   };
@@ -291,5 +331,173 @@ bool SqliteStore::Ping() {
 }
 
 std::string SqliteStore::Describe() const { return "sqlite " + path; }
+
+// Game services. These calls are rare next to board reads, so their statements are prepared per call.
+
+std::string SqliteStore::BindSecret(const std::string& secretHash, const std::string& account, bool replace) {
+  return InWriteTransaction(pool, [&](SqliteConnection::Statements& s) {
+    Statement find(s.db, "SELECT account FROM gs_secrets WHERE secret_hash = ?1");
+    if (!replace && find.Bind(secretHash).Step()) {
+      std::string kept = find.Text(0);
+      find.Done();
+      return kept;
+    }
+    find.Done();
+    Statement put(s.db, "INSERT OR REPLACE INTO gs_secrets(secret_hash, account) VALUES(?1, ?2)");
+    put.Bind(secretHash, account).Run();
+    return account;
+  });
+}
+
+void SqliteStore::PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) {
+  InWriteTransaction(pool, [&](SqliteConnection::Statements& s) {
+    Statement put(s.db, "INSERT OR REPLACE INTO gs_tickets(key, value, expires_ms) VALUES(?1, ?2, ?3)");
+    put.Bind(key, value, expiresAtMs).Run();
+    return 0;
+  });
+}
+
+std::optional<std::string> SqliteStore::GetTicket(const std::string& key, int64_t nowMs, bool take) {
+  return InWriteTransaction(pool, [&](SqliteConnection::Statements& s) -> std::optional<std::string> {
+    // Dead tickets are swept here, so the table holds only live ones and a few stragglers.
+    Statement sweep(s.db, "DELETE FROM gs_tickets WHERE expires_ms <= ?1");
+    sweep.Bind(nowMs).Run();
+    Statement find(s.db, "SELECT value FROM gs_tickets WHERE key = ?1");
+    if (!find.Bind(key).Step()) return std::nullopt;
+    std::string value = find.Text(0);
+    find.Done();
+    if (take) {
+      Statement drop(s.db, "DELETE FROM gs_tickets WHERE key = ?1");
+      drop.Bind(key).Run();
+    }
+    return value;
+  });
+}
+
+namespace {
+
+SavedGame ReadVersion(sqlite3* db, const std::string& account, const std::string& name, int64_t version) {
+  Statement read(db,
+                 version < 0 ? "SELECT version, data FROM gs_saves WHERE account = ?1 AND name = ?2 "
+                               "ORDER BY version DESC LIMIT 1"
+                             : "SELECT version, data FROM gs_saves WHERE account = ?1 AND name = ?2 AND version = ?3");
+  if (version < 0) {
+    read.Bind(account, name);
+  } else {
+    read.Bind(account, name, version);
+  }
+  SavedGame g;
+  if (read.Step()) {
+    g.version = read.Int(0);
+    g.data = read.Bytes(1);
+    read.Done();
+  } else {
+    g.version = -1;
+  }
+  return g;
+}
+
+}  // namespace
+
+SavedGame SqliteStore::ReadSave(const std::string& account, const std::string& name) {
+  auto c = pool.Borrow();
+  SavedGame g = ReadVersion(c->S().db, account, name, -1);
+  if (g.version < 0) return {};
+  return g;
+}
+
+CommitOutcome SqliteStore::CommitSave(const std::string& account, const std::string& name, int64_t baseVersion,
+                                      const std::string& data) {
+  return InWriteTransaction(pool, [&](SqliteConnection::Statements& s) {
+    SavedGame latest = ReadVersion(s.db, account, name, -1);
+    if (latest.version < 0) latest = {};
+    CommitOutcome out;
+    std::string kept = data;
+    if (baseVersion > latest.version || baseVersion < 0) {
+      return CommitOutcome{CommitOutcome::Kind::UnknownBase, latest.version};
+    }
+    if (baseVersion < latest.version) {
+      if (baseVersion == 0) {
+        kept.clear();
+      } else {
+        SavedGame base = ReadVersion(s.db, account, name, baseVersion);
+        if (base.version < 0) return CommitOutcome{CommitOutcome::Kind::UnknownBase, latest.version};
+        kept = base.data;
+      }
+      out.kind = CommitOutcome::Kind::KeptBase;
+    }
+    out.version = latest.version + 1;
+    Statement put(s.db, "INSERT INTO gs_saves(account, name, version, data) VALUES(?1, ?2, ?3, ?4)");
+    put.Bind(account, name, out.version, Blob{kept}).Run();
+    Statement prune(s.db, "DELETE FROM gs_saves WHERE account = ?1 AND name = ?2 AND version <= ?3");
+    prune.Bind(account, name, out.version - SAVE_HISTORY).Run();
+    return out;
+  });
+}
+
+double SqliteStore::RaiseProgress(const std::string& account, const std::string& achievement, double progress) {
+  return InWriteTransaction(pool, [&](SqliteConnection::Statements& s) {
+    Statement put(s.db,
+                  "INSERT INTO gs_progress(account, achievement, progress) VALUES(?1, ?2, ?3) "
+                  "ON CONFLICT(account, achievement) DO UPDATE SET progress = MAX(progress, excluded.progress)");
+    put.Bind(account, achievement, progress).Run();
+    Statement read(s.db, "SELECT progress FROM gs_progress WHERE account = ?1 AND achievement = ?2");
+    const double kept = read.Bind(account, achievement).Step() ? read.Real(0) : progress;
+    read.Done();
+    return kept;
+  });
+}
+
+std::map<std::string, double> SqliteStore::Progress(const std::string& account) {
+  auto c = pool.Borrow();
+  Statement read(c->S().db, "SELECT achievement, progress FROM gs_progress WHERE account = ?1");
+  read.Bind(account);
+  std::map<std::string, double> out;
+  while (read.Step()) out[read.Text(0)] = read.Real(1);
+  return out;
+}
+
+int64_t SqliteStore::RaiseScore(const std::string& board, const std::string& account, int64_t score) {
+  return InWriteTransaction(pool, [&](SqliteConnection::Statements& s) {
+    Statement put(s.db,
+                  "INSERT INTO gs_scores(board, account, score) VALUES(?1, ?2, ?3) "
+                  "ON CONFLICT(board, account) DO UPDATE SET score = MAX(score, excluded.score)");
+    put.Bind(board, account, score).Run();
+    Statement read(s.db, "SELECT score FROM gs_scores WHERE board = ?1 AND account = ?2");
+    const int64_t kept = read.Bind(board, account).Step() ? read.Int(0) : score;
+    read.Done();
+    return kept;
+  });
+}
+
+std::optional<ScoreEntry> SqliteStore::ScoreRank(const std::string& board, const std::string& account) {
+  auto c = pool.Borrow();
+  Statement read(c->S().db,
+                 "SELECT e.score, (SELECT COUNT(*) FROM gs_scores o WHERE o.board = ?1 AND "
+                 "(o.score > e.score OR (o.score = e.score AND o.account < e.account))) "
+                 "FROM gs_scores e WHERE e.board = ?1 AND e.account = ?2");
+  if (!read.Bind(board, account).Step()) return std::nullopt;
+  ScoreEntry e{account, read.Int(0), read.Int(1) + 1};
+  read.Done();
+  return e;
+}
+
+std::vector<ScoreEntry> SqliteStore::ScoreTop(const std::string& board, int64_t size) {
+  auto c = pool.Borrow();
+  Statement read(c->S().db,
+                 "SELECT account, score FROM gs_scores WHERE board = ?1 ORDER BY score DESC, account LIMIT ?2");
+  read.Bind(board, size);
+  std::vector<ScoreEntry> out;
+  while (read.Step()) out.push_back({read.Text(0), read.Int(1), static_cast<int64_t>(out.size()) + 1});
+  return out;
+}
+
+int64_t SqliteStore::ScoreCount(const std::string& board) {
+  auto c = pool.Borrow();
+  Statement read(c->S().db, "SELECT COUNT(*) FROM gs_scores WHERE board = ?1");
+  const int64_t n = read.Bind(board).Step() ? read.Int(0) : 0;
+  read.Done();
+  return n;
+}
 
 }  // namespace jamgrid::server

@@ -14,7 +14,7 @@ namespace jamgrid::server {
 
 class SqliteConnection;
 
-class SqliteStore : public LeaderboardStore {
+class SqliteStore : public LeaderboardStore, public GameStore {
  public:
   // Opens (and creates, with its folder) the database file; throws StoreError when it cannot.
   explicit SqliteStore(std::string path, size_t connections = 8);
@@ -29,6 +29,20 @@ class SqliteStore : public LeaderboardStore {
   // such as the load bench's board.
   void PostMany(const BoardId& board, const std::vector<std::pair<std::string, int64_t>>& posts, int64_t nowMs);
   std::string Describe() const override;
+  // GameStore
+  GameStore& Games() override { return *this; }
+  std::string BindSecret(const std::string& secretHash, const std::string& account, bool replace) override;
+  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) override;
+  std::optional<std::string> GetTicket(const std::string& key, int64_t nowMs, bool take) override;
+  SavedGame ReadSave(const std::string& account, const std::string& name) override;
+  CommitOutcome CommitSave(const std::string& account, const std::string& name, int64_t baseVersion,
+                           const std::string& data) override;
+  double RaiseProgress(const std::string& account, const std::string& achievement, double progress) override;
+  std::map<std::string, double> Progress(const std::string& account) override;
+  int64_t RaiseScore(const std::string& board, const std::string& account, int64_t score) override;
+  std::optional<ScoreEntry> ScoreRank(const std::string& board, const std::string& account) override;
+  std::vector<ScoreEntry> ScoreTop(const std::string& board, int64_t size) override;
+  int64_t ScoreCount(const std::string& board) override;
 
  private:
   std::string path;

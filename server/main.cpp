@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
   options.tlsKey = config.tlsKey;
   options.rateLimitPerMinute = config.rateLimit;
   options.accessLog = config.accessLog;
+  options.games.leaderboards = config.leaderboards;
+  options.games.achievements = config.achievements;
+  options.games.sessionSeconds = int64_t{config.sessionHours} * 3600;
 
   std::unique_ptr<LeaderboardStore> store;
   std::unique_ptr<JamgridServer> server;

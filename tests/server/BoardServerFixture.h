@@ -74,6 +74,7 @@ class BoardServer {
     thread.join();
   }
 
+  int Port() const { return port; }
   Reply Get(const std::string& target) { return Convert(client->Get(target.c_str())); }
   Reply Post(const std::string& target, const std::string& body) {
     return Convert(client->Post(target.c_str(), body, "application/json"));
