@@ -67,7 +67,7 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
   const RunResult help = RunServer({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* flag : {"--listen", "--data", "--store", "--app-key", "--config", "--tls-cert", "--tls-key",
-                           "--time-zone", "--rate-limit", "--access-log"}) {
+                           "--time-zone", "--rate-limit", "--access-log", "--session-hours"}) {
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
   }
   struct Case {
@@ -79,7 +79,17 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
   std::ofstream(badJson) << "{\"listen\": 8787}";
   const std::string unknown = scratch.Path() + "/unknown.json";
   std::ofstream(unknown) << "{\"lisen\": \"127.0.0.1:1\"}";
+  const std::string oneBoard = scratch.Path() + "/one-board.json";
+  std::ofstream(oneBoard) << R"({"gameServices": {"leaderboards": ["ONLY_ONE"]}})";
+  const std::string twice = scratch.Path() + "/twice.json";
+  std::ofstream(twice) << R"({"gameServices": {"leaderboards": ["SAME", "SAME"]}})";
+  const std::string slash = scratch.Path() + "/slash.json";
+  std::ofstream(slash) << R"({"gameServices": {"leaderboards": ["A/B", "C"]}})";
   const std::vector<Case> cases = {
+      {{"--config", oneBoard}, "must list 2 identifiers"},
+      {{"--config", twice}, "listed twice"},
+      {{"--config", slash}, "1 to 64 letters"},
+      {{"--session-hours", "0"}, "--session-hours"},
       {{"--app-key", "short"}, "16 letters and digits"},
       {{"--app-key", "JAMGRID/LOCAL001"}, "16 letters and digits"},
       {{"--listen", "nowhere"}, "HOST:PORT"},
@@ -119,6 +129,40 @@ TEST(ServerProcess, ConfigFileSetsOptionsAndFlagsWin) {
     EXPECT_EQ(Post(c, "CONFIGKEY0000001", 4, "p", 1), 403);
     EXPECT_EQ(server.ErrorLog().find("FLAGKEY000000001"), std::string::npos) << "keys are never logged";
     EXPECT_EQ(server.AccessLog().find("FLAGKEY000000001"), std::string::npos);
+  }
+}
+
+TEST(ServerProcess, GameServiceIdentifiersComeFromTheConfigFile) {
+  ScratchDir scratch("jamgrid-cli");
+  const std::string config = scratch.Path() + "/server.json";
+  Json achievements = Json::array();
+  for (int i = 0; i < 36; ++i) achievements.push_back(Name("CGkI_", i));
+  std::ofstream(config) << Json{{"gameServices", {{"leaderboards", {"CgkIclears", "CgkIstars"}},
+                                                  {"achievements", achievements}}}}.dump();
+  JamgridServerProcess server({"--config", config, "--rate-limit", "0"});
+  httplib::Client c(server.Host(), server.Port());
+  const auto signIn = c.Post("/games/v1/sign-in", Json{{"secret", std::string(64, '7')}}.dump(), "application/json");
+  ASSERT_TRUE(signIn);
+  ASSERT_EQ(signIn->status, 200);
+  const httplib::Headers auth = {{"Authorization", "Bearer " + Json::parse(signIn->body)["token"].get<std::string>()}};
+  const auto post = [&](const std::string& target, const std::string& body) {
+    const auto r = c.Post(target.c_str(), auth, body, "application/json");
+    return r ? r->status : -1;
+  };
+  EXPECT_EQ(post("/games/v1/leaderboards/CgkIstars/scores", R"({"score":5})"), 200);
+  EXPECT_EQ(post("/games/v1/leaderboards/CHALLENGE_STAR_BOARD/scores", R"({"score":5})"), 404);
+  EXPECT_EQ(post("/games/v1/achievements/CGkI_35", R"({"progress":100})"), 200);
+  EXPECT_EQ(post("/games/v1/achievements/ACHIEVEMENT_TUTORIAL_CLEAR", R"({"progress":100})"), 404);
+  const auto list = c.Get("/games/v1/achievements", auth);
+  ASSERT_TRUE(list);
+  const Json ids = Json::parse(list->body)["achievements"];
+  ASSERT_EQ(ids.size(), 36u);
+  EXPECT_EQ(ids[35]["id"], "CGkI_35");
+  EXPECT_EQ(ids[35]["progress"], 100.0);
+  // The secret and the token stay out of both logs.
+  for (const std::string& log : {server.AccessLog(), server.ErrorLog()}) {
+    EXPECT_EQ(log.find(std::string(64, '7')), std::string::npos);
+    EXPECT_EQ(log.find(auth.begin()->second.substr(7)), std::string::npos);
   }
 }
 
