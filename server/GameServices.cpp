@@ -64,7 +64,7 @@ std::string RandomCode() {
   while (code.size() < LINK_CODE_LENGTH) {
     unsigned char b = 0;
     if (RAND_bytes(&b, 1) != 1) throw StoreError("no random bytes available");
-    // 31 letters: reject the top of the byte range so every letter is equally likely.
+    // 31 characters: the top of the byte range is rejected so each is equally likely.
     if (b >= 248) continue;
     code.push_back(CODE_ALPHABET[b % CODE_ALPHABET.size()]);
   }

@@ -358,18 +358,25 @@ void SqliteStore::PutTicket(const std::string& key, const std::string& value, in
 }
 
 std::optional<std::string> SqliteStore::GetTicket(const std::string& key, int64_t nowMs, bool take) {
+  if (!take) {
+    // Every signed-in call reads its session: a plain read, no write lock.
+    auto c = pool.Borrow();
+    Statement find(c->S().db, "SELECT value FROM gs_tickets WHERE key = ?1 AND expires_ms > ?2");
+    if (!find.Bind(key, nowMs).Step()) return std::nullopt;
+    std::string value = find.Text(0);
+    find.Done();
+    return value;
+  }
   return InWriteTransaction(pool, [&](SqliteConnection::Statements& s) -> std::optional<std::string> {
-    // Dead tickets are swept here, so the table holds only live ones and a few stragglers.
+    // Dead tickets are swept whenever a link code is used, so the table holds few of them.
     Statement sweep(s.db, "DELETE FROM gs_tickets WHERE expires_ms <= ?1");
     sweep.Bind(nowMs).Run();
     Statement find(s.db, "SELECT value FROM gs_tickets WHERE key = ?1");
     if (!find.Bind(key).Step()) return std::nullopt;
     std::string value = find.Text(0);
     find.Done();
-    if (take) {
-      Statement drop(s.db, "DELETE FROM gs_tickets WHERE key = ?1");
-      drop.Bind(key).Run();
-    }
+    Statement drop(s.db, "DELETE FROM gs_tickets WHERE key = ?1");
+    drop.Bind(key).Run();
     return value;
   });
 }
