@@ -31,7 +31,7 @@ constexpr int64_t TOP_MAX = 100;
 HttpAnswer Error(int status, const std::string& message) {
   HttpAnswer a;
   a.status = status;
-  a.body = Json{{"error", {{"status", status}, {"message", message}}}}.dump();
+  a.body = GameErrorBody(status, message);
   if (status == 401) a.headers.push_back({"WWW-Authenticate", "Bearer realm=\"jamgrid\""});
   return a;
 }
@@ -137,6 +137,10 @@ int64_t Millis(TimePoint t) {
 }
 
 }  // namespace
+
+std::string GameErrorBody(int status, const std::string& message) {
+  return Json{{"error", {{"status", status}, {"message", message}}}}.dump();
+}
 
 const std::vector<std::string>& DefaultLeaderboardIds() {
   static const std::vector<std::string> ids = {"BASIC_CLEAR_BOARD", "CHALLENGE_STAR_BOARD"};

@@ -31,6 +31,9 @@ const std::vector<std::string>& DefaultAchievementIds();
 
 std::string Sha256Hex(std::string_view text);
 
+// {"error":{"status":N,"message":"..."}}
+std::string GameErrorBody(int status, const std::string& message);
+
 class GameServices {
  public:
   GameServices(GameStore& store, GameServicesOptions options, Clock clock);

@@ -34,6 +34,11 @@ std::string Rfc3339(TimePoint t) {
   return text;
 }
 
+// Game-services callers read their own error shape; everything else keeps the leaderboard's.
+std::string ErrorFor(const httplib::Request& req, int status, const std::string& message) {
+  return req.path.starts_with(GAMES_PREFIX) ? GameErrorBody(status, message) : ErrorBody(status, message);
+}
+
 void Send(httplib::Response& res, const HttpAnswer& a) {
   res.status = a.status;
   for (const auto& [name, value] : a.headers) res.set_header(name, value);
@@ -89,7 +94,7 @@ void JamgridServer::Route() {
   const auto limited = [this](httplib::Server::Handler handler) {
     return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
       if (!limiter.Allow(req.remote_addr)) {
-        Send(res, {429, "application/json", ErrorBody(429, "too many requests"), {{"Retry-After", "1"}}});
+        Send(res, {429, "application/json", ErrorFor(req, 429, "too many requests"), {{"Retry-After", "1"}}});
         return;
       }
       handler(req, res);
@@ -108,13 +113,13 @@ void JamgridServer::Route() {
     requestStart = std::chrono::steady_clock::now();
     if (req.has_header("Transfer-Encoding")) {
       // Only a length given up front can be held to the body limit before reading.
-      Send(res, {411, "application/json", ErrorBody(411, "a body needs a Content-Length"), {{"Connection", "close"}}});
+      Send(res, {411, "application/json", ErrorFor(req, 411, "a body needs a Content-Length"), {{"Connection", "close"}}});
       return httplib::Server::HandlerResponse::Handled;
     }
     // Refused before the body is read: a saved game may be 1 MB, everything else is small.
     const size_t limit = req.path.starts_with("/games/v1/saves/") ? SAVED_GAME_MAX_BYTES : options.maxBodyBytes;
     if (req.get_header_value<uint64_t>("Content-Length") > limit) {
-      Send(res, {413, "application/json", ErrorBody(413, "request body too large"), {{"Connection", "close"}}});
+      Send(res, {413, "application/json", ErrorFor(req, 413, "request body too large"), {{"Connection", "close"}}});
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -122,12 +127,12 @@ void JamgridServer::Route() {
 
   // Answers the library makes itself (a body too large, a malformed request, no route) get the
   // same JSON error header as ours.
-  s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+  s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     const char* message = res.status == 413 ? "request body too large"
                           : res.status == 404 ? "not found"
                                               : "bad request";
-    res.set_content(ErrorBody(res.status, message), "application/json");
+    res.set_content(ErrorFor(req, res.status, message), "application/json");
     return httplib::Server::HandlerResponse::Handled;
   }));
 
@@ -136,8 +141,8 @@ void JamgridServer::Route() {
     if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
   });
 
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Send(res, {500, "application/json", ErrorBody(500, "internal error"), {}});
+  s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+    Send(res, {500, "application/json", ErrorFor(req, 500, "internal error"), {}});
   });
 
   s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {

@@ -162,6 +162,7 @@ TEST_P(GameServicesTest, SavedDataIsAtMostOneMegabyteOtherBodiesStaySmall) {
   const Answer big = Call("POST", "/games/v1/achievements/ACHIEVEMENT_MARS_CLEAR", token,
                           R"({"progress":10})" + std::string(5000, ' '));
   EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(big.json["error"]["status"], 413) << big.body;
 }
 
 TEST_P(GameServicesTest, LinkCodesJoinASecondInstallOnceAndExpire) {
