@@ -1,7 +1,6 @@
 // The installed backends of the service facades, with the silent defaults they fall back to.
 #include "services/AnalyticsManager.h"
 #include "services/GameAchievementManager.h"
-#include "services/LocalPushManager.h"
 #include "services/PlatformDependent.h"
 
 namespace jamgrid {
@@ -13,8 +12,6 @@ PlatformDependent::Backend silentPlatform;
 PlatformDependent::Backend* platform = &silentPlatform;
 GameAchievementManager::Backend silentAchievements;
 GameAchievementManager::Backend* achievements = &silentAchievements;
-LocalPushManager::Backend silentPush;
-LocalPushManager::Backend* push = &silentPush;
 }  // namespace
 
 AnalyticsManager& AnalyticsManager::Instance() { return *analytics; }
@@ -45,11 +42,6 @@ void GameAchievementManager::SetBackend(Backend* backend) {
 void GameAchievementManager::SendAchievement(const std::string& key, float progress) {
   achievements->SendAchievement(key, progress);
 }
-
-void LocalPushManager::SetBackend(Backend* backend) { push = backend ? backend : &silentPush; }
-void LocalPushManager::StartGame() { push->StartGame(); }
-void LocalPushManager::OpenBox() { push->OpenBox(); }
-void LocalPushManager::FirstDailyPlay() { push->FirstDailyPlay(); }
 
 std::string PlatformDependent::BASIC_CLEAR_BOARD = "BASIC_CLEAR_BOARD";
 std::string PlatformDependent::CHALLENGE_STAR_BOARD = "CHALLENGE_STAR_BOARD";

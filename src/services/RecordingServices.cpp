@@ -8,14 +8,12 @@ RecordingServices::RecordingServices() {
   AnalyticsManager::SetInstance(this);
   PlatformDependent::SetBackend(this);
   GameAchievementManager::SetBackend(this);
-  LocalPushManager::SetBackend(this);
 }
 
 RecordingServices::~RecordingServices() {
   AnalyticsManager::SetInstance(nullptr);
   PlatformDependent::SetBackend(nullptr);
   GameAchievementManager::SetBackend(nullptr);
-  LocalPushManager::SetBackend(nullptr);
 }
 
 std::vector<std::string> RecordingServices::Calls(const std::string& prefix) const {
@@ -72,9 +70,5 @@ void RecordingServices::SendAchievement(const std::string& key, float progress) 
   s << "SendAchievement " << key << " " << progress;
   calls.push_back(s.str());
 }
-
-void RecordingServices::StartGame() { calls.push_back("PushStartGame"); }
-void RecordingServices::OpenBox() { calls.push_back("PushOpenBox"); }
-void RecordingServices::FirstDailyPlay() { calls.push_back("PushFirstDailyPlay"); }
 
 }  // namespace jamgrid

@@ -7,15 +7,13 @@
 
 #include "services/AnalyticsManager.h"
 #include "services/GameAchievementManager.h"
-#include "services/LocalPushManager.h"
 #include "services/PlatformDependent.h"
 
 namespace jamgrid {
 
 class RecordingServices : public AnalyticsManager,
                           public PlatformDependent::Backend,
-                          public GameAchievementManager::Backend,
-                          public LocalPushManager::Backend {
+                          public GameAchievementManager::Backend {
  public:
   RecordingServices();
   ~RecordingServices() override;
@@ -48,10 +46,6 @@ class RecordingServices : public AnalyticsManager,
                                  int64_t delay_sec) override;
 
   void SendAchievement(const std::string& key, float progress) override;
-
-  void StartGame() override;
-  void OpenBox() override;
-  void FirstDailyPlay() override;
 };
 
 }  // namespace jamgrid

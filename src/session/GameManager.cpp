@@ -324,7 +324,7 @@ void GameManager::PlayDaily(std::function<void()> playDelegate) {
   int count = sm ? sm->DailyPuzzlePlayCount(info.dateStr) : 0;
   if (count <= 0 && services.TodayPlayedYet()) {
     if (!game->Play()) return;
-    LocalPushManager::FirstDailyPlay();
+    LocalPushManager::PlayDailyFirst();
     if (sm) sm->SetDailyPuzzlePlayCount(info.dateStr, 1);
   } else {
     UserData& ud = UserData::Instance();

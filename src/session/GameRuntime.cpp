@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "catalog/JamgridHelper.h"
 #include "catalog/StageSetFile.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
@@ -15,6 +16,7 @@
 #include "player/SkinCollection.h"
 #include "player/UserData.h"
 #include "services/AudioManager.h"
+#include "services/LocalPushManager.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
 
@@ -54,6 +56,16 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
     language = std::make_unique<LanguageManager>(*options.prefs, LanguageData{});
     language->LoadData();
     language->Awake();
+  }
+  // Reminder texts are looked up when scheduled, in the language current then, as plain text.
+  if (options.prefs) {
+    LocalPushManager::Configure(
+        options.prefs, nullptr,
+        [](const std::string& key) {
+          return LanguageManager::Instance ? LanguageManager::Instance->GetPlainText(key) : key;
+        },
+        std::chrono::hours{JamgridHelper::RewardPeriodHour} +
+            std::chrono::minutes{JamgridHelper::RewardPeriodMinute});
   }
   std::filesystem::path stagesDir = options.stagesDir.empty() ? StageSetFile::DefaultStagesDir() : options.stagesDir;
   // The catalog builds its index before the record is first read; the record translates old keys
@@ -120,7 +132,10 @@ StageCatalog SingleStageCatalog(const StageAsset& asset, const std::string& titl
   return c;
 }
 
-GameRuntime::~GameRuntime() { UserData::ResetInstance(); }
+GameRuntime::~GameRuntime() {
+  LocalPushManager::Configure(nullptr, nullptr, nullptr, std::chrono::hours{6});
+  UserData::ResetInstance();
+}
 
 void InterimMainUI::Play() {
   if (GameManager::Instance && GameManager::Instance->Game()) GameManager::Instance->Game()->Play();

@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
 #include "i18n/LanguageManager.h"
+#include "services/LocalPushManager.h"
 #include "services/AudioManager.h"
 #include "ui/MainUI.h"
 
@@ -115,9 +116,13 @@ void OptionUI::Init() {
     });
   }
   if (NotificationToggle) {
-    NotificationToggle->Init(!prefs || prefs->GetInt(PUSH_ON_KEY, 1) > 0);
+    // Through the reminders when they run, so switching off cancels what is scheduled.
+    NotificationToggle->Init(LocalPushManager::IsConfigured()
+                                 ? LocalPushManager::IsPushOn()
+                                 : !prefs || prefs->GetInt(PUSH_ON_KEY, 1) > 0);
     NotificationToggle->SetDel([prefs](bool on) {
-      if (prefs) prefs->SetInt(PUSH_ON_KEY, on ? 1 : 0);
+      if (LocalPushManager::IsConfigured()) LocalPushManager::SetPushOn(on);
+      else if (prefs) prefs->SetInt(PUSH_ON_KEY, on ? 1 : 0);
     });
   }
 }

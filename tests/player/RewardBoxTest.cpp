@@ -5,6 +5,7 @@
 
 #include "engine/platform/PreferenceStore.h"
 #include "PlayerFixture.h"
+#include "services/LocalPushManager.h"
 #include "services/RecordingServices.h"
 
 namespace jamgrid {
@@ -21,6 +22,12 @@ class RewardBoxTest : public ::testing::Test {
       return nextDraw;
     });
   }
+  void SetUp() override {
+    LocalPushManager::Configure(
+        &prefs, [this] { return std::chrono::time_point_cast<std::chrono::seconds>(now); }, nullptr,
+        std::chrono::duration_cast<std::chrono::minutes>(RewardBox::RewardPeriod()));
+  }
+  void TearDown() override { LocalPushManager::Configure(nullptr, nullptr, nullptr, {}); }
   RecordingServices services;
   engine::MemoryPreferenceStore prefs;
   LocalTime now = MakeLocalTime(2024, 5, 4, 10, 0, 0);
@@ -34,7 +41,9 @@ TEST_F(RewardBoxTest, NeverOpenedIsFullAndTheFirstTapOpens) {
   EXPECT_LT(box.RemainRewardTime(), milliseconds{0});
   EXPECT_TRUE(box.OpenReward());
   EXPECT_EQ(prefs.GetString(RewardBox::RewardOpenTimeKey), "2024/05/04-10:00:00");
-  EXPECT_EQ(services.calls, std::vector<std::string>{"PushOpenBox"});
+  // The gift reminder is set for the refill six hours on.
+  EXPECT_EQ(prefs.GetString(LocalPushManager::GiftPushTimeKey), "2024/05/04-16:00:00");
+  EXPECT_EQ(services.Calls("RegisterLocalNotification").size(), 1u);
 }
 
 TEST_F(RewardBoxTest, RefillsSixHoursAfterOpeningToTheSecond) {
