@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <set>
+#include <thread>
 
 #include "BoardServerFixture.h"
 #include "GameServices.h"
@@ -144,6 +145,39 @@ TEST_P(GameServicesTest, SavedGamesCommitWithVersionsAndResolveStaleCommitsByThe
     EXPECT_EQ(Call("PUT", "/games/v1/saves/USER_DATA/data?" + bad, token, "x").status, 400) << bad;
   }
   EXPECT_EQ(Call("GET", "/games/v1/saves/bad.name", token).status, 400);
+}
+
+TEST_P(GameServicesTest, SavesInQuickSuccessionFromOneBaseCommitExactlyOnce) {
+  const std::string token = SignIn(Secret('7'));
+  ASSERT_EQ(Commit(token, 0, "base").status, 200);
+  constexpr int SAVES = 8;
+  std::vector<std::thread> threads;
+  std::vector<Answer> answers(SAVES);
+  for (int i = 0; i < SAVES; ++i) {
+    threads.emplace_back([&, i] {
+      httplib::Client own("127.0.0.1", server->Port());
+      answers[i] = Convert(own.Put("/games/v1/saves/USER_DATA/data?base=1", Auth(token), "save " + std::to_string(i),
+                                   "application/octet-stream"));
+    });
+  }
+  for (auto& t : threads) t.join();
+  int committed = 0;
+  std::set<int64_t> versions;
+  int64_t winnerVersion = 0;
+  for (int i = 0; i < SAVES; ++i) {
+    ASSERT_EQ(answers[i].status, 200) << answers[i].body;
+    versions.insert(answers[i].json["version"].get<int64_t>());
+    if (answers[i].json["conflict"] == false) {
+      ++committed;
+      winnerVersion = answers[i].json["version"].get<int64_t>();
+    }
+  }
+  EXPECT_EQ(committed, 1);
+  EXPECT_EQ(versions.size(), static_cast<size_t>(SAVES));  // each commit got its own version
+  EXPECT_EQ(OpenVersion(token), 1 + SAVES);
+  // Only the first to arrive commits; every later one is stale and puts the base back.
+  EXPECT_EQ(winnerVersion, 2);
+  EXPECT_EQ(Call("GET", "/games/v1/saves/USER_DATA/data", token).body, "base");
 }
 
 TEST_P(GameServicesTest, SavedDataIsAtMostOneMegabyteOtherBodiesStaySmall) {
