@@ -17,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/platform/AssetsDirectory.h"
+#include "engine/platform/DesktopNotifier.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/SceneRenderer.h"
@@ -30,6 +31,7 @@
 #include "engine/platform/SqlitePreferenceStore.h"
 #include "i18n/FontChain.h"
 #include "model/SolvedStageAsset.h"
+#include "services/PlatformDependent.h"
 #include "session/GamePlayer.h"
 #include "session/GameRuntime.h"
 #include "ui/ScreenLayout.h"
@@ -115,9 +117,23 @@ class WindowScriptHost : public ScriptHost {
 };
 
 // What a run of the game owns besides the engine.
+// The player's reminders on this desktop: user timers that fire with the game closed.
+struct DesktopReminders : PlatformDependent::Backend {
+  DesktopReminders() { PlatformDependent::SetNotifier(this); }
+  ~DesktopReminders() override { PlatformDependent::SetNotifier(nullptr); }
+  DesktopReminders(const DesktopReminders&) = delete;
+  DesktopReminders& operator=(const DesktopReminders&) = delete;
+  void CancelAllNotification() override { notifier.CancelAll(); }
+  void RegisterLocalNotification(const std::string& title, const std::string& body, int64_t delaySec) override {
+    notifier.Schedule(title, body, delaySec);
+  }
+  engine::DesktopNotifier notifier;
+};
+
 struct GameParts {
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::AudioDevice> audio;
+  std::unique_ptr<DesktopReminders> reminders;
   std::unique_ptr<OnlineServices> online;
   std::unique_ptr<GameRuntime> runtime;
 };
@@ -144,6 +160,8 @@ void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, Ga
     if (parts.audio && parts.audio->IsNull() && !why.empty()) engine::Log::Info("no sound: " + why);
   }
   if (!parts.prefs) parts.prefs = std::make_unique<engine::MemoryPreferenceStore>();
+  // Only the player's own game schedules reminders; headless runs and single stages leave none.
+  if (window && !stage) parts.reminders = std::make_unique<DesktopReminders>();
   parts.online = std::make_unique<OnlineServices>(eng, *parts.prefs);
   GameRuntimeOptions o;
   o.prefs = parts.prefs.get();
@@ -234,7 +252,8 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   if (!FixedFrames(options)) {
     // Played in a window: frames follow the display, and a still screen draws nothing.
     PacedLoopHooks hooks;
-    hooks.AfterFrame = [&options](engine::Engine& e) {
+    hooks.AfterFrame = [&options, &parts](engine::Engine& e) {
+      if (parts.reminders) parts.reminders->notifier.Poll();
       // Escape is the back key of the screens; the plain stage view has none and quits on it.
       if (!options.StageFile.empty() && e.GetInput().GetKeyDown(engine::Key::Escape)) e.RequestQuit();
     };

@@ -10,6 +10,8 @@ AnalyticsManager silentAnalytics;
 AnalyticsManager* analytics = &silentAnalytics;
 PlatformDependent::Backend silentPlatform;
 PlatformDependent::Backend* platform = &silentPlatform;
+PlatformDependent::Backend* notifier = nullptr;
+PlatformDependent::Backend& Notifier() { return notifier ? *notifier : *platform; }
 GameAchievementManager::Backend silentAchievements;
 GameAchievementManager::Backend* achievements = &silentAchievements;
 }  // namespace
@@ -30,10 +32,11 @@ void PlatformDependent::SendLeaderBoard(int64_t score, const std::string& board)
 }
 void PlatformDependent::ShowLeaderBoard() { platform->ShowLeaderBoard(); }
 void PlatformDependent::ShowAchievement() { platform->ShowAchievement(); }
-void PlatformDependent::CancelAllNotification() { platform->CancelAllNotification(); }
+void PlatformDependent::SetNotifier(Backend* n) { notifier = n; }
+void PlatformDependent::CancelAllNotification() { Notifier().CancelAllNotification(); }
 void PlatformDependent::RegisterLocalNotification(const std::string& title,
                                                   const std::string& body, int64_t delay_sec) {
-  platform->RegisterLocalNotification(title, body, delay_sec);
+  Notifier().RegisterLocalNotification(title, body, delay_sec);
 }
 
 void GameAchievementManager::SetBackend(Backend* backend) {

@@ -34,6 +34,10 @@ class PlatformDependent {
   // Installs `backend` (not owned); nullptr restores the silent default.
   static void SetBackend(Backend* backend);
 
+  // Installs where the two notification calls go (not owned), apart from the rest of the
+  // backend: the desktop shows reminders itself. nullptr sends them to the backend again.
+  static void SetNotifier(Backend* notifier);
+
   static void Init();
   static void Login();
   static void Save(const std::string& data);

@@ -127,3 +127,29 @@ TEST_F(LocalPushTest, DelayIsTruncatedToWholeSeconds) {
 
 }  // namespace
 }  // namespace jamgrid
+
+namespace jamgrid {
+namespace {
+
+TEST(PlatformNotifier, ANotifierTakesTheNotificationCallsAndGivesThemBack) {
+  RecordingServices backend;
+  struct Notes : PlatformDependent::Backend {
+    int cancels = 0, registered = 0;
+    void CancelAllNotification() override { ++cancels; }
+    void RegisterLocalNotification(const std::string&, const std::string&, int64_t) override {
+      ++registered;
+    }
+  } notes;
+  PlatformDependent::SetNotifier(&notes);
+  PlatformDependent::CancelAllNotification();
+  PlatformDependent::RegisterLocalNotification("t", "b", 5);
+  PlatformDependent::SetNotifier(nullptr);
+  EXPECT_EQ(notes.cancels, 1);
+  EXPECT_EQ(notes.registered, 1);
+  EXPECT_TRUE(backend.calls.empty());
+  PlatformDependent::CancelAllNotification();
+  EXPECT_EQ(backend.calls, std::vector<std::string>{"CancelAllNotification"});
+}
+
+}  // namespace
+}  // namespace jamgrid
