@@ -17,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/platform/AssetsDirectory.h"
+#include "engine/platform/CrashReporter.h"
 #include "engine/platform/DesktopNotifier.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Platform.h"
@@ -142,6 +143,14 @@ struct GameParts {
 // data and plays sound; a headless run, and a run of one stage file, touch nothing on disk.
 void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, GameParts& parts, bool window) {
   if (window && !stage) {
+    // Ready before the first scene, so a crash anywhere in play leaves a report.
+    const std::filesystem::path crashes = engine::DataDirectory() / "crashes";
+    if (engine::CrashReporter::Install(crashes, engine::AppVersion())) {
+      const std::filesystem::path last = engine::CrashReporter::TakeUnseenReport(crashes);
+      if (!last.empty()) engine::Log::Info("the game stopped unexpectedly last time; a report was written to " + last.string());
+    } else {
+      engine::Log::Error("crash reports cannot be written to " + crashes.string());
+    }
     try {
       auto store = std::make_unique<engine::SqlitePreferenceStore>();
       if (store->ReadOnly()) {
