@@ -21,8 +21,8 @@ TEST(CrashReporter, AForcedFaultInAChildLeavesAReportToldAboutOnce) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (!CrashReporter::Install(dir, "9.8.7")) _exit(3);
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;  // The forced fault.
+    // The forced fault, as the kernel would deliver it (a real null store trips the sanitizer first).
+    raise(SIGSEGV);
     _exit(4);
   }
   int status = 0;
