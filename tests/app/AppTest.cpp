@@ -45,13 +45,30 @@ struct TempDir {
   }
 };
 
+// Stand-ins for the desktop's timer and notification tools, first on PATH, so a test run of the
+// game leaves no real reminder behind.
+const std::string& QuietToolsPath() {
+  static const std::string quietTools = [] {
+    const auto dir = std::filesystem::temp_directory_path() / ("jamgrid-app-tools-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* tool : {"systemd-run", "systemctl", "notify-send"}) {
+      std::ofstream(dir / tool) << "#!/bin/sh\nexit 0\n";
+      std::filesystem::permissions(dir / tool, std::filesystem::perms::owner_all);
+    }
+    return dir.string();
+  }();
+  return quietTools;
+}
+
 std::string RunJamgrid(const std::string& args, int* status, const std::string& env = "") {
   // ctest runs tests side by side: every run gets its own output file.
   static int calls = 0;
   const std::string out = (std::filesystem::temp_directory_path() /
                            ("jamgrid-app-run-" + std::to_string(getpid()) + "-" + std::to_string(++calls) + ".txt"))
                               .string();
-  const int rc = std::system((env + " " + std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + out + " 2>&1").c_str());
+  const int rc = std::system(("PATH=" + QuietToolsPath() + ":\"$PATH\" " + env + " " + std::string(JAMGRID_BIN_DIR) +
+                              "/jamgrid " + args + " > " + out + " 2>&1")
+                                 .c_str());
   *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   std::ifstream in(out);
   std::string text{std::istreambuf_iterator<char>(in), {}};
@@ -271,7 +288,7 @@ TEST(AppBinaryTest, TheWindowTakesTheDisplaysDensity) {
 TEST(AppBinaryTest, TheWindowComesBackWhereItWasLeftAndClosingItSaves) {
   REQUIRE_GL();
   TempDir dir;
-  const std::string env = "XDG_CONFIG_HOME=" + (dir.Path / "config").string() +
+  const std::string env = "PATH=" + QuietToolsPath() + ":\"$PATH\" XDG_CONFIG_HOME=" + (dir.Path / "config").string() +
                           " XDG_DATA_HOME=" + (dir.Path / "data").string() + " SDL_AUDIODRIVER=dummy";
   const std::string log = (dir.Path / "run.log").string();
   // Played (no --frames): the game runs until the window is closed. SIGTERM reaches it as the
