@@ -46,7 +46,10 @@ std::string ApplyConfigFile(const std::string& path, ServerConfig& c, const std:
   const auto given = [&](const std::string& name) {
     return std::find(fromCli.begin(), fromCli.end(), name) != fromCli.end();
   };
-  for (const auto& [name, value] : doc.items()) {
+  // Named copies, not a structured binding: clang 14 cannot capture a binding in the lambdas below.
+  for (const auto& item : doc.items()) {
+    const std::string name = item.key();
+    const nlohmann::json& value = item.value();
     const auto wrong = [&](const char* type) {
       return "config file " + path + ": \"" + name + "\" must be " + type;
     };
@@ -76,7 +79,9 @@ std::string ApplyConfigFile(const std::string& path, ServerConfig& c, const std:
       if (!given(name)) c.rateLimit = value.get<int>();
     } else if (name == "gameServices") {
       if (!value.is_object()) return wrong("an object with leaderboards, achievements and sessionHours");
-      for (const auto& [member, v] : value.items()) {
+      for (const auto& entry : value.items()) {
+        const std::string member = entry.key();
+        const nlohmann::json& v = entry.value();
         const auto wrongMember = [&](const char* type) {
           return "config file " + path + ": \"gameServices." + member + "\" must be " + type;
         };

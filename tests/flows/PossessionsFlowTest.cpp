@@ -221,7 +221,9 @@ TEST(PossessionsFlow, BuyingAndChoosingSkinsDressesTheNextStage) {
 // its play button).
 void PlayAndSolve(ScreensWorld& w) {
   ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay() || StageTopReady(w); }, 10));
-  if (!w.Game().IsPlay()) ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->PlayButton));
+  if (!w.Game().IsPlay()) {
+    ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->PlayButton));
+  }
   ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }, 4));
   w.Settle(0.8);
   w.Solve();
@@ -288,7 +290,9 @@ TEST(PossessionsFlow, SkinOfferComesAtTheThirdClearOnlyWhenASkinIsAffordable) {
   for (int clear = 1; clear <= 3; ++clear) {
     PlayAndSolve(w);
     ASSERT_TRUE(ResultSettled(w, offer));
-    if (clear < 3) ASSERT_TRUE(w.TapWhenReady(w.main->Result->NextButton));
+    if (clear < 3) {
+      ASSERT_TRUE(w.TapWhenReady(w.main->Result->NextButton));
+    }
   }
   ASSERT_TRUE(offer->isShow);
   ASSERT_TRUE(w.TapWhenReady(offer->ChangeSkinButton));

@@ -536,7 +536,9 @@ TEST(ScreensFlow, EveryShippedThemeShowsAllItsStagesInBothModes) {
   ui::SelectPuzzleUI* s = w.main->SelectPuzzle;
   ASSERT_EQ(s->ThemeButtons().size(), w.catalog->Sets().size());
   for (GameMode mode : {GameMode::Basic, GameMode::Challenge}) {
-    if (s->Mode() != mode) ASSERT_TRUE(w.TapWhenReady(s->ModeToggleButton));
+    if (s->Mode() != mode) {
+      ASSERT_TRUE(w.TapWhenReady(s->ModeToggleButton));
+    }
     ASSERT_EQ(s->Mode(), mode);
     for (const StageSet& set : w.catalog->Sets()) {
       SCOPED_TRACE(set.shownName + (mode == GameMode::Challenge ? " in Challenge" : " in Basic"));

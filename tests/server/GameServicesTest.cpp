@@ -67,7 +67,7 @@ TEST_P(GameServicesTest, SignInGivesATokenAndRefusesMalformedSecrets) {
   ASSERT_EQ(Commit(upper, 0, "mine").status, 200);
   EXPECT_EQ(Call("GET", "/games/v1/saves/USER_DATA/data", SignIn(Secret('a'))).body, "mine");
 
-  for (const std::string body : {std::string("{}"), Json{{"secret", "abc"}}.dump(),
+  for (const std::string& body : {std::string("{}"), Json{{"secret", "abc"}}.dump(),
                                  Json{{"secret", std::string(63, 'a')}}.dump(), Json{{"secret", 7}}.dump(),
                                  std::string("not json"), Json{{"secret", Secret('g')}}.dump()}) {
     const Answer a = Call("POST", "/games/v1/sign-in", "", body);
@@ -80,7 +80,7 @@ TEST_P(GameServicesTest, SignInGivesATokenAndRefusesMalformedSecrets) {
 TEST_P(GameServicesTest, MissingWrongOrExpiredTokensGet401AndChangeNothing) {
   const std::string token = SignIn(Secret('b'));
   ASSERT_EQ(Commit(token, 0, "first").status, 200);
-  for (const std::string bad : {std::string(""), std::string(64, '0'), std::string("short"), token + "0"}) {
+  for (const std::string& bad : {std::string(""), std::string(64, '0'), std::string("short"), token + "0"}) {
     EXPECT_EQ(Commit(bad, 1, "overwritten").status, 401) << bad;
     EXPECT_EQ(Call("POST", "/games/v1/achievements/ACHIEVEMENT_MARS_CLEAR", bad, R"({"progress":100})").status, 401);
     EXPECT_EQ(Call("GET", "/games/v1/leaderboards", bad).status, 401);
@@ -189,7 +189,9 @@ TEST_P(GameServicesTest, SavedDataIsAtMostOneMegabyteOtherBodiesStaySmall) {
   // the server closed while it was still sending, a failed write. Either way nothing is kept.
   const auto over = client->Put("/games/v1/saves/USER_DATA/data?base=1", Auth(token), full + "x",
                                 "application/octet-stream");
-  if (over) EXPECT_EQ(over->status, 413);
+  if (over) {
+    EXPECT_EQ(over->status, 413);
+  }
   client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
   EXPECT_EQ(OpenVersion(token), 1);
   // Elsewhere the small limit holds.
