@@ -57,6 +57,6 @@ class LeaderboardStore {
 
 // "sqlite" (a file in dataDir) or "redis://[:password@]host:port[/db]". Throws StoreError with a
 // message fit for the operator when the store cannot be opened.
-std::unique_ptr<LeaderboardStore> OpenStore(const std::string& spec, const std::string& dataDir);
+std::unique_ptr<LeaderboardStore> OpenStore(const std::string& storeUrl, const std::string& dataDir);
 
 }  // namespace jamgrid::server

@@ -350,13 +350,9 @@ void MainUI::OnClickedStageListButton() {
 
 // ---- full screens ----------------------------------------------------------------------------
 
-void MainUI::ShowOption() {
-  if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
-  GamePlayer* g = Game();
-  if (g && g->IsAnimation()) return;
-  if (SelectPuzzle && SelectPuzzle->IsAnim()) return;
-  if (Option && (Option->IsShow() || Option->IsAnim())) return;
-  if (Language && (Language->IsShow() || Language->IsAnim())) return;
+// Every full screen (options, skins) opens over the same cleared stage top: the title keeps only
+// its back button and the play screen's buttons hide.
+void MainUI::ClearForFullScreen() {
   if (SelectPuzzle && SelectPuzzle->IsShow()) SelectPuzzle->HideUI();
   if (Title) {
     if (!Title->IsShow()) AddUIAnimation(Title, 0, true, true);
@@ -370,6 +366,16 @@ void MainUI::ShowOption() {
   if (Result) Result->HideAnim();
   if (const StageInfo* info = Loaded()) PlayUIBGM(info->mode);
   ClearMainUIs();
+}
+
+void MainUI::ShowOption() {
+  if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
+  GamePlayer* g = Game();
+  if (g && g->IsAnimation()) return;
+  if (SelectPuzzle && SelectPuzzle->IsAnim()) return;
+  if (Option && (Option->IsShow() || Option->IsAnim())) return;
+  if (Language && (Language->IsShow() || Language->IsAnim())) return;
+  ClearForFullScreen();
   if (Option) Option->ShowAnim();
   PlayAnalytics::Instance().ScreenEvent("setting_top", "");
 }

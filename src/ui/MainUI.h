@@ -153,6 +153,7 @@ class MainUI : public jamgrid::MainUI {
   static void PlayUIBGM(GameMode mode);
 
  private:
+  void ClearForFullScreen();
   void ApplyAnimation(const UiAnimation& a);
   // Whether a full screen or popup may open now (the title bar, the start animation and the
   // other screens are idle); `skinsInsteadOfOptions` tests the skins screen in place of options.

@@ -76,19 +76,7 @@ void MainUI::HideSkinPurchase() {
 
 void MainUI::ShowCollection() {
   if (!Collection || !MayOpenScreen(true)) return;
-  if (SelectPuzzle && SelectPuzzle->IsShow()) SelectPuzzle->HideUI();
-  if (Title) {
-    if (!Title->IsShow()) AddUIAnimation(Title, 0, true, true);
-    Title->ShowBackButton();
-  }
-  AddUIAnimation(Challenge, 0, false, true);
-  AddUIAnimation(Basic, 0, false, true);
-  AddUIAnimation(CommonButtons, 0, false, true);
-  AddUIAnimation(LeftRightArrows, 0, false, true);
-  AddUIAnimation(Separator, 0, false, true);
-  if (Result) Result->HideAnim();
-  if (const StageInfo* info = Loaded()) PlayUIBGM(info->mode);
-  ClearMainUIs();
+  ClearForFullScreen();
   Collection->ShowAnim();
   PlayAnalytics::Instance().ScreenEvent("skins_top", "");
 }
