@@ -1,7 +1,5 @@
 #include "ServerConfig.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -11,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CommandLine.h"
 #include "JamgridServer.h"
 #include "LeaderboardRequest.h"
 
@@ -177,11 +176,9 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
       ->capture_default_str();
   app.set_version_flag("--version", std::string("jamgrid-server ") + SERVER_VERSION);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
+  if (std::optional<int> status = cli::Parse(app, argc, argv, out, err)) {
     outcome.kind = ConfigOutcome::Kind::Exit;
-    outcome.exitCode = app.exit(e, out, err);
+    outcome.exitCode = *status;
     return outcome;
   }
 

@@ -1,7 +1,9 @@
 #include "app/AppOptions.h"
 
 #include <charconv>
+#include <memory>
 
+#include "CommandLine.h"
 #include "app/PlayScript.h"
 
 namespace jamgrid {
@@ -20,86 +22,21 @@ bool ParseSize(const std::string& text, int& w, int& h) {
   return ParseInt(text.substr(0, x), w) && ParseInt(text.substr(x + 1), h);
 }
 
-}  // namespace
-
-std::optional<AppOptions> ParseAppOptions(int argc, const char* const* argv, std::string* error) {
-  AppOptions o;
-  auto fail = [&](const std::string& why) -> std::optional<AppOptions> {
-    if (error) *error = why;
-    return std::nullopt;
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      o.Help = true;
-    } else if (arg == "--version") {
-      o.Version = true;
-    } else if (arg == "--fullscreen") {
-      o.Fullscreen = true;
-    } else if (arg == "--headless") {
-      o.Headless = true;
-    } else if (arg == "--size") {
-      if (!value(v)) return fail("--size needs a value such as 720x1280");
-      if (!ParseSize(v, o.Width, o.Height) || o.Width < 64 || o.Height < 64 || o.Width > 16384 || o.Height > 16384)
-        return fail("--size \"" + v + "\" is not a size WIDTHxHEIGHT between 64 and 16384, such as 720x1280");
-      o.SizeGiven = true;
-    } else if (arg == "--frames") {
-      if (!value(v) || !ParseInt(v, o.Frames) || o.Frames < 1)
-        return fail("--frames needs a whole number of frames of at least 1");
-    } else if (arg == "--screenshot") {
-      if (!value(o.Screenshot) || o.Screenshot.empty()) return fail("--screenshot needs a file name, such as out.png");
-    } else if (arg == "--stage") {
-      if (!value(o.StageFile) || o.StageFile.empty()) return fail("--stage needs a stage text file");
-    } else if (arg == "--script") {
-      if (!value(o.Script) || o.Script.empty()) return fail("--script needs a script file (see --help)");
-    } else if (arg == "--msaa") {
-      if (!value(v) || !ParseInt(v, o.Samples) || o.Samples < 0 || o.Samples > 16)
-        return fail("--msaa needs a sample count from 0 to 16");
-    } else if (arg == "--settings") {
-      if (!value(o.SettingsFile) || o.SettingsFile.empty()) return fail("--settings needs a settings file (JSON)");
-    } else if (arg == "--set") {
-      if (!value(v) || v.find('=') == std::string::npos || v.front() == '=')
-        return fail("--set needs KEY=VALUE, such as --set httpTimeoutSeconds=10");
-      o.Sets.push_back(v);
-    } else {
-      return fail("unknown argument \"" + arg + "\" (see --help)");
-    }
-  }
-  if (o.Headless && !o.Screenshot.empty())
-    return fail("--screenshot needs a window to draw in; drop --headless (under Xvfb: xvfb-run -a jamgrid ...)");
-  if (o.Headless && o.Fullscreen) return fail("--fullscreen and --headless cannot go together");
-  if (!o.Script.empty() && o.Frames > 0)
-    return fail("--frames and --script cannot go together: the script says how many frames to run");
-  return o;
+// A whole number in [least, most], else `complaint` about the value.
+CLI::Validator WholeNumber(int least, int most, std::string complaint) {
+  return cli::Check([=](const std::string& v) {
+    int n = 0;
+    return ParseInt(v, n) && n >= least && n <= most ? std::string() : "\"" + v + "\" is not " + complaint;
+  });
 }
 
-std::string AppUsage(const std::string& program) {
-  return "Usage: " + program + " [options]\n"
-         "Jamgrid: turn the box, slide the blocks, free the pink one through the goal.\n"
-         "\n"
-         "Options:\n"
-         "  --size WxH          window size in pixels (default 720x1280)\n"
-         "  --fullscreen        fill the screen\n"
-         "  --frames N          draw N frames, then exit\n"
-         "  --screenshot FILE   after the last frame write the picture to FILE (PNG); use with --frames\n"
-         "  --headless          run without a window or drawing (default " +
-         std::to_string(HEADLESS_DEFAULT_FRAMES) +
-         " frames)\n"
-         "  --stage FILE        play the stage in this stage text file instead of the catalog\n"
-         "  --script FILE       replay the play-test steps in FILE frame by frame, then exit (see below)\n"
-         "  --msaa N            multisample count of the picture, 0 to 16 (default 4)\n"
-         "  --settings FILE     read the settings from FILE instead of\n"
-         "                      $XDG_CONFIG_HOME/jamgrid/settings.json\n"
-         "  --set KEY=VALUE     one setting for this run (timeSourceUrl, appServerUrl, leaderboardApiUrl,\n"
-         "                      leaderboardAppKey, httpTimeoutSeconds, caFile); may be repeated\n"
-         "  --version           print the version\n"
-         "  --help              this text\n"
+CLI::Validator NotEmpty(std::string wanted) {
+  return cli::Check([=](const std::string& v) { return v.empty() ? "needs " + wanted : std::string(); });
+}
+
+std::string Footer(const std::string& program) {
+  return "Settings are read from $XDG_CONFIG_HOME/jamgrid/settings.json unless --settings names another file;\n"
+         "their keys: timeSourceUrl, appServerUrl, leaderboardApiUrl, leaderboardAppKey, httpTimeoutSeconds, caFile.\n"
          "\n"
          "Drag beside the box to turn it, drag a block to slide it; Escape goes back (and asks before quitting).\n"
          "Without a screen, run under Xvfb: xvfb-run -a " + program + " --frames 90 --screenshot out.png\n"
@@ -116,7 +53,95 @@ std::string AppUsage(const std::string& program) {
          "  resize W H                 resize the window\n"
          "The whole script is checked first; a bad line stops the run with FILE:LINE and exit status 2.\n"
          "A window run plays on the record in $XDG_DATA_HOME/jamgrid; point XDG_DATA_HOME at an empty folder\n"
-         "to play as a new player.\n";
+         "to play as a new player.\n"
+         "\n"
+         "Exit status: 0 when the run ended normally, 1 when it failed, 2 for a command line or script it\n"
+         "cannot use.";
+}
+
+// The game's command line, writing into `o`. The size is read as text and split after parsing.
+std::unique_ptr<CLI::App> MakeApp(const std::string& program, AppOptions& o, std::string& size) {
+  auto app = std::make_unique<CLI::App>("Jamgrid: turn the box, slide the blocks, free the pink one through the goal.",
+                                        program);
+  // A repeated option takes its last value, as before the parser was shared.
+  app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app->add_option("--size", size, "window size in pixels (default 720x1280)")
+      ->type_name("WxH")
+      ->check(cli::Check([](const std::string& v) {
+        int w = 0, h = 0;
+        return ParseSize(v, w, h) && w >= 64 && h >= 64 && w <= 16384 && h <= 16384
+                   ? std::string()
+                   : "\"" + v + "\" is not a size WIDTHxHEIGHT between 64 and 16384, such as 720x1280";
+      }));
+  app->add_flag("--fullscreen", o.Fullscreen, "fill the screen");
+  app->add_option("--frames", o.Frames, "draw N frames, then exit")
+      ->type_name("N")
+      ->check(WholeNumber(1, 1 << 30, "a whole number of frames of at least 1"));
+  app->add_option("--screenshot", o.Screenshot, "after the last frame write the picture to FILE (PNG)")
+      ->type_name("FILE")
+      ->check(NotEmpty("a file name, such as out.png"));
+  app->add_flag("--headless", o.Headless,
+                "run without a window or drawing (default " + std::to_string(HEADLESS_DEFAULT_FRAMES) + " frames)");
+  app->add_option("--stage", o.StageFile, "play the stage in this stage text file instead of the catalog")
+      ->type_name("FILE")
+      ->check(NotEmpty("a stage text file"));
+  app->add_option("--script", o.Script, "replay the play-test steps in FILE frame by frame, then exit (see below)")
+      ->type_name("FILE")
+      ->check(NotEmpty("a script file"));
+  app->add_option("--msaa", o.Samples, "multisample count of the picture, 0 to 16 (default 4)")
+      ->type_name("N")
+      ->check(WholeNumber(0, 16, "a sample count from 0 to 16"));
+  app->add_option("--settings", o.SettingsFile, "read the settings from FILE (default below)")
+      ->type_name("FILE")
+      ->check(NotEmpty("a settings file (JSON)"));
+  app->add_option("--set", o.Sets, "one setting for this run, over the file's (keys below); may be repeated")
+      ->type_name("KEY=VALUE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->check(cli::Check([](const std::string& v) {
+        return v.find('=') == std::string::npos || v.front() == '='
+                   ? "\"" + v + "\" is not KEY=VALUE, such as --set httpTimeoutSeconds=10"
+                   : std::string();
+      }));
+  app->add_flag("--version", o.Version, "print the version and exit");
+  app->footer(Footer(program));
+  return app;
+}
+
+}  // namespace
+
+std::optional<AppOptions> ParseAppOptions(int argc, const char* const* argv, std::string* error) {
+  AppOptions o;
+  std::string size;
+  auto fail = [&](const std::string& why) -> std::optional<AppOptions> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  const auto app = MakeApp("jamgrid", o, size);
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    o.Help = true;
+    return o;
+  } catch (const CLI::ParseError& e) {
+    return fail(e.what());
+  }
+  if (!size.empty()) {
+    ParseSize(size, o.Width, o.Height);
+    o.SizeGiven = true;
+  }
+  if (o.Headless && !o.Screenshot.empty())
+    return fail("--screenshot needs a window to draw in; drop --headless (under Xvfb: xvfb-run -a jamgrid ...)");
+  if (o.Headless && o.Fullscreen) return fail("--fullscreen and --headless cannot go together");
+  if (!o.Script.empty() && o.Frames > 0)
+    return fail("--frames and --script cannot go together: the script says how many frames to run");
+  return o;
+}
+
+std::string AppUsage(const std::string& program) {
+  AppOptions o;
+  std::string size;
+  return MakeApp(program, o, size)->help();
 }
 
 }  // namespace jamgrid

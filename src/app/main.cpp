@@ -46,8 +46,9 @@ int Fail(const std::string& message, int status = 1) {
   return status;
 }
 
-// Exit status of a script that cannot be played as written.
-constexpr int BAD_SCRIPT = 2;
+// Exit status of a command line, or a script, that cannot be used as written.
+constexpr int BAD_USAGE = 2;
+constexpr int BAD_SCRIPT = BAD_USAGE;
 
 void Progress(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
@@ -296,7 +297,7 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
 int main(int argc, char** argv) {
   std::string error;
   std::optional<AppOptions> options = ParseAppOptions(argc, argv, &error);
-  if (!options) return Fail(error);
+  if (!options) return Fail(error + "\nRun with --help for more information.", BAD_USAGE);
   if (options->Help) {
     std::fputs(AppUsage("jamgrid").c_str(), stdout);
     return 0;

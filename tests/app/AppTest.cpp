@@ -92,21 +92,36 @@ TEST(AppOptionsTest, FlagsAndTheirMistakes) {
   ASSERT_TRUE(o);
   EXPECT_EQ(o->Width, 720);
   EXPECT_EQ(o->Height, 1280);
+  EXPECT_FALSE(o->SizeGiven);
+  // A repeated option keeps its last value; help and version are flags the caller acts on.
+  o = Parse({"--frames", "3", "--frames", "4", "--size", "100x200", "--version"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->Frames, 4);
+  EXPECT_EQ(o->Width, 100);
+  EXPECT_TRUE(o->SizeGiven);
+  EXPECT_TRUE(o->Version);
+  o = Parse({"--help", "--frames", "2"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->Help);
 
   struct Bad {
     std::vector<const char*> args;
     const char* message;
   };
   const Bad bad[] = {
-      {{"--size", "720"}, "is not a size WIDTHxHEIGHT"},
+      {{"--size", "720"}, "--size: \"720\" is not a size WIDTHxHEIGHT"},
       {{"--size", "10x10"}, "between 64 and 16384"},
-      {{"--size"}, "--size needs a value"},
-      {{"--frames", "0"}, "--frames needs a whole number"},
-      {{"--frames", "ten"}, "--frames needs a whole number"},
+      {{"--size"}, "--size: 1 required WxH missing"},
+      {{"--frames", "0"}, "--frames: \"0\" is not a whole number of frames"},
+      {{"--frames", "ten"}, "--frames: \"ten\" is not a whole number of frames"},
+      {{"--frames", "-3"}, "--frames: \"-3\" is not a whole number of frames"},
+      {{"--msaa", "17"}, "--msaa: \"17\" is not a sample count from 0 to 16"},
       {{"--headless", "--screenshot", "x.png"}, "--screenshot needs a window"},
-      {{"--wobble"}, "unknown argument \"--wobble\""},
+      {{"--wobble"}, "The following argument was not expected: --wobble"},
+      {{"--frames", "9", "extra"}, "The following argument was not expected: extra"},
       {{"--script", "a.txt", "--frames", "9"}, "--frames and --script cannot go together"},
-      {{"--script"}, "--script needs a script file"},
+      {{"--script"}, "--script: 1 required FILE missing"},
+      {{"--script", ""}, "--script: needs a script file"},
   };
   for (const Bad& b : bad) {
     error.clear();
@@ -162,9 +177,15 @@ TEST(AppBinaryTest, HelpHeadlessAndBadArguments) {
   out = RunJamgrid("--headless --frames 5", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("headless: 5 frames"), std::string::npos) << out;
+  // A command line it cannot use: the wrong part named, a pointer to --help, status 2.
+  for (const char* args : {"--size big", "--wobble", "--frames"}) {
+    out = RunJamgrid(args, &status);
+    EXPECT_EQ(status, 2) << args;
+    EXPECT_EQ(out.rfind("jamgrid: ", 0), 0u) << out;
+    EXPECT_NE(out.find("Run with --help"), std::string::npos) << out;
+  }
   out = RunJamgrid("--size big", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("jamgrid: --size \"big\""), std::string::npos) << out;
+  EXPECT_NE(out.find("jamgrid: --size: \"big\" is not a size"), std::string::npos) << out;
   out = RunJamgrid("--headless --stage /nonexistent/stage.txt", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("cannot read stage file /nonexistent/stage.txt"), std::string::npos) << out;

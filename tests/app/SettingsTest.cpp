@@ -116,7 +116,7 @@ TEST(SettingsTest, TheCommandLineCarriesSettingsAndSets) {
   EXPECT_EQ(o->Sets, (std::vector<std::string>{"caFile=", "httpTimeoutSeconds=3"}));
   const char* bad[] = {"jamgrid", "--set", "novalue"};
   EXPECT_FALSE(ParseAppOptions(3, bad, &error));
-  EXPECT_NE(error.find("KEY=VALUE"), std::string::npos);
+  EXPECT_NE(error.find("--set: \"novalue\" is not KEY=VALUE"), std::string::npos) << error;
   EXPECT_NE(AppUsage("jamgrid").find("--set KEY=VALUE"), std::string::npos);
 }
 

@@ -73,6 +73,7 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int status = 2;  // a command line or config it cannot use; 1: the store it names cannot be opened
   };
   ScratchDir scratch("jamgrid-cli");
   const std::string badJson = scratch.Path() + "/bad.json";
@@ -94,17 +95,19 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
       {{"--app-key", "JAMGRID/LOCAL001"}, "16 letters and digits"},
       {{"--listen", "nowhere"}, "HOST:PORT"},
       {{"--store", "mysql://x"}, "--store"},
-      {{"--store", "redis://127.0.0.1"}, "redis://HOST:PORT"},
+      {{"--store", "redis://127.0.0.1"}, "redis://HOST:PORT", 1},
       {{"--tls-cert", "a.pem"}, "--tls-key"},
       {{"--time-zone", "Mars/Olympus"}, "unknown time zone"},
       {{"--time-zone", "../../etc/passwd"}, "unknown time zone"},
       {{"--config", badJson}, "\"listen\" must be a string"},
       {{"--config", unknown}, "unknown setting \"lisen\""},
       {{"--rate-limit", "-1"}, "--rate-limit"},
+      {{"--wobble"}, "jamgrid-server: The following argument was not expected: --wobble"},
+      {{"--listen"}, "--listen: 1 required"},
   };
   for (const Case& c : cases) {
     const RunResult r = RunServer(c.args);
-    EXPECT_NE(r.exitCode, 0) << c.args[0];
+    EXPECT_EQ(r.exitCode, c.status) << c.args[0];
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
   }
 }
