@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "CommandLine.h"
 #include "model/Log.h"
 #include "model/Stage.h"
 #include "model/StageData.h"
@@ -17,9 +18,10 @@ using namespace jamgrid;
 
 namespace {
 
-const char* kHelp = R"(usage: jamgrid-solve [--asset STAGE_ASSET.json] [--max-boards N] [--stats] [FILE|-]
+const char* kAbout = "Reads a stage text from FILE (or standard input when FILE is \"-\" or missing) and prints its\n"
+                     "first-found shortest solution.";
 
-Reads a stage text from FILE (or standard input when FILE is "-" or missing) and prints
+const char* kFooter = R"(It prints
   solvable true|false
   moves N
   <index> <delta>      one line per move, in order
@@ -30,17 +32,13 @@ row y separated by blanks or tabs; one character per cell x: "." empty, "*" the 
 other character a block. Blocks are two or three cells in a straight line; boxes at most 6 a side.
 A stage text is at most 64 KB; a UTF-8 byte-order mark at its start is skipped.
 
-options:
-  --asset FILE   run the in-game hint search instead: the board is put into the block order of the
-                 asset's stage, the search joins the asset's stored solution (JSON with "name",
-                 "stage", "move", "solution" as [[index, delta], ...], "otherStates" as
-                 [{"stateHash": "<decimal>", "solution": [...]}, ...]) and the joined list is tidied
-  --max-boards N give up once the search would keep more than N boards (default 32000000,
-                 which stays within about 1 GB)
-  --stats        print boards expanded, boards seen and the time taken to standard error
-  -h, --help     show this help
-exit codes: 0 solved or proven unsolvable, 2 bad input, 3 search too large (see --max-boards)
-)";
+--asset runs the in-game hint search instead: the board is put into the block order of the asset's
+stage, the search joins the asset's stored solution (JSON with "name", "stage", "move", "solution"
+as [[index, delta], ...], "otherStates" as [{"stateHash": "<decimal>", "solution": [...]}, ...])
+and the joined list is tidied.
+
+Exit status: 0 solved or proven unsolvable, 2 bad input or command line, 3 search too large (see
+--max-boards).)";
 
 // A stage text is a few hundred bytes; anything near this is not one, and reading it whole first
 // would only waste memory.
@@ -191,31 +189,23 @@ void Print(const SolveResult& r) {
 
 int main(int argc, char** argv) {
   std::string assetPath, file = "-";
-  bool stats = false, haveFile = false;
+  bool stats = false;
   uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (a == "--stats") {
-      stats = true;
-    } else if (a == "--asset") {
-      if (i + 1 >= argc) return Fail("--asset needs a file");
-      assetPath = argv[++i];
-    } else if (a == "--max-boards") {
-      if (i + 1 >= argc) return Fail("--max-boards needs a number");
-      const std::string n = argv[++i];
-      if (!ParseU64(n, maxBoards) || maxBoards == 0) return Fail("--max-boards wants a whole number above 0, not " + n);
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Fail("unknown option " + a + " (see --help)");
-    } else if (haveFile) {
-      return Fail("only one stage file can be given (see --help)");
-    } else {
-      file = a;
-      haveFile = true;
-    }
-  }
+  CLI::App app{kAbout, "jamgrid-solve"};
+  app.add_option("file", file, "the stage text, or - for standard input (the default)")->type_name("FILE");
+  app.add_option("--asset", assetPath, "run the in-game hint search with this stage asset (JSON; see below)")
+      ->type_name("FILE");
+  app.add_option("--max-boards", maxBoards,
+                 "give up once the search would keep more than N boards (default " +
+                     std::to_string(StageSolver::kDefaultMaxBoards) + ", which stays within about 1 GB)")
+      ->type_name("N")
+      ->check(cli::Check([](const std::string& v) {
+        uint64_t n = 0;
+        return ParseU64(v, n) && n > 0 ? std::string() : "wants a whole number above 0, not " + v;
+      }));
+  app.add_flag("--stats", stats, "print boards expanded, boards seen and the time taken to standard error");
+  app.footer(kFooter);
+  if (const std::optional<int> status = cli::Parse(app, argc, argv)) return *status;
 
   std::string text;
   if (auto why = ReadLimited(file, kMaxStageText, "the stage text", text); !why.empty()) return Fail(why);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "engine/platform/AssetsDirectory.h"
 #include "sounds/Sounds.h"
 
@@ -20,29 +21,6 @@ constexpr uint64_t DEFAULT_SEED = 7;
 
 // sounds/ of the assets folder the game reads.
 std::string DefaultOutDir() { return (engine::AssetsDirectory() / "sounds").string(); }
-
-void Usage(FILE* to) {
-  std::fprintf(to,
-               "usage: jamgrid-sounds [--out DIR] [--seed N] [--only NAME[,NAME...]] [--pcm] [--list] [--check]\n"
-               "\n"
-               "Synthesises the game's sound effects (mono 16-bit PCM WAV, %d Hz) and its four music\n"
-               "loops (stereo 4-bit ADPCM WAV, %d Hz) into DIR, then analyses each file: length, peak and\n"
-               "RMS level, clipped samples, silence at the start and end of effects, and the step across\n"
-               "the loop point of music. The same seed always gives the same bytes.\n"
-               "\n"
-               "  --out DIR     where to write (default: %s)\n"
-               "  --seed N      master seed (default: %llu)\n"
-               "  --only NAMES  make only these sounds, comma-separated\n"
-               "  --pcm         write the music as 16-bit PCM (four times the size), to compare by ear\n"
-               "                what the 4-bit coding costs; not for checking in\n"
-               "  --list        print the names and what each is for, make nothing\n"
-               "  --check       analyse the files already in DIR, make nothing\n"
-               "  --help        this text\n"
-               "\n"
-               "Exit status: 0 when every file was made and passed its checks, 1 when a check failed,\n"
-               "2 for bad arguments or a file that could not be written or read.\n",
-               EFFECT_RATE, MUSIC_RATE, DefaultOutDir().c_str(), static_cast<unsigned long long>(DEFAULT_SEED));
-}
 
 std::vector<std::string> SplitNames(const std::string& s) {
   std::vector<std::string> out;
@@ -61,43 +39,33 @@ std::vector<std::string> SplitNames(const std::string& s) {
 int main(int argc, char** argv) {
   std::string outDir = DefaultOutDir();
   uint64_t seed = DEFAULT_SEED;
-  std::vector<std::string> only;
+  std::string onlyList;
   bool list = false, checkOnly = false, pcmMusic = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](const char* flag) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "jamgrid-sounds: %s needs a value\n", flag);
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return 0;
-    } else if (arg == "--out") {
-      outDir = value("--out");
-    } else if (arg == "--seed") {
-      const char* v = value("--seed");
-      char* end = nullptr;
-      seed = std::strtoull(v, &end, 10);
-      if (!*v || *end) {
-        std::fprintf(stderr, "jamgrid-sounds: --seed wants a whole number, not \"%s\"\n", v);
-        return 2;
-      }
-    } else if (arg == "--only") {
-      only = SplitNames(value("--only"));
-    } else if (arg == "--list") {
-      list = true;
-    } else if (arg == "--pcm") {
-      pcmMusic = true;
-    } else if (arg == "--check") {
-      checkOnly = true;
-    } else {
-      std::fprintf(stderr, "jamgrid-sounds: unknown argument \"%s\" (see --help)\n", arg.c_str());
-      return 2;
-    }
-  }
+  CLI::App app{"Synthesises the game's sound effects (mono 16-bit PCM WAV, " + std::to_string(EFFECT_RATE) +
+                   " Hz) and its four music\nloops (stereo 4-bit ADPCM WAV, " + std::to_string(MUSIC_RATE) +
+                   " Hz) into DIR, then analyses each file: length, peak and\nRMS level, clipped samples, silence at "
+                   "the start and end of effects, and the step across\nthe loop point of music. The same seed always "
+                   "gives the same bytes.",
+               "jamgrid-sounds"};
+  app.add_option("--out", outDir, "where to write (default: " + outDir + ")")->type_name("DIR");
+  app.add_option("--seed", seed, "master seed (default: " + std::to_string(DEFAULT_SEED) + ")")
+      ->type_name("N")
+      ->check(jamgrid::cli::Check([](const std::string& v) {
+        return !v.empty() && v.size() <= 19 && v.find_first_not_of("0123456789") == std::string::npos
+                   ? std::string()
+                   : "wants a whole number, not \"" + v + "\"";
+      }));
+  app.add_option("--only", onlyList, "make only these sounds, comma-separated")->type_name("NAME[,NAME...]");
+  app.add_flag("--pcm", pcmMusic,
+               "write the music as 16-bit PCM (four times the size), to compare by ear what the 4-bit coding "
+               "costs; not for checking in");
+  app.add_flag("--list", list, "print the names and what each is for, make nothing");
+  app.add_flag("--check", checkOnly, "analyse the files already in DIR, make nothing");
+  app.footer(
+      "Exit status: 0 when every file was made and passed its checks, 1 when a check failed,\n"
+      "2 for bad arguments or a file that could not be written or read.");
+  if (const std::optional<int> status = jamgrid::cli::Parse(app, argc, argv)) return *status;
+  const std::vector<std::string> only = SplitNames(onlyList);
 
   if (list) {
     for (const auto& s : AllSounds())

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CommandLine.h"
 #include "catalog/StageSetFile.h"
 #include "stages/Checker.h"
 #include "stages/Generator.h"
@@ -27,118 +28,39 @@ namespace {
 using namespace jamgrid;
 using namespace jamgrid::stages;
 
-const char* kUsage =
-    "usage: jamgrid-stages <command> [options]\n"
-    "\n"
-    "commands:\n"
-    "  generate   make every stage set from a seed and write them as JSON\n"
-    "  check      prove every stored stage (best move counts, solutions, keys)\n"
-    "  dump       print one JSON object per line for every stage\n"
-    "  probe      search for one stage and print it (for tuning the generator)\n"
-    "\n"
-    "Run `jamgrid-stages <command> --help` for the options of a command.\n";
-
-const char* kGenerateHelp =
-    "usage: jamgrid-stages generate [--seed N] [--jobs N] [--out DIR]\n"
-    "                               [--max-iterations N --sample N --out DIR]\n"
-    "\n"
-    "Generates the main list, the tutorial, the daily set and the legacy sets, deterministically\n"
-    "from the seed (the same seed gives the same files whatever the number of jobs), and writes\n"
-    "one JSON file per set plus catalog.json into DIR.\n"
-    "\n"
-    "  --seed N   catalog seed (default 1)\n"
-    "  --jobs N   worker threads (default: every core)\n"
-    "  --out DIR  output folder (default: the game's assets/stages)\n"
-    "\n"
-    "Trial runs (they need --out, so the game's own stages are never replaced by a trial):\n"
-    "  --max-iterations N  at most N search steps per stage; the stages then miss their\n"
-    "             wanted difficulty\n"
-    "  --sample N only the first N stages of every set\n";
-
-const char* kCheckHelp =
-    "usage: jamgrid-stages check [--dir DIR] [--jobs N] [--quiet]\n"
-    "\n"
-    "Loads the catalog in DIR and proves it: every stored move is the solver's optimum, every\n"
-    "stored solution and every otherStates way is legal and reaches the goal, keys are unique,\n"
-    "boxes are at most 6 cells a side, blocks two or three cells, one target per stage, and the\n"
-    "board-state number fits 64 bits. Prints each fault with its list, set and stage, and exits\n"
-    "with 1 when there is any (2 when the catalog cannot be read).\n"
-    "\n"
-    "  --dir DIR  catalog folder (default: the game's assets/stages)\n"
-    "  --jobs N   worker threads (default: every core)\n"
-    "  --quiet    no progress line\n";
-
-const char* kDumpHelp =
-    "usage: jamgrid-stages dump [--dir DIR]\n"
-    "\n"
-    "Prints one JSON object per line for every stage of the catalog in DIR, in catalog order\n"
-    "(main, tutorial, daily, legacy), with the members list, set, shownName, index, name, stage,\n"
-    "move and solution ([[index, delta], ...]).\n"
-    "\n"
-    "  --dir DIR  catalog folder (default: the game's assets/stages)\n";
-
-const char* kProbeHelp =
-    "usage: jamgrid-stages probe [--size XxYxZ] [--axis A] [--len L] [--min N] [--max N]\n"
-    "                            [--iters N] [--seed N] [--fill F] [--long F] [--boards N]\n"
-    "                            [--blocks N] [--core XxYxZ] [--same F]\n"
-    "                            [--weights WX,WY,WZ]\n"
-    "       jamgrid-stages probe --text FILE\n"
-    "\n"
-    "Runs the generator once with the given request and prints the stage, its best move count\n"
-    "and its cluster size; with --text, proves a stage drawn by hand instead.\n";
-
-struct Args {
-  std::map<std::string, std::string> values;
-  std::vector<std::string> flags;
-  std::string error;
+// Every command's options, filled in by the command line.
+struct GenerateOptions {
+  uint64_t seed = 1;
+  int jobs = 0;  // 0: every core
+  std::string out;
+  uint64_t maxIterations = 0, sample = 0;  // 0: not given
 };
 
-// Options are "--name value" pairs, or bare flags listed in `flagNames`.
-Args ParseArgs(int argc, char** argv, const std::vector<std::string>& valueNames,
-               const std::vector<std::string>& flagNames) {
-  Args a;
-  for (int i = 0; i < argc; ++i) {
-    const std::string k = argv[i];
-    if (std::find(flagNames.begin(), flagNames.end(), k) != flagNames.end()) {
-      a.flags.push_back(k);
-    } else if (std::find(valueNames.begin(), valueNames.end(), k) != valueNames.end()) {
-      if (i + 1 >= argc) {
-        a.error = k + " needs a value";
-        return a;
-      }
-      a.values[k] = argv[++i];
-    } else {
-      a.error = "unknown option " + k;
-      return a;
-    }
-  }
-  return a;
+struct CheckOptions {
+  std::string dir;
+  int jobs = 0;
+  bool quiet = false;
+};
+
+struct ProbeOptions {
+  std::string text, size, core, weights;
+  StageRequest request;
+};
+
+int Jobs(int given) { return given > 0 ? given : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+std::filesystem::path Dir(const std::string& given) {
+  return given.empty() ? StageSetFile::DefaultStagesDir() : std::filesystem::path(given);
 }
 
-bool Has(const Args& a, const char* flag) { return std::find(a.flags.begin(), a.flags.end(), flag) != a.flags.end(); }
-
-bool ParseCount(const std::string& text, uint64_t& out) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) return false;
-  out = std::strtoull(text.c_str(), nullptr, 10);
-  return true;
-}
-
-int Jobs(const Args& a, bool& ok) {
-  ok = true;
-  auto it = a.values.find("--jobs");
-  if (it == a.values.end()) return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  uint64_t n = 0;
-  if (!ParseCount(it->second, n) || n == 0 || n > 1024) {
-    std::fprintf(stderr, "jamgrid-stages: --jobs wants a number from 1 to 1024, not \"%s\"\n", it->second.c_str());
-    ok = false;
-    return 1;
-  }
-  return static_cast<int>(n);
-}
-
-std::filesystem::path Dir(const Args& a, const char* name) {
-  auto it = a.values.find(name);
-  return it == a.values.end() ? StageSetFile::DefaultStagesDir() : std::filesystem::path(it->second);
+CLI::Validator Count(uint64_t least, uint64_t most) {
+  return cli::Check([=](const std::string& v) {
+    const bool ok = !v.empty() && v.size() <= 19 && v.find_first_not_of("0123456789") == std::string::npos &&
+                    std::strtoull(v.c_str(), nullptr, 10) >= least && std::strtoull(v.c_str(), nullptr, 10) <= most;
+    return ok ? std::string()
+              : "wants a whole number from " + std::to_string(least) +
+                    (most == UINT64_MAX ? std::string(" up") : " to " + std::to_string(most)) + ", not \"" + v + "\"";
+  });
 }
 
 std::string Clock(double seconds) {
@@ -305,50 +227,26 @@ std::string MedianText(std::vector<int> v) {
   return std::to_string(v[v.size() / 2]);
 }
 
-int Generate(int argc, char** argv) {
-  Args a = ParseArgs(argc, argv, {"--seed", "--jobs", "--out", "--max-iterations", "--sample"}, {"--help", "-h"});
-  if (Has(a, "--help") || Has(a, "-h")) {
-    std::fputs(kGenerateHelp, stdout);
-    return 0;
-  }
-  if (!a.error.empty()) {
-    std::fprintf(stderr, "jamgrid-stages generate: %s\n%s", a.error.c_str(), kGenerateHelp);
-    return 2;
-  }
-  uint64_t seed = 1;
-  if (auto it = a.values.find("--seed"); it != a.values.end() && !ParseCount(it->second, seed)) {
-    std::fprintf(stderr, "jamgrid-stages generate: --seed wants a whole number, not \"%s\"\n", it->second.c_str());
-    return 2;
-  }
-  bool ok = true;
-  const int threads = Jobs(a, ok);
-  if (!ok) return 2;
-  const std::filesystem::path out = Dir(a, "--out");
-  const bool trial = a.values.count("--max-iterations") || a.values.count("--sample");
-  if (trial && !a.values.count("--out")) {
-    std::fprintf(stderr, "jamgrid-stages generate: a trial run (--max-iterations, --sample) needs --out DIR\n");
-    return 2;
+int Generate(const CLI::App& command, const GenerateOptions& o) {
+  const uint64_t seed = o.seed;
+  const int threads = Jobs(o.jobs);
+  const std::filesystem::path out = Dir(o.out);
+  const bool trial = o.maxIterations > 0 || o.sample > 0;
+  if (trial && o.out.empty()) {
+    return cli::Refuse(command, "generate: a trial run (--max-iterations, --sample) needs --out DIR");
   }
 
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<SetPlan> plans = CatalogPlan(seed);
-  if (auto it = a.values.find("--max-iterations"); it != a.values.end()) {
-    uint64_t cap = 0;
-    if (!ParseCount(it->second, cap) || cap == 0) {
-      std::fprintf(stderr, "jamgrid-stages generate: --max-iterations wants a positive number\n");
-      return 2;
-    }
+  if (o.maxIterations > 0) {
     for (SetPlan& p : plans) {
-      for (StageSlot& slot : p.slots) slot.request.maxIterations = static_cast<int>(std::min<uint64_t>(cap, slot.request.maxIterations));
+      for (StageSlot& slot : p.slots) {
+        slot.request.maxIterations = static_cast<int>(std::min<uint64_t>(o.maxIterations, slot.request.maxIterations));
+      }
     }
   }
-  if (auto it = a.values.find("--sample"); it != a.values.end()) {
-    uint64_t count = 0;
-    if (!ParseCount(it->second, count) || count == 0) {
-      std::fprintf(stderr, "jamgrid-stages generate: --sample wants a positive number\n");
-      return 2;
-    }
-    for (SetPlan& p : plans) p.slots.resize(std::min<size_t>(p.slots.size(), count));
+  if (o.sample > 0) {
+    for (SetPlan& p : plans) p.slots.resize(std::min<size_t>(p.slots.size(), o.sample));
   }
   std::vector<std::vector<GeneratedStage>> stages(plans.size());
   std::vector<Job> jobs;
@@ -449,23 +347,12 @@ int Generate(int argc, char** argv) {
 
 // ---- check ----
 
-int Check(int argc, char** argv) {
-  Args a = ParseArgs(argc, argv, {"--dir", "--jobs"}, {"--help", "-h", "--quiet"});
-  if (Has(a, "--help") || Has(a, "-h")) {
-    std::fputs(kCheckHelp, stdout);
-    return 0;
-  }
-  if (!a.error.empty()) {
-    std::fprintf(stderr, "jamgrid-stages check: %s\n%s", a.error.c_str(), kCheckHelp);
-    return 2;
-  }
-  bool ok = true;
-  const int threads = Jobs(a, ok);
-  if (!ok) return 2;
-  const std::filesystem::path dir = Dir(a, "--dir");
+int Check(const CheckOptions& o) {
+  const int threads = Jobs(o.jobs);
+  const std::filesystem::path dir = Dir(o.dir);
   auto catalog = LoadCatalog(dir);
   if (!catalog) return 2;
-  ProgressBar bar("checking", !Has(a, "--quiet"));
+  ProgressBar bar("checking", !o.quiet);
   const auto faults = CheckCatalog(*catalog, threads, [&](size_t d, size_t t) { bar.Show(d, t); });
   size_t count = catalog->TutorialSet.stages.size() + catalog->DailyPuzzleSet.stages.size();
   for (const auto& s : catalog->stageSets) count += s.stages.size();
@@ -481,17 +368,8 @@ int Check(int argc, char** argv) {
 
 // ---- dump ----
 
-int Dump(int argc, char** argv) {
-  Args a = ParseArgs(argc, argv, {"--dir"}, {"--help", "-h"});
-  if (Has(a, "--help") || Has(a, "-h")) {
-    std::fputs(kDumpHelp, stdout);
-    return 0;
-  }
-  if (!a.error.empty()) {
-    std::fprintf(stderr, "jamgrid-stages dump: %s\n%s", a.error.c_str(), kDumpHelp);
-    return 2;
-  }
-  auto catalog = LoadCatalog(Dir(a, "--dir"));
+int Dump(const std::string& dirGiven) {
+  auto catalog = LoadCatalog(Dir(dirGiven));
   if (!catalog) return 2;
   auto print = [](const char* list, const StageSet& set) {
     for (size_t i = 0; i < set.stages.size(); ++i) {
@@ -524,23 +402,11 @@ bool ParseSize(const std::string& text, Int3& out, int least = 2) {
          out.z >= least && out.x <= 6 && out.y <= 6 && out.z <= 6;
 }
 
-int Probe(int argc, char** argv) {
-  Args a = ParseArgs(argc, argv,
-                     {"--text", "--size", "--axis", "--len", "--min", "--max", "--iters", "--seed", "--fill", "--long",
-                      "--boards", "--blocks", "--core", "--same", "--weights"},
-                     {"--help", "-h"});
-  if (Has(a, "--help") || Has(a, "-h")) {
-    std::fputs(kProbeHelp, stdout);
-    return 0;
-  }
-  if (!a.error.empty()) {
-    std::fprintf(stderr, "jamgrid-stages probe: %s\n%s", a.error.c_str(), kProbeHelp);
-    return 2;
-  }
-  if (auto it = a.values.find("--text"); it != a.values.end()) {
-    std::ifstream in(it->second, std::ios::binary);
+int Probe(const CLI::App& command, ProbeOptions& o) {
+  if (!o.text.empty()) {
+    std::ifstream in(o.text, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "jamgrid-stages probe: cannot open %s\n", it->second.c_str());
+      std::fprintf(stderr, "jamgrid-stages probe: cannot open %s\n", o.text.c_str());
       return 2;
     }
     std::stringstream text;
@@ -548,7 +414,7 @@ int Probe(int argc, char** argv) {
     StageData data;
     data.Load(text.str());
     if (auto why = ValidateStage(data)) {
-      std::fprintf(stderr, "jamgrid-stages probe: %s: %s\n", it->second.c_str(), why->c_str());
+      std::fprintf(stderr, "jamgrid-stages probe: %s: %s\n", o.text.c_str(), why->c_str());
       return 2;
     }
     GeneratedStage g;
@@ -559,39 +425,14 @@ int Probe(int argc, char** argv) {
     std::printf("\n");
     return 0;
   }
-  StageRequest r;
-  auto num = [&](const char* name, auto& field) {
-    if (auto it = a.values.find(name); it != a.values.end()) {
-      using T = std::remove_reference_t<decltype(field)>;
-      if constexpr (std::is_floating_point_v<T>) field = std::atof(it->second.c_str());
-      else field = static_cast<T>(std::strtoull(it->second.c_str(), nullptr, 10));
-    }
-  };
-  if (auto it = a.values.find("--size"); it != a.values.end() && !ParseSize(it->second, r.size)) {
-    std::fprintf(stderr, "jamgrid-stages probe: --size wants XxYxZ with sides 2 to 6\n");
-    return 2;
-  }
-  if (auto it = a.values.find("--core"); it != a.values.end() && !ParseSize(it->second, r.core, 1)) {
-    std::fprintf(stderr, "jamgrid-stages probe: --core wants XxYxZ with sides 1 to 6\n");
-    return 2;
-  }
-  num("--axis", r.targetAxis);
-  num("--len", r.targetLen);
-  num("--min", r.minMove);
-  num("--max", r.maxMove);
-  num("--iters", r.maxIterations);
-  num("--seed", r.seed);
-  num("--fill", r.fill);
-  num("--long", r.longShare);
-  num("--boards", r.maxBoards);
-  num("--blocks", r.maxBlocks);
-  num("--same", r.sameLineShare);
-  if (auto it = a.values.find("--weights"); it != a.values.end()) {
-    std::sscanf(it->second.c_str(), "%lf,%lf,%lf", &r.axisWeight[0], &r.axisWeight[1], &r.axisWeight[2]);
+  StageRequest& r = o.request;
+  if (!o.size.empty()) ParseSize(o.size, r.size);
+  if (!o.core.empty()) ParseSize(o.core, r.core, 1);
+  if (!o.weights.empty()) {
+    std::sscanf(o.weights.c_str(), "%lf,%lf,%lf", &r.axisWeight[0], &r.axisWeight[1], &r.axisWeight[2]);
   }
   if (r.targetAxis < 0 || r.targetAxis > 2 || r.targetLen < 2 || r.targetLen > 3 || r.targetLen >= r.size[r.targetAxis]) {
-    std::fprintf(stderr, "jamgrid-stages probe: the target does not fit its axis\n");
-    return 2;
+    return cli::Refuse(command, "probe: the target does not fit its axis");
   }
   const auto t0 = std::chrono::steady_clock::now();
   GeneratedStage s = GenerateStage(r);
@@ -604,15 +445,98 @@ int Probe(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+  CLI::App app{"Makes the game's stage sets, proves them, and lists them for tools.", "jamgrid-stages"};
+  app.require_subcommand(1);
+  app.footer("Run `jamgrid-stages COMMAND --help` for the options of a command.\n"
+             "Exit status: 0 done, 1 the work failed (a fault found, a file not written), 2 a command line\n"
+             "or catalog it cannot use.");
+
+  GenerateOptions gen;
+  CLI::App* generate = app.add_subcommand("generate", "make every stage set from a seed and write them as JSON");
+  generate->footer(
+      "Generates the main list, the tutorial, the daily set and the legacy sets, deterministically from\n"
+      "the seed (the same seed gives the same files whatever the number of jobs), and writes one JSON\n"
+      "file per set plus catalog.json into DIR.\n"
+      "\n"
+      "A trial run (--max-iterations, --sample) needs --out, so the game's own stages are never\n"
+      "replaced by a trial.");
+  generate->add_option("--seed", gen.seed, "catalog seed (default 1)")->type_name("N")->check(Count(0, UINT64_MAX));
+  generate->add_option("--jobs", gen.jobs, "worker threads (default: every core)")->type_name("N")->check(Count(1, 1024));
+  generate->add_option("--out", gen.out, "output folder (default: the game's assets/stages)")->type_name("DIR");
+  generate->add_option("--max-iterations", gen.maxIterations,
+                       "trial run: at most N search steps per stage (the stages then miss their wanted difficulty)")
+      ->type_name("N")
+      ->check(Count(1, UINT64_MAX));
+  generate->add_option("--sample", gen.sample, "trial run: only the first N stages of every set")
+      ->type_name("N")
+      ->check(Count(1, UINT64_MAX));
+
+  CheckOptions chk;
+  CLI::App* check = app.add_subcommand("check", "prove every stored stage (best move counts, solutions, keys)");
+  check->footer(
+      "Loads the catalog in DIR and proves it: every stored move is the solver's optimum, every stored\n"
+      "solution and every otherStates way is legal and reaches the goal, keys are unique, boxes are at\n"
+      "most 6 cells a side, blocks two or three cells, one target per stage, and the board-state number\n"
+      "fits 64 bits. Prints each fault with its list, set and stage, and exits with 1 when there is any\n"
+      "(2 when the catalog cannot be read).");
+  check->add_option("--dir", chk.dir, "catalog folder (default: the game's assets/stages)")->type_name("DIR");
+  check->add_option("--jobs", chk.jobs, "worker threads (default: every core)")->type_name("N")->check(Count(1, 1024));
+  check->add_flag("--quiet", chk.quiet, "no progress line");
+
+  std::string dumpDir;
+  CLI::App* dump = app.add_subcommand("dump", "print one JSON object per line for every stage");
+  dump->footer(
+      "Prints one JSON object per line for every stage of the catalog in DIR, in catalog order (main,\n"
+      "tutorial, daily, legacy), with the members list, set, shownName, index, name, stage, move and\n"
+      "solution ([[index, delta], ...]).");
+  dump->add_option("--dir", dumpDir, "catalog folder (default: the game's assets/stages)")->type_name("DIR");
+
+  ProbeOptions pr;
+  StageRequest& r = pr.request;
+  CLI::App* probe = app.add_subcommand("probe", "search for one stage and print it (for tuning the generator)");
+  probe->footer(
+      "Runs the generator once with the given request and prints the stage, its best move count and\n"
+      "its cluster size; with --text, proves a stage drawn by hand instead.");
+  const auto box = [](int least) {
+    return cli::Check([least](const std::string& v) {
+      Int3 size;
+      return ParseSize(v, size, least) ? std::string()
+                                       : "wants XxYxZ with sides " + std::to_string(least) + " to 6, not \"" + v + "\"";
+    });
+  };
+  probe->add_option("--text", pr.text, "prove the stage text in FILE instead of searching")->type_name("FILE");
+  probe->add_option("--size", pr.size, "box size (default 3x3x3)")->type_name("XxYxZ")->check(box(2));
+  probe->add_option("--axis", r.targetAxis, "axis of the target block, 0 to 2")->type_name("A");
+  probe->add_option("--len", r.targetLen, "length of the target block, 2 or 3")->type_name("L");
+  probe->add_option("--min", r.minMove, "least best move count wanted")->type_name("N");
+  probe->add_option("--max", r.maxMove, "most best move count wanted")->type_name("N");
+  probe->add_option("--iters", r.maxIterations, "search steps")->type_name("N");
+  probe->add_option("--seed", r.seed, "seed of the search")->type_name("N");
+  probe->add_option("--fill", r.fill, "share of the cells the first placement covers")->type_name("F");
+  probe->add_option("--long", r.longShare, "share of blocks three cells long")->type_name("F");
+  probe->add_option("--boards", r.maxBoards, "largest cluster of boards kept")->type_name("N");
+  probe->add_option("--blocks", r.maxBlocks, "most blocks (0: as many as fit the board number)")->type_name("N");
+  probe->add_option("--core", pr.core, "place new blocks inside this corner of the box only")
+      ->type_name("XxYxZ")
+      ->check(box(1));
+  probe->add_option("--same", r.sameLineShare, "share of blocks put on the line of another")->type_name("F");
+  probe->add_option("--weights", pr.weights, "how often new blocks run along x, y and z")
+      ->type_name("WX,WY,WZ")
+      ->check(cli::Check([](const std::string& v) {
+        double w[3];
+        return std::sscanf(v.c_str(), "%lf,%lf,%lf", &w[0], &w[1], &w[2]) == 3 ? std::string()
+                                                                               : "wants WX,WY,WZ, not \"" + v + "\"";
+      }));
+
+  // A word that is no command would otherwise be reported as a missing one.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (!first.empty() && first[0] != '-' &&
+      app.get_subcommands([&](CLI::App* c) { return c->check_name(first); }).empty()) {
+    return cli::Refuse(app, std::string("unknown command \"") + argv[1] + "\" (generate, check, dump or probe)");
   }
-  const std::string command = argv[1];
-  if (command == "generate") return Generate(argc - 2, argv + 2);
-  if (command == "check") return Check(argc - 2, argv + 2);
-  if (command == "dump") return Dump(argc - 2, argv + 2);
-  if (command == "probe") return Probe(argc - 2, argv + 2);
-  std::fprintf(stderr, "jamgrid-stages: unknown command \"%s\"\n%s", command.c_str(), kUsage);
-  return 2;
+  if (const std::optional<int> status = cli::Parse(app, argc, argv)) return *status;
+  if (generate->parsed()) return Generate(*generate, gen);
+  if (check->parsed()) return Check(chk);
+  if (dump->parsed()) return Dump(dumpDir);
+  return Probe(*probe, pr);
 }

@@ -186,14 +186,33 @@ TEST(StagesTool, EveryCommandExplainsItselfAndRefusesUnknownOptions) {
     SCOPED_TRACE(command);
     const StagesRun help = RunStages({command, "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find(std::string("usage: jamgrid-stages ") + command), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(std::string("Usage: jamgrid-stages ") + command + " [OPTIONS]"), std::string::npos)
+        << help.out;
     const StagesRun bad = RunStages({command, "--bogus"});
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.err.find("unknown option --bogus"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("jamgrid-stages: The following argument was not expected: --bogus"), std::string::npos)
+        << bad.err;
   }
-  EXPECT_EQ(RunStages({"--help"}).exitCode, 0);
-  EXPECT_EQ(RunStages({"frobnicate"}).exitCode, 2);
-  EXPECT_EQ(RunStages({"generate", "--jobs", "0", "--out", ::testing::TempDir() + "/never"}).exitCode, 2);
+  const StagesRun help = RunStages({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* command : {"generate", "check", "dump", "probe"}) EXPECT_NE(help.out.find(command), std::string::npos);
+  struct Bad {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {{}, "A subcommand is required"},
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"generate", "--jobs", "0", "--out", ::testing::TempDir() + "/never"}, "--jobs: wants a whole number from 1 to 1024"},
+      {{"check", "--jobs"}, "--jobs: 1 required N missing"},
+      {{"probe", "--size", "7x3x3"}, "--size: wants XxYxZ with sides 2 to 6"},
+      {{"probe", "--axis", "x"}, "--axis"},
+  };
+  for (const Bad& b : bad) {
+    const StagesRun r = RunStages(b.args);
+    EXPECT_EQ(r.exitCode, 2) << b.message;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+  }
 }
 
 TEST(StagesTool, DumpPrintsOneLinePerStageInCatalogOrder) {
