@@ -32,8 +32,12 @@ void DailyFlowServices::SendRankAndUpdateRank(int dayOfWeek, int score, std::fun
   DailyPuzzleManager::SendRankAndUpdateRank(dayOfWeek, score, std::move(success), std::move(fail));
 }
 
-OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs) {
+OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs, bool withGameServices) {
   SetOnlineEngine(&engine);
+  if (withGameServices) {
+    GameServiceManager::SetPreferences(&prefs);
+    gameServices = std::make_unique<GameServicePlatform>();
+  }
   DailyPuzzleManager::SetPreferences(&prefs);
   DailyPuzzleManager::ShowTwoButtonPopup = [](const std::string& text, std::function<void()> confirm,
                                               std::function<void()> cancel) {
@@ -52,6 +56,9 @@ OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& 
 }
 
 OnlineServices::~OnlineServices() {
+  gameServices.reset();
+  GameServiceManager::SetPreferences(nullptr);
+  GameServiceManager::Reset();
   FlowServices::SetInstance(nullptr);
   TimeManager::IsPossibleResetDaily = nullptr;
   DailyPuzzleManager::ShowTwoButtonPopup = nullptr;

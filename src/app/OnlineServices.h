@@ -1,10 +1,11 @@
 #pragma once
 // The online half of a run: the trusted clock and the daily puzzle behind the play's FlowServices,
 // the retry popups through the main screen's message box, the main menu's daily-reset gate, and
-// the player record's trusted clock and user id. One per run; it undoes all of it when it goes.
+// the player record's trusted clock and user id, and the game services when asked for. One per run; it undoes all of it when it goes.
 #include <memory>
 
 #include "engine/platform/PreferenceStore.h"
+#include "online/GameServicePlatform.h"
 #include "player/UserData.h"
 #include "session/GameServices.h"
 
@@ -34,7 +35,9 @@ class DailyFlowServices : public FlowServices {
 
 class OnlineServices {
  public:
-  OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs);
+  // `gameServices`: sign in to the companion server's game services and keep the cloud copy
+  // (the player's own game; runs that keep nothing stay signed out).
+  OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs, bool gameServices = false);
   ~OnlineServices();
   OnlineServices(const OnlineServices&) = delete;
   OnlineServices& operator=(const OnlineServices&) = delete;
@@ -44,6 +47,7 @@ class OnlineServices {
 
  private:
   DailyFlowServices services;
+  std::unique_ptr<GameServicePlatform> gameServices;
 };
 
 }  // namespace jamgrid

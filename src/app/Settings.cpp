@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "online/DailyPuzzleManager.h"
+#include "online/GameServiceManager.h"
 #include "online/NetworkManager.h"
 #include "online/TimeManager.h"
 #include "online/UserController.h"
+#include "services/PlatformDependent.h"
 
 namespace jamgrid {
 
@@ -37,10 +39,19 @@ bool CheckAddress(const std::string& key, std::string value, bool withPath, std:
   return true;
 }
 
+bool IsGameServiceId(const std::string& key) {
+  for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers())
+    if (key == id.Name) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> Settings::Keys() {
-  return {"timeSourceUrl", "appServerUrl", "leaderboardApiUrl", APP_KEY, "httpTimeoutSeconds", "caFile"};
+  std::vector<std::string> keys = {"timeSourceUrl", "appServerUrl",  "leaderboardApiUrl", APP_KEY,
+                                   "httpTimeoutSeconds", "caFile", "gameServicesUrl"};
+  for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) keys.push_back(id.Name);
+  return keys;
 }
 
 bool Settings::Set(const std::string& key, const std::string& value, std::string* error) {
@@ -66,6 +77,19 @@ bool Settings::Set(const std::string& key, const std::string& value, std::string
     httpTimeoutSeconds = seconds;
     return true;
   }
+  if (key == "gameServicesUrl") return CheckAddress(key, value, true, gameServicesUrl, error);
+  if (IsGameServiceId(key)) {
+    // An identifier travels in the server's paths: the characters the server accepts, nothing else.
+    const bool ok = !value.empty() && value.size() <= 64 &&
+                    value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") ==
+                        std::string::npos;
+    if (!ok) {
+      if (error) *error = key + " must be 1 to 64 letters, digits, '_' or '-', not \"" + value + "\"";
+      return false;
+    }
+    gameServiceIds[key] = value;
+    return true;
+  }
   if (key == "caFile") {
     std::error_code ec;
     if (!value.empty() && !std::filesystem::is_regular_file(value, ec)) {
@@ -77,8 +101,12 @@ bool Settings::Set(const std::string& key, const std::string& value, std::string
   }
   if (error) {
     std::string known;
-    for (const std::string& k : Keys()) known += (known.empty() ? "" : ", ") + k;
-    *error = "unknown setting \"" + key + "\" (known: " + known + ")";
+    for (const std::string& k : Keys()) {
+      if (IsGameServiceId(k)) break;
+      known += (known.empty() ? "" : ", ") + k;
+    }
+    *error = "unknown setting \"" + key + "\" (known: " + known +
+             " and the game-service identifiers BASIC_CLEAR_BOARD, CHALLENGE_STAR_BOARD and ACHIEVEMENT_...)";
   }
   return false;
 }
@@ -87,7 +115,9 @@ std::string Settings::Describe() const {
   std::ostringstream s;
   s << "settings: time source " << timeSourceUrl << ", app server " << appServerUrl << ", leaderboard "
     << leaderboardApiUrl << " (app key set: " << (leaderboardAppKey.empty() ? "no" : "yes") << "), time-out "
-    << httpTimeoutSeconds << " s, certificates " << (caFile.empty() ? "of the system" : caFile);
+    << httpTimeoutSeconds << " s, certificates " << (caFile.empty() ? "of the system" : caFile) << ", game services "
+    << gameServicesUrl;
+  if (!gameServiceIds.empty()) s << " (" << gameServiceIds.size() << " identifiers set)";
   return s.str();
 }
 
@@ -167,6 +197,11 @@ void InstallSettings(const Settings& s) {
   DailyPuzzleManager::leaderboardAppKey = s.leaderboardAppKey;
   NetworkManager::TimeoutSeconds = s.httpTimeoutSeconds;
   NetworkManager::CaFile = s.caFile;
+  GameServiceManager::ServerUrl = s.gameServicesUrl;
+  for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) {
+    auto given = s.gameServiceIds.find(id.Name);
+    *id.Value = given != s.gameServiceIds.end() ? given->second : id.Name;
+  }
 }
 
 }  // namespace jamgrid

@@ -4,6 +4,7 @@
 // from --set KEY=VALUE. The defaults point at jamgrid-server on loopback, so a fresh checkout has
 // a working Daily puzzle. The leaderboard app key is a secret: no message ever shows its value.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct Settings {
   std::string leaderboardAppKey = "JAMGRIDLOCAL0001";       // jamgrid-server's local key
   double httpTimeoutSeconds = 30;
   std::string caFile;  // empty: the system's certificates
+  std::string gameServicesUrl = "http://127.0.0.1:8787";  // sign-in, cloud save, boards, achievements
+  // The game-service identifiers by constant name (BASIC_CLEAR_BOARD, ACHIEVEMENT_MARS_CLEAR, ...);
+  // one not given keeps its constant's name, which is what jamgrid-server uses by default.
+  std::map<std::string, std::string> gameServiceIds;
 
   // Sets one key from its text form; false with the reason (never the secret's value) when the
   // key is unknown or the value is not acceptable, leaving the settings as they were.

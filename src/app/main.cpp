@@ -172,7 +172,7 @@ void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, Ga
   if (!parts.prefs) parts.prefs = std::make_unique<engine::MemoryPreferenceStore>();
   // Only the player's own game schedules reminders; headless runs and single stages leave none.
   if (window && !stage) parts.reminders = std::make_unique<DesktopReminders>();
-  parts.online = std::make_unique<OnlineServices>(eng, *parts.prefs);
+  parts.online = std::make_unique<OnlineServices>(eng, *parts.prefs, window && !stage);
   GameRuntimeOptions o;
   o.prefs = parts.prefs.get();
   o.environment = OnlineServices::FillEnvironment;

@@ -103,11 +103,13 @@ std::shared_ptr<const HttpResponse> HttpTransfers::Start(const HttpRequest& requ
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(seconds * 1000));
   for (const std::string& h : request.Headers) t->headers = curl_slist_append(t->headers, h.c_str());
   if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-  if (request.Method == "POST") {
+  if (request.Method == "POST" || request.Method == "PUT") {
     t->body = request.Body;
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+    // A PUT sends its body the way a POST does; only the method's name differs.
+    if (request.Method == "PUT") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
   } else if (request.Method != "GET") {
     return fail("unsupported HTTP method " + request.Method);
   }

@@ -12,9 +12,9 @@
 namespace jamgrid {
 
 struct HttpRequest {
-  std::string Method = "GET";  // "GET" or "POST"
+  std::string Method = "GET";  // "GET", "POST" or "PUT"
   std::string Url;
-  std::string Body;                  // sent as it is with a POST
+  std::string Body;                  // sent as it is with a POST or a PUT
   std::vector<std::string> Headers;  // "Name: value"
 };
 

@@ -72,6 +72,16 @@ engine::Task NetworkManager::SendPostRequestEnum(std::string url, std::string po
   Answer(*response, successDel, failDel);
 }
 
+void NetworkManager::Send(const HttpRequest& request, ResponseDelegate done) {
+  StartTask(SendEnum(request, std::move(done)));
+}
+
+engine::Task NetworkManager::SendEnum(HttpRequest request, ResponseDelegate done) {
+  const std::shared_ptr<const HttpResponse> response = Fetch(request);
+  co_await WaitForResponse(response);
+  if (done) done(*response);
+}
+
 void NetworkManager::Answer(const HttpResponse& response, const RequestSuccessDelegate& successDel,
                             const RequestFailDelegate& failDel) {
   const std::string error = ResponseError(response);

@@ -36,6 +36,10 @@ class NetworkManager : public engine::Component {
   // A raw transfer with its status and headers, for callers that need more than the body (the
   // clock reads the Date header). Polled with the rest.
   std::shared_ptr<const HttpResponse> Fetch(const HttpRequest& request);
+  // Any request (a PUT, headers of its own); `done` gets the whole response on a later frame,
+  // whatever its status, so the caller tells refusals apart.
+  using ResponseDelegate = std::function<void(const HttpResponse& response)>;
+  void Send(const HttpRequest& request, ResponseDelegate done);
   size_t InFlight() const { return transfers.InFlight(); }
   // Closes kept-alive connections when nothing is in flight (a server about to stop need not
   // wait for them).
@@ -45,6 +49,7 @@ class NetworkManager : public engine::Component {
   engine::Task SendGetRequestEnum(std::string url, RequestSuccessDelegate successDel, RequestFailDelegate failDel);
   engine::Task SendPostRequestEnum(std::string url, std::string postJson, RequestSuccessDelegate successDel,
                                    RequestFailDelegate failDel);
+  engine::Task SendEnum(HttpRequest request, ResponseDelegate done);
   static void Answer(const HttpResponse& response, const RequestSuccessDelegate& successDel,
                      const RequestFailDelegate& failDel);
 

@@ -4,6 +4,7 @@
 // every call does nothing, as when the player is signed out.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace jamgrid {
 
@@ -47,6 +48,16 @@ class PlatformDependent {
   static void CancelAllNotification();
   static void RegisterLocalNotification(const std::string& title, const std::string& body,
                                         int64_t delay_sec);
+
+  // Each identifier with its constant's name, in the order of the fields below: the two boards,
+  // then the 36 achievements. Settings fill them in by name; the screens list them in this order.
+  struct Identifier {
+    const char* Name;
+    std::string* Value;
+  };
+  static const std::vector<Identifier>& Identifiers();
+  // The 36 achievements alone (Identifiers() without the two boards).
+  static std::vector<Identifier> Achievements();
 
   // The provider's identifiers are configuration; until the settings fill them in, each holds its
   // own constant name, which keeps reports readable in logs and tests.

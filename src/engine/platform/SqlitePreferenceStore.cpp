@@ -86,6 +86,16 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const st
     }
   }
   if (!readOnly && sqlite3_db_readonly(db, "main") == 1) readOnly = true;
+  // The store holds the install's game-services secret: only its owner may read it.
+  if (!readOnly) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::error_code ignored;
+      if (std::filesystem::exists(path + suffix, ignored))
+        std::filesystem::permissions(path + suffix,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, ignored);
+    }
+  }
   // journal_mode answers with the mode in force; a file system without shared memory can refuse WAL.
   if (!readOnly) {
     sqlite3_stmt* mode = nullptr;
