@@ -71,6 +71,27 @@ inline const vec4 PINK_TOP{1.0f, 0.52f, 0.68f, 1};
 inline const vec4 PINK_BOTTOM{0.93f, 0.32f, 0.52f, 1};
 inline const vec4 GOLD{1.0f, 0.80f, 0.26f, 1};
 inline const vec4 DIM{0, 0, 0, 0.45f};
+
+// Where an element sits in its parent, in canvas units: the anchors it is measured from, its
+// position from them, its size (added to the anchors' span) and its pivot. Each screen's builder
+// keeps its placements in a table of these, apart from the code that makes the widgets.
+struct Place {
+  vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
+  vec2 pos{0, 0}, size{0, 0};
+  vec2 pivot{0.5f, 0.5f};
+};
+// Pinned to one anchor point.
+inline Place Pin(vec2 anchor, vec2 pos, vec2 size) { return {anchor, anchor, pos, size}; }
+// Spanning between two anchor points.
+inline Place Span(vec2 aMin, vec2 aMax, vec2 pos, vec2 size, vec2 pivot = {0.5f, 0.5f}) {
+  return {aMin, aMax, pos, size, pivot};
+}
+// The same place moved by `offset`.
+inline Place Shifted(Place p, vec2 offset) {
+  p.pos += offset;
+  return p;
+}
+
 struct Builder {
   engine::Scene& scene;
 
@@ -84,6 +105,9 @@ struct Builder {
     rt->SizeDelta = size;
     rt->Pivot = pivot;
     return o;
+  }
+  SceneObject* Node(SceneObject* parent, const std::string& name, const Place& p) {
+    return Node(parent, name, p.anchorMin, p.anchorMax, p.pos, p.size, p.pivot);
   }
   SceneObject* At(SceneObject* parent, const std::string& name, vec2 anchor, vec2 pos, vec2 size) {
     return Node(parent, name, anchor, anchor, pos, size);
@@ -128,6 +152,11 @@ struct Builder {
                           engine::TextAlignH h = engine::TextAlignH::Center) {
     return Text(At(parent, name, anchor, pos, rect), key, size, color, bold, h);
   }
+  engine::Label* TextNode(SceneObject* parent, const std::string& name, const Place& p, const std::string& key,
+                          float size, vec4 color, bool bold = false,
+                          engine::TextAlignH h = engine::TextAlignH::Center) {
+    return Text(Node(parent, name, p), key, size, color, bold, h);
+  }
   ClipPlayer* Clips(SceneObject* o, std::vector<std::string> names) {
     auto* p = o->AddComponent<ClipPlayer>();
     p->Clips = std::move(names);
@@ -148,7 +177,12 @@ struct Builder {
 
   ButtonUI* Button(SceneObject* parent, const std::string& name, vec2 anchor, vec2 pos, vec2 size, const ButtonStyle& st,
                    ButtonSound sound = ButtonSound::OK) {
-    SceneObject* root = At(parent, name, anchor, pos, size);
+    return Button(parent, name, Pin(anchor, pos, size), st, sound);
+  }
+  ButtonUI* Button(SceneObject* parent, const std::string& name, const Place& place, const ButtonStyle& st,
+                   ButtonSound sound = ButtonSound::OK) {
+    const vec2 size = place.size;
+    SceneObject* root = Node(parent, name, place);
     Clips(root, {ButtonUI::ButtonShowAnimName, ButtonUI::ButtonHideAnimName});
     SceneObject* control = Fill(root, "Control");
     Rounded(control, st.top, st.bottom, st.radius, true);
