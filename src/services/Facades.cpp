@@ -1,13 +1,10 @@
 // The installed backends of the service facades, with the silent defaults they fall back to.
-#include "services/AnalyticsManager.h"
 #include "services/GameAchievementManager.h"
 #include "services/PlatformDependent.h"
 
 namespace jamgrid {
 
 namespace {
-AnalyticsManager silentAnalytics;
-AnalyticsManager* analytics = &silentAnalytics;
 PlatformDependent::Backend silentPlatform;
 PlatformDependent::Backend* platform = &silentPlatform;
 PlatformDependent::Backend* notifier = nullptr;
@@ -15,11 +12,6 @@ PlatformDependent::Backend& Notifier() { return notifier ? *notifier : *platform
 GameAchievementManager::Backend silentAchievements;
 GameAchievementManager::Backend* achievements = &silentAchievements;
 }  // namespace
-
-AnalyticsManager& AnalyticsManager::Instance() { return *analytics; }
-void AnalyticsManager::SetInstance(AnalyticsManager* manager) {
-  analytics = manager ? manager : &silentAnalytics;
-}
 
 void PlatformDependent::SetBackend(Backend* backend) {
   platform = backend ? backend : &silentPlatform;

@@ -5,7 +5,8 @@
 namespace jamgrid {
 
 RecordingServices::RecordingServices() {
-  AnalyticsManager::SetInstance(this);
+  analytics.AddSink(this);
+  AnalyticsManager::SetInstance(&analytics);
   PlatformDependent::SetBackend(this);
   GameAchievementManager::SetBackend(this);
 }
@@ -24,28 +25,31 @@ std::vector<std::string> RecordingServices::Calls(const std::string& prefix) con
   return out;
 }
 
-void RecordingServices::EventAnalytics_UserProperties(const std::string& name,
-                                                      const std::string& property) {
-  calls.push_back("UserProperty " + name + " " + property);
+void RecordingServices::Write(const std::string& service, const nlohmann::ordered_json& record) {
+  calls.push_back(service + " " + record.dump());
 }
-void RecordingServices::SetFirstDailyState(int state) {
-  calls.push_back("SetFirstDailyState " + std::to_string(state));
+
+std::vector<nlohmann::ordered_json> RecordingServices::Records(const std::string& service,
+                                                               const std::vector<std::string>& parts) const {
+  std::vector<nlohmann::ordered_json> out;
+  const std::string prefix = service + " ";
+  for (const auto& c : calls) {
+    if (c.compare(0, prefix.size(), prefix) != 0) continue;
+    bool all = true;
+    for (const auto& p : parts) all = all && c.find(p) != std::string::npos;
+    if (all) out.push_back(nlohmann::ordered_json::parse(c.substr(prefix.size())));
+  }
+  return out;
 }
-void RecordingServices::GiftOpenEvent(bool isOneMore, int hint, int undo,
-                                      const std::string& rewardStr) {
-  std::ostringstream s;
-  s << "GiftOpenEvent " << (isOneMore ? "more" : "first") << " " << hint << " " << undo << " "
-    << rewardStr;
-  calls.push_back(s.str());
+
+std::vector<std::string> RecordingServices::UserProperties(const std::string& name) const {
+  std::vector<std::string> out;
+  for (const auto& r : Records(AnalyticsManager::EventService, {"\"user_property\""})) {
+    const std::string n = r.value("name", "");
+    if (name.empty() || n == name) out.push_back(n + " " + r.value("value", ""));
+  }
+  return out;
 }
-void RecordingServices::SkinPurchaseEvent(const std::string& name) {
-  calls.push_back("SkinPurchaseEvent " + name);
-}
-void RecordingServices::GiftClickEvent(bool isFull) {
-  calls.push_back(std::string("GiftClickEvent ") + (isFull ? "okay" : "nookay"));
-}
-void RecordingServices::GiftMoreEvent() { calls.push_back("GiftMoreEvent"); }
-void RecordingServices::SkinEnterEvent() { calls.push_back("SkinEnterEvent"); }
 
 void RecordingServices::Init() { calls.push_back("PlatformInit"); }
 void RecordingServices::Login() { calls.push_back("Login"); }

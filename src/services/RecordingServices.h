@@ -11,7 +11,7 @@
 
 namespace jamgrid {
 
-class RecordingServices : public AnalyticsManager,
+class RecordingServices : public AnalyticsSink,
                           public PlatformDependent::Backend,
                           public GameAchievementManager::Backend {
  public:
@@ -27,13 +27,16 @@ class RecordingServices : public AnalyticsManager,
   // The text of the last cloud save, "" when there was none.
   std::string lastCloudSave;
 
-  void EventAnalytics_UserProperties(const std::string& name, const std::string& property) override;
-  void SetFirstDailyState(int state) override;
-  void GiftOpenEvent(bool isOneMore, int hint, int undo, const std::string& rewardStr) override;
-  void SkinPurchaseEvent(const std::string& name) override;
-  void GiftClickEvent(bool isFull) override;
-  void GiftMoreEvent() override;
-  void SkinEnterEvent() override;
+  // Analytics records come in as "<service> <record as compact JSON>", e.g.
+  // `event {"kind":"event","name":"gift_more","params":{}}`.
+  void Write(const std::string& service, const nlohmann::ordered_json& record) override;
+  // The analytics records of `service` whose JSON text contains every one of `parts`.
+  std::vector<nlohmann::ordered_json> Records(const std::string& service,
+                                              const std::vector<std::string>& parts = {}) const;
+  // The user properties reported, as "name value", in order; only those named `name` when given.
+  std::vector<std::string> UserProperties(const std::string& name = "") const;
+  // The analytics manager the recorder installs while it lives.
+  AnalyticsManager analytics;
 
   void Init() override;
   void Login() override;

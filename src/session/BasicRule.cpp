@@ -8,27 +8,28 @@
 namespace jamgrid {
 
 void BasicRule::Started(GamePlayer& play, const StageInfo& info, bool fresh) {
-  auto& a = PlayAnalytics::Instance();
+  auto& a = AnalyticsManager::Instance();
   UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
   const std::string& key = info.stage.name;
   if (fresh) {
-    a.StageStartEvent(GameMode::Basic, info);
-    if (ud && ud->GetBasicClear(key)) a.StageRestartEvent(GameMode::Basic, info);
+    a.StageStartBasicEvent(play.Report());
+    if (ud && ud->GetBasicClear(key)) a.StageRestartBasicEvent(play.Report());
     play.IsFirstPlay = !(ud && ud->IsStagePlayedBasic(key));
   }
   char number[16];
   std::snprintf(number, sizeof number, "%03d", info.StageIdx + 1);
-  a.ScreenEvent("stage_play_basic", info.analyticsKey);
-  a.ScreenEvent("stage_basic", "/" + info.analyticsKey + "/" + number);
-  FlowServices::Instance().ReviewCheck();
+  a.ScreenEventAnalytics("stage_play_basic", info.analyticsKey);
+  a.ScreenEventHitWithDimension("stage_basic", "/" + info.analyticsKey + "/" + number, 3,
+                                play.IsFirstPlay ? "True" : "False");
+  // A Basic stage asks only when it starts, not when it resumes.
+  if (fresh) FlowServices::Instance().ReviewCheck();
   if (fresh && ud) ud->PlayStageBasic(key);
 }
 
 void BasicRule::Record(GamePlayer&, StageClear& clear) { UserData::Instance().ClearBasic(clear.stageKey); }
 
 void BasicRule::Report(GamePlayer&, const StageClear& clear) {
-  PlayAnalytics::Instance().StageCompleteBasicEvent(clear.report, int(clear.clearTime),
-                                                    UserData::Instance().AverageStarTier());
+  AnalyticsManager::Instance().StageCompleteBasicEvent(clear.report, int(clear.clearTime));
 }
 
 }  // namespace jamgrid

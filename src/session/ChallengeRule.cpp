@@ -16,18 +16,18 @@ void ChallengeRule::Loaded(GamePlayer&, const StageInfo&) {
 }
 
 void ChallengeRule::Started(GamePlayer& play, const StageInfo& info, bool fresh) {
-  auto& a = PlayAnalytics::Instance();
+  auto& a = AnalyticsManager::Instance();
   UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
   const std::string& key = info.stage.name;
   if (fresh) {
-    a.StageStartEvent(GameMode::Challenge, info);
-    if (ud && ud->GetChallengeClear(key)) a.StageRestartEvent(GameMode::Challenge, info);
+    a.StageStartChallengeEvent(play.Report());
+    if (ud && ud->GetChallengeClear(key)) a.StageRestartChallengeEvent(play.Report());
     play.IsFirstPlay = !(ud && ud->IsStagePlayedChallenge(key));
   }
   char number[16];
   std::snprintf(number, sizeof number, "%03d", info.StageIdx + 1);
-  a.ScreenEvent("stage_play", info.analyticsKey);
-  a.ScreenEvent("stage", "/" + info.analyticsKey + "/" + number);
+  a.ScreenEventAnalytics("stage_play", info.analyticsKey);
+  a.ScreenEventHitWithDimension("stage", "/" + info.analyticsKey + "/" + number, 3, play.IsFirstPlay ? "True" : "False");
   FlowServices::Instance().ReviewCheck();
   if (fresh && ud) ud->PlayStageChallenge(key);
 }
@@ -40,8 +40,7 @@ void ChallengeRule::Record(GamePlayer&, StageClear& clear) {
 
 void ChallengeRule::Report(GamePlayer&, const StageClear& clear) {
   int starsNow = StageManager::ChallengeStar(clear.info.stage.move, clear.moveCount);
-  PlayAnalytics::Instance().StageCompleteChallengeEvent(clear.report, clear.fromStar, starsNow, int(clear.clearTime),
-                                                        UserData::Instance().AverageStarTier());
+  AnalyticsManager::Instance().StageCompleteChallengeEvent(clear.report, clear.fromStar, starsNow, int(clear.clearTime));
 }
 
 }  // namespace jamgrid

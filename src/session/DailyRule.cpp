@@ -7,9 +7,9 @@
 namespace jamgrid {
 
 void DailyRule::Started(GamePlayer& play, const StageInfo& info, bool fresh) {
-  auto& a = PlayAnalytics::Instance();
+  auto& a = AnalyticsManager::Instance();
   if (fresh) {
-    a.StageStartEvent(GameMode::Daily, info);
+    a.StageStartDailyEvent(play.Report(), info.dateStr, info.stage.move);
     UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
     // A first daily play counts as failed until it is cleared.
     if (ud && (ud->FirstDailyState == FirstDailyState::Not_Shown || ud->FirstDailyState == FirstDailyState::Ignored)) {
@@ -17,8 +17,8 @@ void DailyRule::Started(GamePlayer& play, const StageInfo& info, bool fresh) {
       ud->SetDaliyFirstState(FirstDailyState::Failed);
     }
   }
-  a.ScreenEvent("daily_play", info.dateStr);
-  a.ScreenEvent("daily", "/" + info.dateStr);
+  a.ScreenEventAnalytics("daily_play", info.dateStr);
+  a.ScreenEventHit("daily", "/" + info.dateStr);
 }
 
 void DailyRule::Record(GamePlayer& play, StageClear& clear) {
@@ -32,8 +32,8 @@ void DailyRule::Record(GamePlayer& play, StageClear& clear) {
 void DailyRule::Report(GamePlayer& play, const StageClear& clear) {
   FlowServices& services = FlowServices::Instance();
   int score = FlowServices::TimeToScore(clear.clearTime);
-  PlayAnalytics::Instance().StageCompleteDailyEvent(clear.report, clear.info.stage.move, clear.info.dateStr, score,
-                                                    int(clear.clearTime));
+  AnalyticsManager::Instance().StageCompleteDailyEvent(clear.report, clear.info.dateStr, clear.info.stage.move,
+                                                       int(clear.clearTime));
   // The result comes up once the leaderboard has answered, either way.
   std::function<void()> show = play.ResultShower(clear);
   services.SendRankAndUpdateRank(

@@ -95,7 +95,7 @@ void GameManager::LoadFirst() {
   if (info->mode == GameMode::Tutorial) {
     char name[64];
     std::snprintf(name, sizeof name, "tutorial:stage_%03d:load", info->StageIdx + 1);
-    PlayAnalytics::Instance().DesignEvent(name);
+    AnalyticsManager::Instance().DesignEvent(name);
   }
   if (!game) return;
   StageInfo shown = *info;
@@ -312,7 +312,7 @@ bool GameManager::LoadDaily() {
   services.SetDailyPuzzleVisit(true);
   char name[64];
   std::snprintf(name, sizeof name, "daily:stage_%03d:load", info->StageIdx + 1);
-  PlayAnalytics::Instance().DesignEvent(name);
+  AnalyticsManager::Instance().DesignEvent(name);
   return true;
 }
 
@@ -403,7 +403,7 @@ void LoadingScene::Start() { StartTask(Run()); }
 
 engine::Task LoadingScene::Run() {
   while (CrashReporterReady && !CrashReporterReady()) co_await engine::NextFrame();
-  PlayAnalytics::Instance().ScreenEvent("loading", "");
+  AnalyticsManager::Instance().ScreenEvent("loading", false);
   co_await engine::NextFrame();
   GetEngine().LoadScene("Game");
 }

@@ -73,8 +73,8 @@ void GamePlayer::Update() {
   }
 }
 
-PlayAnalytics::StageReport GamePlayer::Report() const {
-  PlayAnalytics::StageReport r;
+AnalyticsManager::StageReport GamePlayer::Report() const {
+  AnalyticsManager::StageReport r;
   if (stageInfo) {
     r.setName = stageInfo->SetName;
     r.analyticsKey = stageInfo->analyticsKey;
@@ -324,7 +324,10 @@ void GamePlayer::Pause() {
 void GamePlayer::Restart() {
   if (state != State::Play || !stageInfo) return;
   if (Rule().Measured()) {
-    PlayAnalytics::Instance().StageResetEvent(stageInfo->mode, Report());
+    if (CurrentMode() == GameMode::Basic)
+      AnalyticsManager::Instance().StageResetBasicEvent(Report());
+    else
+      AnalyticsManager::Instance().StageResetChallengeEvent(Report());
     IsFirstPlay = false;
   }
   StageInfo info = *stageInfo;
@@ -484,7 +487,7 @@ void GamePlayer::ReleaseSelectedBlock() {
 
 void GamePlayer::UndoBlock() {
   if (state != State::Play || hintState || !gameStatus || gameStatus->MoveCount() == 0) return;
-  if (Rule().Measured()) PlayAnalytics::Instance().StageUndoOkay(CurrentMode() == GameMode::Basic, Report());
+  if (Rule().Measured()) AnalyticsManager::Instance().StageUndoOkay(CurrentMode() == GameMode::Basic, Report());
   Move m = gameStatus->PopMove();
   if (m.index < 0 || m.index >= int(blocks.size())) return;
   Block* b = blocks[m.index];
@@ -536,7 +539,7 @@ void GamePlayer::SetRotation(const glm::quat& q) {
     float dot = std::clamp(std::fabs(glm::dot(glm::normalize(rotation), glm::normalize(q))), 0.0f, 1.0f);
     tutorialCameraMove += glm::degrees(2 * std::acos(dot));
     if (tutorialCameraMove > 45) {
-      PlayAnalytics::Instance().DesignEvent("tutorial:stage_002:stage_001");
+      AnalyticsManager::Instance().DesignEvent("tutorial:stage_002:stage_001");
       if (TutorialUI* t = FindTutorialUI()) t->HideStepCamera();
       TutorialHint();
     }
@@ -567,8 +570,8 @@ void GamePlayer::Finish() {
   if (state == State::Finish) return;
   ModeRule& modeRule = Rule();
   if (modeRule.PaysCoins() && stageInfo) {
-    int amount = EarnCoins();
-    PlayAnalytics::Instance().CoinEarnEvent(*stageInfo, amount);
+    EarnCoins();
+    AnalyticsManager::Instance().CoinEarnEvent(UserData::HasInstance() ? UserData::Instance().Coin : 0);
     FlowServices::Instance().ReviewIncreasePlayCount();
   }
   if (wall) wall->CreateClearEffect(GetTransform().LocalScale().x);

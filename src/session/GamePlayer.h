@@ -164,6 +164,9 @@ class GamePlayer : public BoxSession {
   void Awake() override;
   void Update() override;
 
+  // The stage as analytics reports it, with the moves and time so far.
+  AnalyticsManager::StageReport Report() const;
+
  private:
   void LoadStage(const StageInfo& info, const StageData* data);
   void MakeHolder(glm::vec3 position, float scale, bool keepRotation);
@@ -181,7 +184,6 @@ class GamePlayer : public BoxSession {
   int EarnCoins();
   void ApplySkin();
   engine::SceneObject* DetachHolder();
-  PlayAnalytics::StageReport Report() const;
   engine::Task showResultPopupAfterSeconds(StageClear clear, float seconds);
   void showResultPopup(const StageClear& clear);
   bool TutorialCameraStepShowing() const;

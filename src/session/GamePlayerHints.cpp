@@ -57,7 +57,7 @@ void GamePlayer::Hint() {
           if (MainUI* ui = GetMainUI()) ui->ShowCommonPopup(FailHintStrKey);
           return;
         }
-        if (Rule().Measured()) PlayAnalytics::Instance().StageHintOkay(CurrentMode() == GameMode::Basic, Report());
+        if (Rule().Measured()) AnalyticsManager::Instance().StageHintOkay(CurrentMode() == GameMode::Basic, Report());
         hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), JamgridHelper::HintMoveCount(BestMove()));
         MakeHintObj();
         if (GameUI* ui = FindGameUI()) {
@@ -83,7 +83,7 @@ void GamePlayer::TutorialHint() {
   if (cameraStage && hintState && len > 0 && len < hintStep) {
     char name[64];
     std::snprintf(name, sizeof name, "tutorial:stage_002:stage_%03d", 4 - len);
-    PlayAnalytics::Instance().DesignEvent(name);
+    AnalyticsManager::Instance().DesignEvent(name);
     hintStep = len;
   }
   const bool target = !result.solution.empty() && result.solution.front().index >= 0 &&

@@ -6,18 +6,14 @@
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "services/AudioManager.h"
+#include "services/ReviewPopupManager.h"
 
 namespace jamgrid {
 
 namespace {
-PlayAnalytics silentAnalytics;
 FlowServices defaultServices;
-PlayAnalytics* installedAnalytics = nullptr;
 FlowServices* installedServices = nullptr;
 }  // namespace
-
-PlayAnalytics& PlayAnalytics::Instance() { return installedAnalytics ? *installedAnalytics : silentAnalytics; }
-void PlayAnalytics::SetInstance(PlayAnalytics* analytics) { installedAnalytics = analytics; }
 
 FlowServices& FlowServices::Instance() { return installedServices ? *installedServices : defaultServices; }
 void FlowServices::SetInstance(FlowServices* services) { installedServices = services; }
@@ -69,6 +65,9 @@ int DayOfWeek(FlowServices::LocalTime t) {
   std::chrono::weekday wd{std::chrono::sys_days{days.time_since_epoch()}};
   return static_cast<int>(wd.c_encoding());
 }
+
+void FlowServices::ReviewIncreasePlayCount() { ReviewPopupManager::IncreasePlayCount(); }
+void FlowServices::ReviewCheck() { ReviewPopupManager::CheckShowPopup(); }
 
 void FlowServices::ShowRewardClearStage() { ++ShowRewardAdUI::ClearStageCount; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the play and the game flow ask of the services that live beside them: the trusted clock,
-// the daily puzzle rules and leaderboard, the review prompt, music and the analytics events of a
-// play. Each has a silent default, so the play runs without any of them; the game installs the
-// real ones at start-up and tests install recorders.
+// the daily puzzle rules and leaderboard, the review prompt and music. Each has a default that
+// runs without the outside world; the game installs the online ones at start-up. Analytics goes
+// through AnalyticsManager.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -10,42 +10,11 @@
 #include <vector>
 
 #include "catalog/GameMode.h"
+#include "services/AnalyticsManager.h"
 
 namespace jamgrid {
 
 struct StageInfo;
-
-// Analytics events of a play (their parameters as the play knows them).
-class PlayAnalytics {
- public:
-  virtual ~PlayAnalytics() = default;
-  static PlayAnalytics& Instance();
-  static void SetInstance(PlayAnalytics* analytics);  // nullptr: the silent default
-
-  struct StageReport {
-    std::string setName;
-    std::string analyticsKey;
-    int stageNumber = 0;  // index + 1
-    int moveCount = 0;
-    float elapsedTime = 0;
-    bool isFirstPlay = false;
-  };
-  virtual void StageStartEvent(GameMode /*mode*/, const StageInfo& /*info*/) {}
-  virtual void StageRestartEvent(GameMode /*mode*/, const StageInfo& /*info*/) {}
-  virtual void StageResetEvent(GameMode /*mode*/, const StageReport& /*r*/) {}
-  virtual void StageUndoOkay(bool /*isBasic*/, const StageReport& /*r*/) {}
-  virtual void StageHintOkay(bool /*isBasic*/, const StageReport& /*r*/) {}
-  virtual void StageCompleteTutorialEvent(const StageReport& /*r*/, int /*rotateCount*/, int /*seconds*/) {}
-  virtual void StageCompleteBasicEvent(const StageReport& /*r*/, int /*seconds*/, const std::string& /*tier*/) {}
-  virtual void StageCompleteChallengeEvent(const StageReport& /*r*/, int /*fromStar*/, int /*stars*/, int /*seconds*/,
-                                           const std::string& /*tier*/) {}
-  virtual void StageCompleteDailyEvent(const StageReport& /*r*/, int /*bestMove*/, const std::string& /*date*/,
-                                       int /*score*/, int /*seconds*/) {}
-  virtual void CoinEarnEvent(const StageInfo& /*info*/, int /*amount*/) {}
-  virtual void DesignEvent(const std::string& /*name*/) {}
-  // A screen view; `detail` may be empty.
-  virtual void ScreenEvent(const std::string& /*name*/, const std::string& /*detail*/) {}
-};
 
 // The trusted clock and the daily puzzle (rules, leaderboard), the review prompt and the music.
 class FlowServices {
@@ -84,8 +53,9 @@ class FlowServices {
   virtual void SendRankAndUpdateRank(int dayOfWeek, int score, std::function<void()> success,
                                      std::function<void()> fail);
 
-  virtual void ReviewIncreasePlayCount() {}
-  virtual void ReviewCheck() {}
+  // The review prompt (ReviewPopupManager, silent until configured).
+  virtual void ReviewIncreasePlayCount();
+  virtual void ReviewCheck();
   virtual void ShowRewardClearStage();  // one more cleared stage for the skin offer
 
   // Music and sounds: through the scene's audio manager when there is one, else nothing.

@@ -22,7 +22,7 @@ struct StageClear {
   int moveCount = 0;
   float clearTime = 0;  // seconds of play
   int rotateCount = 0;
-  PlayAnalytics::StageReport report;
+  AnalyticsManager::StageReport report;
   int fromStar = 0;  // the stage's stars before this clear; the record fills it in
 };
 

@@ -8,13 +8,13 @@
 
 namespace jamgrid {
 
-void TutorialRule::Started(GamePlayer&, const StageInfo& info, bool fresh) {
-  auto& a = PlayAnalytics::Instance();
-  if (fresh) a.StageStartEvent(GameMode::Tutorial, info);
+void TutorialRule::Started(GamePlayer& play, const StageInfo& info, bool fresh) {
+  auto& a = AnalyticsManager::Instance();
+  if (fresh) a.StageStartTutorialEvent(play.Report());
   char number[16];
   std::snprintf(number, sizeof number, "%03d", info.StageIdx + 1);
-  a.ScreenEvent("stage_play", info.analyticsKey);
-  a.ScreenEvent("stage", "/" + info.analyticsKey + "/" + number);
+  a.ScreenEventAnalytics("stage_play", info.analyticsKey);
+  a.ScreenEventHit("stage", "/" + info.analyticsKey + "/" + number);
 }
 
 void TutorialRule::ZoomedIn(GamePlayer& play, const StageInfo& info) {
@@ -32,7 +32,7 @@ void TutorialRule::Record(GamePlayer&, StageClear& clear) {
 }
 
 void TutorialRule::Report(GamePlayer&, const StageClear& clear) {
-  PlayAnalytics::Instance().StageCompleteTutorialEvent(clear.report, clear.rotateCount, int(clear.clearTime));
+  AnalyticsManager::Instance().StageCompleteTutorialEvent(clear.report, clear.rotateCount, int(clear.clearTime));
 }
 
 void TutorialRule::ClearShown(GamePlayer& play, const StageClear& clear) {

@@ -114,7 +114,7 @@ void GiftUI::HidePopup() {
   StartTask(HideTask(state == State::reward ? Hide2AnimName : HideAnimName));
   const GamePlayer* g = GameManager::Instance ? GameManager::Instance->Game() : nullptr;
   const StageInfo* info = g ? g->GetStageInfo() : nullptr;
-  PlayAnalytics::Instance().ScreenEvent("stage_top", info ? info->analyticsKey : "");
+  AnalyticsManager::Instance().ScreenEvent("stage_top", info ? info->analyticsKey : "", "");
 }
 
 engine::Task GiftUI::HideTask(std::string clip) {

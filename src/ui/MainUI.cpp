@@ -174,10 +174,11 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
   PlayUIBGM(info.mode);
   FlowServices& services = FlowServices::Instance();
   if (services.DailyPuzzleOpenNow) {
-    PlayAnalytics::Instance().DesignEvent("daily_unlocked");
+    AnalyticsManager::Instance().DailyUnlockedEvent();
+    AnalyticsManager::Instance().ScreenEvent("daily_unlocked", true);
     if (Popup) Popup->ShowPopup(Text("DAILY_UNLOCK_TITLE") + "\n" + Text("DAILY_UNLOCK_DESC"));
   } else {
-    PlayAnalytics::Instance().ScreenEvent("stage_top", info.analyticsKey);
+    AnalyticsManager::Instance().ScreenEvent("stage_top", info.analyticsKey, "");
   }
   playLockTime = 0.1f;
 }
@@ -343,7 +344,7 @@ void MainUI::OnClickedStageListButton() {
   HideCoinUI();
   ClearMainUIs();
   if (const StageInfo* info = Loaded()) PlayUIBGM(info->mode);
-  PlayAnalytics::Instance().DesignEvent("stage_list");
+  AnalyticsManager::Instance().StageListEvent();
   ShowSelectPuzzleUI(true);
   if (Title) Title->ShowBackButton();
 }
@@ -377,7 +378,7 @@ void MainUI::ShowOption() {
   if (Language && (Language->IsShow() || Language->IsAnim())) return;
   ClearForFullScreen();
   if (Option) Option->ShowAnim();
-  PlayAnalytics::Instance().ScreenEvent("setting_top", "");
+  AnalyticsManager::Instance().ScreenEvent("setting_top", true);
 }
 
 void MainUI::HideOption() {
@@ -497,7 +498,7 @@ void MainUI::BackToDailyMain() {
     sm->SaveDailyPuzzleRemainStage(info->dateStr, BoardInsideTheBox(g->CurrentStateStageData(true)).Save());
   AddUIAnimation(Hud, 0, false, true);
   AddUIAnimation(RestartButton, 0, false, true);
-  PlayAnalytics::Instance().ScreenEvent("daily_top", info->dateStr);
+  AnalyticsManager::Instance().ScreenEvent("daily_top", info->dateStr, "/" + info->dateStr);
   if (CenterButtons) CenterButtons->SetInfo(*info);
   AddUIAnimation(CenterButtons, 0, true, true);
   AddUIAnimation(Separator, 0, true, true);

@@ -61,13 +61,13 @@ void MainUI::ShowGift() {
   if (!Gift || !MayOpenScreen(false)) return;
   Gift->InitBox();
   Gift->ShowPopup();
-  PlayAnalytics::Instance().ScreenEvent("gift_top", "");
+  AnalyticsManager::Instance().ScreenEvent("gift_top", true);
 }
 
 void MainUI::ShowSkinPurchase(const StageSkin& skin) {
   if (!SkinPurchase || !MayOpenScreen(false)) return;
   SkinPurchase->ShowPopup(skin);
-  PlayAnalytics::Instance().ScreenEvent("skin_purchase_top", "");
+  AnalyticsManager::Instance().ScreenEvent("skin_purchase_top", true);
 }
 
 void MainUI::HideSkinPurchase() {
@@ -78,7 +78,7 @@ void MainUI::ShowCollection() {
   if (!Collection || !MayOpenScreen(true)) return;
   ClearForFullScreen();
   Collection->ShowAnim();
-  PlayAnalytics::Instance().ScreenEvent("skins_top", "");
+  AnalyticsManager::Instance().ScreenEvent("skins_top", true);
 }
 
 void MainUI::HideCollection() {

@@ -201,7 +201,7 @@ void ResultUI::OnClickedTutoNext() {
   char name[64];
   const int step = UserData::HasInstance() ? UserData::Instance().GetTutorialStep() : 0;
   std::snprintf(name, sizeof name, "tutorial:stage_%03d:next", step);
-  PlayAnalytics::Instance().DesignEvent(name);
+  AnalyticsManager::Instance().DesignEvent(name);
   if (GameManager* gm = GameManager::Instance) gm->NextStage();
 }
 

@@ -133,7 +133,7 @@ engine::Task SelectPuzzleUI::ShowStages(const jamgrid::StageSet* set, int index)
     themeButtons[static_cast<size_t>(index)]->Fold(false, false);
     if (scrollRect) scrollRect->Vertical = true;
     co_await engine::Seconds(0.3);
-    PlayAnalytics::Instance().ScreenEvent("select_puzzle", "");
+    AnalyticsManager::Instance().ScreenEvent("select_puzzle", true);
     isAnim = false;
     co_return;
   }
@@ -144,7 +144,7 @@ engine::Task SelectPuzzleUI::ShowStages(const jamgrid::StageSet* set, int index)
     CloseImmediately();
     if (Content) Content->AnchoredPosition.y = scroll - (before - ThemeY(index));
   }
-  PlayAnalytics::Instance().ScreenEvent("select_puzzle", set->analyticsKey);
+  AnalyticsManager::Instance().ScreenEvent("select_puzzle", set->analyticsKey, "/" + set->analyticsKey);
   stageSet = set;
   openIndex = index;
   LayoutRows(*set);

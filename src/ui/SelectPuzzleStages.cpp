@@ -144,10 +144,10 @@ void SelectPuzzleUI::OnClickedStageItem(StageItem* item) {
   if (!info || !gm) return;
   if (isTuto) {
     if (stageSet->shownName == EarthShownName && item->Idx == 0) {
-      PlayAnalytics::Instance().DesignEvent("tutorial:stage_003:stage_002");
+      AnalyticsManager::Instance().DesignEvent("tutorial:stage_003:stage_002");
       tutorialStep = 2;
     }
-    PlayAnalytics::Instance().DesignEvent("tutorial:stage_003:complete");
+    AnalyticsManager::Instance().DesignEvent("tutorial:stage_003:complete");
   }
   gm->SelectStage(info);
   HideUI();

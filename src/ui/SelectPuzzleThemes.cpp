@@ -212,7 +212,7 @@ void SelectPuzzleUI::OnClickedThemeButton(ThemeItem* item) {
     return;
   }
   if (isTuto && set->shownName == EarthShownName && tutorialStep == 0) {
-    PlayAnalytics::Instance().DesignEvent("tutorial:stage_003:stage_001");
+    AnalyticsManager::Instance().DesignEvent("tutorial:stage_003:stage_001");
     tutorialStep = 1;
   }
   const int idx = static_cast<int>(std::find(themeButtons.begin(), themeButtons.end(), item) - themeButtons.begin());

@@ -60,8 +60,8 @@ void SelectPuzzleUI::ShowUI(GameMode m, bool tuto, const jamgrid::StageSet* set)
   if (isAnim || isShow) return;
   Object().SetActive(true);
   isTuto = tuto;
-  if (isTuto) PlayAnalytics::Instance().DesignEvent("tutorial:stage_003:start");
-  PlayAnalytics::Instance().ScreenEvent("select_puzzle", set ? set->analyticsKey : "");
+  if (isTuto) AnalyticsManager::Instance().DesignEvent("tutorial:stage_003:start");
+  AnalyticsManager::Instance().ScreenEvent("select_puzzle", set ? set->analyticsKey : "", set ? "/" + set->analyticsKey : "");
   SetMode(m);
   if (ModeToggleButton) {
     // The tutorial leads straight to the first Basic stage: no mode switch yet.

@@ -221,5 +221,5 @@ TEST(GameManagerFlow, ResetTutorialOpensTheFirstTutorialStageAgain) {
   ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay(); }, 900));
   EXPECT_EQ(w.Game().GetStageInfo()->mode, GameMode::Tutorial);
   EXPECT_EQ(w.Game().GetStageInfo()->StageIdx, 0);
-  EXPECT_EQ(w.analytics.With("Design tutorial:stage_001:load").size(), 2u);
+  EXPECT_EQ(w.analytics.With("\"id\":\"tutorial:stage_001:load").size(), 2u);
 }

@@ -23,7 +23,7 @@ TEST(FirstStart, OpensTutorialZeroAndADragFinishesIt) {
   ASSERT_NE(w.Game().GetStageInfo(), nullptr);
   EXPECT_EQ(w.Game().GetStageInfo()->mode, GameMode::Tutorial);
   EXPECT_EQ(w.Game().GetStageInfo()->StageIdx, 0);
-  EXPECT_EQ(w.analytics.With("Design tutorial:stage_001:load").size(), 1u);
+  EXPECT_EQ(w.analytics.With("\"id\":\"tutorial:stage_001:load").size(), 1u);
   EXPECT_EQ(w.parts.manager->InitStep(), 5);
   // The box was built: a wall with its goal stands around the blocks.
   ASSERT_NE(w.Game().GetWall(), nullptr);
@@ -36,8 +36,9 @@ TEST(FirstStart, OpensTutorialZeroAndADragFinishesIt) {
   EXPECT_EQ(w.Game().MoveCount(), 1);
   EXPECT_EQ(w.Record().TutorialStep, 1);
   EXPECT_EQ(w.Record().Coin, 0);
-  EXPECT_TRUE(w.analytics.With("CoinEarn").empty());
-  EXPECT_EQ(w.analytics.With("StageCompleteTutorial"), std::vector<std::string>{"StageCompleteTutorial 1 1 0"});
+  EXPECT_TRUE(w.analytics.With("complete_coin").empty()) << "the tutorial pays no coins";
+  EXPECT_EQ(w.analytics.With("tutorial1_complete").size(), 1u);
+  EXPECT_EQ(w.analytics.With("\"id\":\"tutorial:stage_001:complete\"").size(), 1u);
 }
 
 TEST(BasicPlay, SolverMovesAsDragsFinishWithCountCoinsAndRecord) {
@@ -46,8 +47,15 @@ TEST(BasicPlay, SolverMovesAsDragsFinishWithCountCoinsAndRecord) {
   ASSERT_GT(asset.move, 1);
   w.Start(GameMode::Basic, 0, 0);
   ASSERT_TRUE(w.Game().IsPlay());
-  EXPECT_EQ(w.analytics.With("Screen stage_basic"), std::vector<std::string>{"Screen stage_basic /01earth/001"});
-  EXPECT_EQ(w.analytics.With("StageStart"), std::vector<std::string>{"StageStart Basic earth_0"});
+  EXPECT_EQ(w.analytics.With("/stage_basic/"),
+            std::vector<std::string>{R"(hit {"kind":"screenview","screen":"/stage_basic/01earth/001",)"
+                                     R"("dimensions":{"3":"True","7":"false"},"metrics":{"3":0,"4":0}})"});
+  EXPECT_EQ(w.analytics.With("stage_start_basic"),
+            std::vector<std::string>{
+                R"(event {"kind":"event","name":"stage_start_basic","params":{"id":1,"theme_name":"01earth"}})"});
+  EXPECT_EQ(w.analytics.With("\"progression\",\"status\":\"start\""),
+            std::vector<std::string>{R"(progression {"kind":"progression","status":"start",)"
+                                     R"("level1":"theme_the_earth_basic","level2":"stage_001"})"});
   EXPECT_TRUE(w.Game().IsFirstPlay);
   EXPECT_TRUE(w.Record().IsStagePlayedBasic("earth_0"));
   w.PlayMoves(asset.solution);
@@ -57,8 +65,12 @@ TEST(BasicPlay, SolverMovesAsDragsFinishWithCountCoinsAndRecord) {
   EXPECT_TRUE(w.Record().GetBasicClear("earth_0"));
   // The clear burst shows at the goal and goes away.
   EXPECT_NE(w.Game().StageParent()->FindChild("ClearEffect"), nullptr);
-  EXPECT_EQ(w.analytics.With("StageCompleteBasic"),
-            std::vector<std::string>{"StageCompleteBasic THE EARTH 1 " + std::to_string(asset.move)});
+  const std::string moves = std::to_string(asset.move);
+  EXPECT_EQ(w.analytics.With({"stage_complete_basic", "\"id\":1,\"theme_name\":\"01earth\",\"move\":" + moves}).size(), 1u);
+  EXPECT_EQ(w.analytics.With({"social ", "\"mode\":\"classic\",\"theme_name\":\"THE EARTH\",\"id\":1,\"move\":" + moves})
+                .size(),
+            1u);
+  EXPECT_EQ(w.analytics.With({"\"in-stage_basic\",\"action\":\"complete\"", "\"3\":\"true\"", "\"1\":" + moves}).size(), 1u);
   // The result screen opens two seconds after the finish, with the move count.
   w.Settle(2.1);
   EXPECT_EQ(w.mainUI->calls.back(), "ShowResult earth_0 0 " + std::to_string(asset.move));
@@ -95,10 +107,15 @@ TEST(ChallengePlay, StarsFollowTheMoveCount) {
     ASSERT_TRUE(w.Game().IsFinish());
     int moves = best + 2 * c.wastedPairs;
     EXPECT_EQ(w.Game().MoveCount(), moves);
-    auto done = w.analytics.With("StageCompleteChallenge");
+    auto done = w.analytics.With("\"in-stage\",\"action\":\"complete\"");
     ASSERT_FALSE(done.empty());
-    EXPECT_EQ(done.back(), "StageCompleteChallenge " + std::to_string(moves) + " " + std::to_string(fromStar) + " " +
-                               std::to_string(c.stars));
+    // Stars held before and now as dimensions 4 and 5, moves and stars now as metrics 1 and 2.
+    EXPECT_NE(done.back().find("\"4\":\"" + std::to_string(fromStar) + "\",\"5\":\"" + std::to_string(c.stars) + "\""),
+              std::string::npos)
+        << done.back();
+    EXPECT_NE(done.back().find("\"1\":" + std::to_string(moves) + ",\"2\":" + std::to_string(c.stars)), std::string::npos)
+        << done.back();
+    EXPECT_NE(w.analytics.With("stage_complete\"").back().find("\"move\":" + std::to_string(moves)), std::string::npos);
     bestSoFar = bestSoFar < 0 ? moves : std::min(bestSoFar, moves);
     EXPECT_EQ(w.Record().GetChallengeMove("earth_1"), bestSoFar);
     w.Settle(2.1);
@@ -138,7 +155,8 @@ TEST(Undo, WalksBackToTheStart) {
     glm::vec3 d = b->GetTransform().LocalPosition() - b->GetWorldPosition(start.size, GamePlayer::BlockScale);
     EXPECT_LT(glm::length(d), 1e-4f);
   }
-  EXPECT_EQ(w.analytics.With("StageUndoOkay").size(), 3u);
+  EXPECT_EQ(w.analytics.With("\"stage_undo").size(), 3u);
+  EXPECT_EQ(w.analytics.With("\"action\":\"undo\",\"label\":\"okay\"").size(), 3u);
 }
 
 TEST(Hint, GuidesFiveMovesAndRefusesOtherDrops) {
@@ -175,7 +193,8 @@ TEST(Hint, GuidesFiveMovesAndRefusesOtherDrops) {
   EXPECT_FALSE(w.Game().IsFinish());
   SolveResult rest = StageSolver::SolveStage(w.Game().CurrentStateStageData(true));
   EXPECT_EQ(rest.moveCount, 3);
-  EXPECT_EQ(w.analytics.With("StageHintOkay").size(), 1u);
+  EXPECT_EQ(w.analytics.With("\"stage_hint").size(), 1u);
+  EXPECT_EQ(w.analytics.With("\"action\":\"hint\",\"label\":\"okay\"").size(), 1u);
 }
 
 TEST(Hint, ThreeMovesFromTheGoalLeavesThroughTheGoal) {

@@ -86,7 +86,9 @@ TEST_F(CollectionTest, PurchasePaysOwnsAndChoosesOnlyWhenAffordable) {
   EXPECT_TRUE(collection->skinHistory.empty());
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(refreshes, 1);
-  EXPECT_EQ(services.Calls("SkinPurchaseEvent"), std::vector<std::string>{"SkinPurchaseEvent Wood"});
+  const auto bought = services.Records("hit", {"\"purchase\""});
+  ASSERT_EQ(bought.size(), 1u);
+  EXPECT_EQ(bought[0]["label"], "Wood");
   EXPECT_EQ(Stored().find("\"coin\":50"), Stored().find("\"coin\":")) << "the purchase was saved";
 
   // Buying an owned skin again never charges twice.

@@ -138,17 +138,26 @@ TEST_F(GiftCreditTest, EachDrawIsCreditedAndReported) {
     int draw;
     bool more;
     int hint, undo;
-    const char* call;
-  } cases[] = {{2, false, 10, 10, "GiftOpenEvent first 5 5 hint5undo5"},
-               {75, true, 10, 13, "GiftOpenEvent more 0 3 undo3"},
-               {20, false, 20, 13, "GiftOpenEvent first 10 0 hint10"}};
+    const char* label;
+    int hintGiven, undoGiven;
+  } cases[] = {{2, false, 10, 10, "hint5undo5", 5, 5},
+               {75, true, 10, 13, "undo3", 0, 3},
+               {20, false, 20, 13, "hint10", 10, 0}};
   for (const auto& c : cases) {
     services.calls.clear();
     const GiftCredit credit =
         CreditReward(*record, record->RewardBox->RewardForDraw(c.draw), c.more);
     EXPECT_EQ(record->HintCount, c.hint);
     EXPECT_EQ(record->UndoCount, c.undo);
-    EXPECT_EQ(services.Calls("GiftOpenEvent"), std::vector<std::string>{c.call});
+    const auto claim = services.Records("hit", {"\"claim\""});
+    ASSERT_EQ(claim.size(), 1u);
+    EXPECT_EQ(claim[0]["label"], c.label);
+    const auto open = services.Records("event", {"\"gift_open\""});
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]["params"], (nlohmann::ordered_json{{"hint", c.hintGiven}, {"undo", c.undoGiven},
+                                                          {"value", c.hintGiven + c.undoGiven}}));
+    // The extra draw of the same opening is no second opening.
+    EXPECT_EQ(services.Records("progression", {"ui:gift:open"}).size(), c.more ? 0u : 1u);
     EXPECT_EQ(services.Calls("CloudSave").size(), (credit.hint > 0) + (credit.undo > 0) + 0u);
   }
 }

@@ -34,9 +34,9 @@ TEST_F(UserDataTest, FirstRunStartsWithDefaultsAndSavesNothing) {
   EXPECT_EQ(record->SelectedSkins, std::vector<std::string>{"Classic"});
   EXPECT_EQ(Stored(), "");
   EXPECT_EQ(Saves(), 0u);
-  EXPECT_EQ(services.calls,
-            (std::vector<std::string>{"SetFirstDailyState 1", "UserProperty num_hints inf",
-                                      "UserProperty num_undo inf", "UserProperty cleared_daily 0000"}));
+  EXPECT_EQ(services.UserProperties(),
+            (std::vector<std::string>{"first_daily not_shown", "num_hints inf", "num_undo inf", "cleared_daily 0000"}));
+  EXPECT_TRUE(services.Calls("CloudSave").empty());
   EXPECT_NE(record->RewardBox, nullptr);
   EXPECT_LT(record->RewardBox->RemainRewardTime().count(), 0) << "a new player's gift box is full";
 }
@@ -129,11 +129,11 @@ TEST_F(UserDataTest, ClearsReportZeroPaddedUserProperties) {
   record->ClearChallenge(E0, 10);
   record->ClearDailyPuzzle("20240301");
   record->ClearDailyPuzzle("20240301");
-  EXPECT_EQ(services.Calls("UserProperty"),
-            (std::vector<std::string>{"UserProperty cleared_stages 00001",
-                                      "UserProperty collected_stars 00003",
-                                      "UserProperty cleared_stages 00002",
-                                      "UserProperty cleared_daily 0001"}));
+  EXPECT_EQ(services.UserProperties(),
+            (std::vector<std::string>{"cleared_stages 00001",
+                                      "collected_stars 00003",
+                                      "cleared_stages 00002",
+                                      "cleared_daily 0001"}));
   EXPECT_EQ(record->DailyPuzzleClearCount(), 1);
 }
 
@@ -192,8 +192,8 @@ TEST_F(UserDataTest, CountersStepsAndSkinChoices) {
   EXPECT_EQ(record->HintCount, 3);
   EXPECT_EQ(record->UndoCount, 7);
   EXPECT_FALSE(record->HasHintZeroTime());
-  EXPECT_EQ(services.Calls("UserProperty"),
-            (std::vector<std::string>{"UserProperty num_hints inf", "UserProperty num_undo inf"}));
+  EXPECT_EQ(services.UserProperties(),
+            (std::vector<std::string>{"num_hints inf", "num_undo inf"}));
 
   record->AddRetryCount(2);
   record->UseRetry();
@@ -219,7 +219,7 @@ TEST_F(UserDataTest, CountersStepsAndSkinChoices) {
   services.calls.clear();
   record->SetDaliyFirstState(FirstDailyState::Ignored);
   record->SetDaliyFirstState(FirstDailyState::Ignored);
-  EXPECT_EQ(services.Calls("SetFirstDailyState"), std::vector<std::string>{"SetFirstDailyState 2"});
+  EXPECT_EQ(services.UserProperties("first_daily"), std::vector<std::string>{"first_daily ignored"});
   EXPECT_EQ(services.Calls("CloudSave").size(), 1u);
 }
 
@@ -391,7 +391,7 @@ TEST_F(UserDataTest, OldDocumentWithoutTimestampPaysTwentyCoinsPerClear) {
   EXPECT_EQ(record->Coin, 140);
   EXPECT_EQ(record->Timestamp, ExpectedTimestamp(deviceNow));
   EXPECT_EQ(record->FirstDailyState, FirstDailyState::Undefined);
-  EXPECT_EQ(services.Calls("SetFirstDailyState"), std::vector<std::string>{"SetFirstDailyState 0"});
+  EXPECT_EQ(services.UserProperties("first_daily"), std::vector<std::string>{"first_daily undefined"});
   EXPECT_EQ(record->PurchasedSkins, std::vector<std::string>{"Classic"}) << "no skin list: the default";
 }
 
@@ -472,8 +472,8 @@ TEST_F(UserDataTest, MergeTakesMinimumMovesMaximumCountersAndUnions) {
   EXPECT_EQ(record->ShowStageAds, std::set<std::string>{"earth_1"});
   EXPECT_EQ(record->DailyPuzzleClearCount(), 2);
   EXPECT_EQ(record->TotalStar, 3 + 3 + 3 + 2 + 2);
-  EXPECT_EQ(services.Calls("UserProperty"),
-            (std::vector<std::string>{"UserProperty num_hints inf", "UserProperty cleared_daily 0002"}));
+  EXPECT_EQ(services.UserProperties(),
+            (std::vector<std::string>{"num_hints inf", "cleared_daily 0002"}));
   // The merged record is saved to both places.
   EXPECT_EQ(Saves(), 1u);
   EXPECT_EQ(services.lastCloudSave, Stored());
@@ -537,7 +537,7 @@ TEST_F(UserDataTest, MergeFirstDailyStateOnlyReplacesNotShown) {
     services.calls.clear();
     record->MergeData(R"({"firstDailyState":)" + std::to_string(c.cloud) + R"(,"timestamp":8})");
     EXPECT_EQ(static_cast<int>(record->FirstDailyState), c.expected) << c.local << " + " << c.cloud;
-    EXPECT_EQ(services.Calls("SetFirstDailyState").size(), c.expected != c.local ? 1u : 0u);
+    EXPECT_EQ(services.UserProperties("first_daily").size(), c.expected != c.local ? 1u : 0u);
   }
 }
 

@@ -118,13 +118,15 @@ TEST(Restart, BuildsTheStageAgainAndGoesStraightToPlay) {
   w.Start(GameMode::Basic, 0, 1);
   const StageAsset& asset = w.catalog->stageSets[0].stages[1];
   w.PlayMoves({asset.solution[0], asset.solution[1]});
-  size_t starts = w.analytics.With("StageStart").size();
+  size_t starts = w.analytics.With("stage_start_basic").size();
   w.Game().Restart();
   EXPECT_TRUE(w.Game().IsAnimation());
   EXPECT_EQ(w.Game().MoveCount(), 0);
   ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsPlay(); }, 600));
-  EXPECT_EQ(w.analytics.With("StageStart").size(), starts);
-  EXPECT_EQ(w.analytics.With("StageReset"), std::vector<std::string>{"StageReset Basic 2"});
+  EXPECT_EQ(w.analytics.With("stage_start_basic").size(), starts);
+  EXPECT_EQ(w.analytics.With("\"stage_reset_basic\""),
+            std::vector<std::string>{R"(event {"kind":"event","name":"stage_reset_basic",)"
+                                     R"("params":{"id":2,"theme_name":"01earth","move":2,"value":1}})"});
   EXPECT_FALSE(w.Game().IsFirstPlay);
   // The new box stands at the play pose and its blocks are on the start cells.
   EXPECT_NEAR(w.Game().StageParent()->GetTransform().LocalScale().x, GamePlayer::PlayScale, 1e-4f);
@@ -170,7 +172,7 @@ TEST(Daily, FirstPlayCountsAClearScoresAndAReplayNeedsAnAllowance) {
   ASSERT_TRUE(w.parts.manager->LoadDaily());
   ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsBeforePlay() && w.Game().GetStageInfo()->mode == GameMode::Daily; }, 900));
   EXPECT_EQ(w.Game().GetStageInfo()->dateStr, "20261223");
-  EXPECT_EQ(w.analytics.With("Design daily:stage_001:load").size(), 1u);
+  EXPECT_EQ(w.analytics.With("\"id\":\"daily:stage_001:load").size(), 1u);
   // A tap on the box does not start a daily play; it turns the view.
   w.TapBox();
   EXPECT_TRUE(w.Game().IsBeforePlay());
@@ -263,14 +265,14 @@ TEST(TutorialCameraStep, TurningMoreThan45DegreesShowsTheNextHint) {
   w.TurnView({12, 0});  // 2 more
   EXPECT_FALSE(w.tutorialUI->cameraStep);
   EXPECT_TRUE(w.Game().IsHintNow());
-  EXPECT_EQ(w.analytics.With("Design tutorial:stage_002:stage_001").size(), 1u);
+  EXPECT_EQ(w.analytics.With("\"id\":\"tutorial:stage_002:stage_001").size(), 1u);
 
   // In the tutorial every drop counts, and a fresh hint follows each one.
   Move hinted = w.Game().CurrentHint()->result->solution.front();
   w.DragBlock(hinted.index, float(hinted.delta));
   EXPECT_EQ(w.Game().MoveCount(), 1);
   ASSERT_TRUE(w.Game().IsHintNow());
-  EXPECT_EQ(w.analytics.With("Design tutorial:stage_002:stage_").size(), 2u);
+  EXPECT_EQ(w.analytics.With("\"id\":\"tutorial:stage_002:stage_").size(), 2u);
   Move next = w.Game().CurrentHint()->result->solution.front();
   w.DragBlock(next.index, float(next.delta));
   EXPECT_TRUE(w.Game().IsFinish());

@@ -32,46 +32,14 @@ StageCatalog MakeCatalog() {
   return c;
 }
 
-std::vector<std::string> RecordingAnalytics::With(const std::string& prefix) const {
+std::vector<std::string> RecordingAnalytics::With(const std::vector<std::string>& parts) const {
   std::vector<std::string> out;
-  for (const auto& e : events)
-    if (e.rfind(prefix, 0) == 0) out.push_back(e);
+  for (const auto& e : events) {
+    bool all = true;
+    for (const auto& p : parts) all = all && e.find(p) != std::string::npos;
+    if (all) out.push_back(e);
+  }
   return out;
-}
-void RecordingAnalytics::StageStartEvent(GameMode mode, const StageInfo& info) {
-  events.push_back(std::string("StageStart ") + GameModeName(mode) + " " + info.stage.name);
-}
-void RecordingAnalytics::StageResetEvent(GameMode mode, const StageReport& r) {
-  events.push_back(std::string("StageReset ") + GameModeName(mode) + " " + std::to_string(r.moveCount));
-}
-void RecordingAnalytics::StageCompleteDailyEvent(const StageReport& r, int, const std::string& date, int score, int) {
-  events.push_back("StageCompleteDaily " + date + " " + std::to_string(score) + " " + std::to_string(r.moveCount));
-}
-void RecordingAnalytics::StageUndoOkay(bool isBasic, const StageReport& r) {
-  events.push_back("StageUndoOkay " + std::to_string(isBasic) + " " + std::to_string(r.moveCount));
-}
-void RecordingAnalytics::StageHintOkay(bool isBasic, const StageReport& r) {
-  events.push_back("StageHintOkay " + std::to_string(isBasic) + " " + std::to_string(r.moveCount));
-}
-void RecordingAnalytics::StageCompleteTutorialEvent(const StageReport& r, int rotateCount, int) {
-  events.push_back("StageCompleteTutorial " + std::to_string(r.stageNumber) + " " + std::to_string(r.moveCount) +
-                   " " + std::to_string(rotateCount));
-}
-void RecordingAnalytics::StageCompleteBasicEvent(const StageReport& r, int, const std::string&) {
-  events.push_back("StageCompleteBasic " + r.setName + " " + std::to_string(r.stageNumber) + " " +
-                   std::to_string(r.moveCount));
-}
-void RecordingAnalytics::StageCompleteChallengeEvent(const StageReport& r, int fromStar, int stars, int,
-                                                     const std::string&) {
-  events.push_back("StageCompleteChallenge " + std::to_string(r.moveCount) + " " + std::to_string(fromStar) + " " +
-                   std::to_string(stars));
-}
-void RecordingAnalytics::CoinEarnEvent(const StageInfo&, int amount) {
-  events.push_back("CoinEarn " + std::to_string(amount));
-}
-void RecordingAnalytics::DesignEvent(const std::string& name) { events.push_back("Design " + name); }
-void RecordingAnalytics::ScreenEvent(const std::string& name, const std::string& detail) {
-  events.push_back("Screen " + name + " " + detail);
 }
 
 void RecordingMainUI::Play() {
@@ -116,7 +84,7 @@ GameWorld::GameWorld(WorldOptions options) {
   env.collection = collection.get();
   UserData::SetEnvironment(env);
   if (options.tutorialStep > 0) UserData::Instance().SetTutorialStep(options.tutorialStep);
-  PlayAnalytics::SetInstance(&analytics);
+  services.analytics.AddSink(&analytics);
   h.GetEngine().RegisterScene("Game", [this, options](engine::Scene& s) {
     if (options.withMainUI) {
       mainUI = s.CreateObject("MainUI")->AddComponent<RecordingMainUI>();
@@ -132,7 +100,7 @@ GameWorld::GameWorld(WorldOptions options) {
 }
 
 GameWorld::~GameWorld() {
-  PlayAnalytics::SetInstance(nullptr);
+  services.analytics.RemoveSink(&analytics);
   UserData::ResetInstance();
 }
 

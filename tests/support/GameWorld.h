@@ -34,22 +34,16 @@ inline const char* kWalledIn = "**a ..a\n";                  // a cannot move: n
 
 StageCatalog MakeCatalog();
 
-struct RecordingAnalytics : PlayAnalytics {
+// Every analytics record the play sends, as "<service> <record as compact JSON>", e.g.
+// `event {"kind":"event","name":"stage_undo","params":{"id":1,"theme_name":"earth","move":2,"value":3}}`.
+struct RecordingAnalytics : AnalyticsSink {
   std::vector<std::string> events;
-  std::vector<std::string> With(const std::string& prefix) const;
-  void StageStartEvent(GameMode mode, const StageInfo& info) override;
-  void StageResetEvent(GameMode mode, const StageReport& r) override;
-  void StageCompleteDailyEvent(const StageReport& r, int bestMove, const std::string& date, int score,
-                               int seconds) override;
-  void StageUndoOkay(bool isBasic, const StageReport& r) override;
-  void StageHintOkay(bool isBasic, const StageReport& r) override;
-  void StageCompleteTutorialEvent(const StageReport& r, int rotateCount, int seconds) override;
-  void StageCompleteBasicEvent(const StageReport& r, int seconds, const std::string& tier) override;
-  void StageCompleteChallengeEvent(const StageReport& r, int fromStar, int stars, int seconds,
-                                   const std::string& tier) override;
-  void CoinEarnEvent(const StageInfo& info, int amount) override;
-  void DesignEvent(const std::string& name) override;
-  void ScreenEvent(const std::string& name, const std::string& detail) override;
+  // The records that contain every one of `parts` (pieces of their text).
+  std::vector<std::string> With(const std::vector<std::string>& parts) const;
+  std::vector<std::string> With(const std::string& part) const { return With(std::vector<std::string>{part}); }
+  void Write(const std::string& service, const nlohmann::ordered_json& record) override {
+    events.push_back(service + " " + record.dump());
+  }
 };
 
 // The main screen as the flows need it: Play starts the play, and results are written down.

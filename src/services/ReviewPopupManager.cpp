@@ -1,0 +1,93 @@
+#include "services/ReviewPopupManager.h"
+
+#include "engine/platform/PreferenceStore.h"
+#include "services/AnalyticsManager.h"
+
+namespace jamgrid {
+
+namespace {
+struct Config {
+  engine::PreferenceStore* prefs = nullptr;
+  ReviewPopupManager::TotalClear totalClear;
+  ReviewPopupManager::Texts texts;
+  ReviewPopupManager::ShowDialog showDialog;
+};
+Config config;
+int playCount = 0;
+
+std::string Text(const char* key) { return config.texts ? config.texts(key) : std::string(key); }
+}  // namespace
+
+void ReviewPopupManager::Configure(engine::PreferenceStore* prefs, TotalClear totalClear, Texts texts,
+                                   ShowDialog showDialog) {
+  config = Config{prefs, std::move(totalClear), std::move(texts), std::move(showDialog)};
+  playCount = 0;
+}
+
+void ReviewPopupManager::IncreasePlayCount() { ++playCount; }
+int ReviewPopupManager::PlayCount() { return playCount; }
+
+bool ReviewPopupManager::IsPopupFinish() { return config.prefs && config.prefs->GetInt(PopupFinishKey, 0) > 0; }
+
+void ReviewPopupManager::SetPopupFinish(bool finished) {
+  if (config.prefs) config.prefs->SetInt(PopupFinishKey, finished ? 1 : 0);
+}
+
+std::string ReviewPopupManager::ShowKey(int idx) { return "REVIEW_POPUP_" + std::to_string(idx); }
+
+bool ReviewPopupManager::IsShowPopup(int idx) {
+  if (playCount <= reviewThreshold || !config.prefs) return false;
+  return config.prefs->GetInt(ShowKey(idx), 0) == 0;
+}
+
+void ReviewPopupManager::SetShowPopup(int idx) {
+  if (config.prefs) config.prefs->SetInt(ShowKey(idx), 1);
+}
+
+void ReviewPopupManager::CheckShowPopup() {
+  if (!config.prefs || IsPopupFinish()) return;
+  const int total = config.totalClear ? config.totalClear() : 0;
+  for (int i = 0; i < static_cast<int>(showPopupStages.size()); ++i) {
+    if (showPopupStages[i] != total) continue;
+    if (IsShowPopup(i)) {
+      ShowPopup();
+      SetShowPopup(i);
+    }
+    return;
+  }
+}
+
+void ReviewPopupManager::ShowPopup() {
+  if (!config.showDialog) return;
+  Dialog d{Text(TitleKey), Text(BodyKey), Text(OkKey), Text(NoKey), Text(LaterKey), androidAppURL};
+  // Reported before it shows, so an answer that comes at once still pops what was pushed.
+  AnalyticsManager& analytics = AnalyticsManager::Instance();
+  analytics.StackCurrentScreen();
+  analytics.ScreenEvent("review_top", true);
+  analytics.ReviewAppearEvent();
+  config.showDialog(d, [](Answer a) { Answered(a); });
+}
+
+const char* ReviewPopupManager::AnswerName(Answer answer) {
+  switch (answer) {
+    case Answer::Rate:
+      return "yes";
+    case Answer::No:
+      return "no";
+    case Answer::Later:
+      return "later";
+    case Answer::Dismiss:
+      break;
+  }
+  return "dismiss";
+}
+
+void ReviewPopupManager::Answered(Answer answer) {
+  if (answer == Answer::Rate || answer == Answer::No) SetPopupFinish(true);
+  AnalyticsManager& analytics = AnalyticsManager::Instance();
+  analytics.ReviewPopupButtonEvent(AnswerName(answer));
+  // The screen under the dialog is reported again.
+  analytics.PopScreenStack();
+}
+
+}  // namespace jamgrid
