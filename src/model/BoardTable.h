@@ -90,6 +90,17 @@ class BoardTable {
     return InsertFrom(home, want, static_cast<Entry>(payload << metaBits_), static_cast<Entry>(merge << metaBits_));
   }
 
+  // When the key sits in one of its near slots, ORs `merge` into its payload and returns true.
+  bool MergeIfNear(uint64_t h, uint64_t merge) {
+    Entry* near = slots_.data() + (h >> remBits_);
+    const Entry want = Encode(h, 1);
+    int at = -1;
+    for (int k = 0; k < kNear; ++k) at = (near[k] & keyMask_) == static_cast<Entry>(want + k) ? k : at;
+    if (at < 0) return false;
+    near[at] |= static_cast<Entry>(merge << metaBits_);
+    return true;
+  }
+
   bool Contains(uint64_t h) const { return Find(h) != nullptr; }
 
   // The payload of a key that is there, else 0.

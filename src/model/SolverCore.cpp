@@ -299,6 +299,9 @@ void Search::DiscoverBatch(size_t made) {
       // Wide slots: a key sits a few slots past its home, often on the next cache line.
       if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8);
     }
+    // Most neighbours are known already: those need only their near slots compared.
+    const uint64_t bit = moverBit_[batchBy_[k]];
+    if (table.MergeIfNear(batchMixed_[k], bit)) continue;
     if (Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k])) {
       if (HasJoins() && IsJoin(batchNext_[k])) {
         joinFound_ = true;
