@@ -9,7 +9,8 @@ namespace {
 
 // Every 3D program shares this vertex stage. An instanced draw takes the model, the normal matrix
 // and the material's colour and emission from per-copy inputs instead of uniforms (then left white
-// and black, so both ways give the same colour).
+// and black, so both ways give the same colour). Tint and emission are one value per copy: flat,
+// so the rasterizer sets up no interpolation for them (a software renderer pays that per triangle).
 const char* MESH_VS = R"(
 in vec3 aPosition;
 in vec3 aNormal;
@@ -32,8 +33,8 @@ out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
-out vec4 vTint;
-out vec3 vEmission;
+flat out vec4 vTint;
+flat out vec3 vEmission;
 void main() {
   mat4 model = uModel;
   mat3 normalMatrix = uNormalMatrix;
@@ -61,8 +62,8 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
-in vec4 vTint;
-in vec3 vEmission;
+flat in vec4 vTint;
+flat in vec3 vEmission;
 uniform vec4 _Color;
 uniform vec4 _EmissionColor;
 uniform sampler2D _MainTex;
