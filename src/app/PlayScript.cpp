@@ -23,6 +23,7 @@ constexpr KeyName KEY_NAMES[] = {
     {"Escape", engine::Key::Escape}, {"Left", engine::Key::Left},   {"Right", engine::Key::Right},
     {"Up", engine::Key::Up},         {"Down", engine::Key::Down},   {"Enter", engine::Key::Enter},
     {"Space", engine::Key::Space},   {"Backspace", engine::Key::Backspace}, {"Tab", engine::Key::Tab},
+    {"Delete", engine::Key::Delete}, {"Home", engine::Key::Home},   {"End", engine::Key::End},
 };
 
 std::string Lower(std::string s) {
@@ -106,6 +107,7 @@ long PlayScript::TotalFrames() const {
       case ScriptStep::Kind::Wait: n += s.Frames; break;
       case ScriptStep::Kind::Tap:
       case ScriptStep::Kind::Key: n += 2; break;
+      case ScriptStep::Kind::Type: n += 1; break;
       case ScriptStep::Kind::Drag: n += s.Frames + 2; break;
       case ScriptStep::Kind::Wheel:
       case ScriptStep::Kind::Resize: n += 1; break;
@@ -161,6 +163,15 @@ std::optional<PlayScript> ParsePlayScript(const std::string& text, const std::st
           ok = false;
           p.Why = "unknown key \"" + words[1] + "\" (keys: " + ScriptKeyNames() + ")";
         }
+      }
+    } else if (verb == "type") {
+      step.StepKind = ScriptStep::Kind::Type;
+      // The rest of the line as it stands, spaces inside it included.
+      const size_t at = line.find_first_of(" \t");
+      step.Text = at == std::string::npos ? "" : Trim(line.substr(at));
+      if (step.Text.empty()) {
+        ok = false;
+        p.Why = "\"type\" needs the text to type: type TEXT";
       }
     } else if (verb == "wheel") {
       step.StepKind = ScriptStep::Kind::Wheel;
@@ -295,6 +306,14 @@ int RunPlayScript(const PlayScript& script, ScriptHost& host, ScriptInput& input
         keyEvent(T::KeyUp, s.KeyCode);
         if (!frame()) return 0;
         break;
+      case ScriptStep::Kind::Type: {
+        engine::InputEvent e;
+        e.EventType = T::TextInput;
+        e.Text = s.Text;
+        input.Push(e);
+        if (!frame()) return 0;
+        break;
+      }
       case ScriptStep::Kind::Wheel: {
         if (s.HasPosition) pointer = s.From;
         engine::InputEvent e;

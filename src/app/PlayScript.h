@@ -7,7 +7,8 @@
 //   tap 360 640                press and release at a window pixel (x right, y down from the top left)
 //   drag 100 900 600 900 20    press at the first point, move to the second over 20 frames, release
 //   key Escape                 press and release a key (Escape, Left, Right, Up, Down, Enter, Space,
-//                              Backspace, Tab)
+//                              Backspace, Tab, Delete, Home, End)
+//   type ABCD 2345             type the rest of the line as text (what a keyboard or a paste gives)
 //   wheel -3 [X Y]             turn the mouse wheel 3 notches towards the player (positive: away), at
 //                              X Y or where the pointer last was
 //   screenshot list.png        write the last frame drawn as a PNG (not in headless runs)
@@ -27,7 +28,7 @@
 namespace jamgrid {
 
 struct ScriptStep {
-  enum class Kind { Wait, Tap, Drag, Key, Wheel, Screenshot, Resize };
+  enum class Kind { Wait, Tap, Drag, Key, Wheel, Screenshot, Resize, Type };
   Kind StepKind = Kind::Wait;
   int Line = 0;
   int Frames = 0;                // Wait, Drag
@@ -37,6 +38,7 @@ struct ScriptStep {
   float WheelDelta = 0;          // Wheel, notches; positive away from the player
   engine::Key KeyCode = engine::Key::Unknown;
   std::string File;              // Screenshot
+  std::string Text;              // Type
   glm::ivec2 Size{0};            // Resize
 };
 

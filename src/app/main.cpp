@@ -240,6 +240,9 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   eng.GetScreen().Dpi = engine::SdlDisplayDpi(window->Handle());
   engine::Log::Info("display density " + std::to_string(static_cast<int>(eng.GetScreen().Dpi + 0.5f)) + " dpi");
   engine::SdlInput input(*window);
+  // Text input (and a phone's on-screen keyboard) only while a text field is being edited.
+  engine::SdlInput::SetTextInput(false);
+  eng.GetInput().TextInputHook = engine::SdlInput::SetTextInput;
   ScriptInput scriptInput(&input);
   engine::SceneRenderer renderer;
   renderer.SetSamples(options.Samples);

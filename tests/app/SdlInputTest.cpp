@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <SDL2/SDL.h>
 
 #include <vector>
@@ -79,6 +81,24 @@ TEST(SdlInputTest, MouseTouchKeysAndWindowEventsBecomeEngineEvents) {
   EXPECT_EQ(out[0].EventType, InputEvent::Type::Wheel);
   EXPECT_FLOAT_EQ(out[0].WheelDelta, -2.0f);
   EXPECT_FLOAT_EQ(out[1].WheelDelta, -1.0f);
+
+  // Typed text as it is; Ctrl+V pastes the clipboard's text the same way.
+  out.clear();
+  SDL_Event t{};
+  t.type = SDL_TEXTINPUT;
+  std::snprintf(t.text.text, sizeof t.text.text, "%s", "a\xC3\xA9");
+  input.Translate(t, out);
+  ASSERT_EQ(SDL_SetClipboardText("ABCD-2345"), 0) << SDL_GetError();
+  SDL_Event v{};
+  v.type = SDL_KEYDOWN;
+  v.key.keysym.sym = SDLK_v;
+  v.key.keysym.mod = KMOD_LCTRL;
+  input.Translate(v, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].EventType, InputEvent::Type::TextInput);
+  EXPECT_EQ(out[0].Text, "a\xC3\xA9");
+  EXPECT_EQ(out[1].EventType, InputEvent::Type::TextInput);
+  EXPECT_EQ(out[1].Text, "ABCD-2345");
 
   out.clear();
   SDL_Event w{};

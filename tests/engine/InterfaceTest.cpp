@@ -12,6 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/UiRender.h"
+#include "engine/ui/TextField.h"
 #include "engine/ui/Widgets.h"
 
 using namespace engine;
@@ -453,4 +454,74 @@ TEST_F(InterfaceTest, CopiedControlsReferToTheirOwnPartsOnceTheTemplateIsGone) {
   EXPECT_EQ(copySlider->Handle, copySlider->Object().Child(1)->GetComponent<RectTransform>());
   EXPECT_EQ(copyScroll->Viewport, copy->GetComponent<RectTransform>());
   EXPECT_EQ(copyScroll->Content, copyButtonObject.GetComponent<RectTransform>());
+}
+
+TEST_F(InterfaceTest, ATextFieldTakesTypedAndPastedTextAtItsCaretWithinItsLimit) {
+  RectTransform* rt = Element("Field", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 120});
+  rt->Object().AddComponent<Image>();
+  Label* label = Element("Text", &rt->Object(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->Object().AddComponent<Label>();
+  auto* field = rt->Object().AddComponent<TextField>();
+  field->Placeholder = "code";
+  field->MaxLength = 8;
+  // Upper case; letters and digits only (a pasted "abcd-2345" keeps its code).
+  field->CharacterFilter = [](char32_t c) -> char32_t {
+    if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
+    return (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ? c : 0;
+  };
+  std::vector<std::string> changes, submits;
+  field->OnValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+  field->OnSubmit.AddListener([&](const std::string& t) { submits.push_back(t); });
+  std::vector<bool> textInput;
+  h.GetEngine().GetInput().TextInputHook = [&](bool on) { textInput.push_back(on); };
+  h.Step();
+  EXPECT_EQ(label->Text(), "code");
+
+  // Typing before the field is selected goes nowhere.
+  h.Input().Type("lost");
+  h.Step();
+  EXPECT_EQ(field->Text(), "");
+
+  h.Input().Tap({360, 640});
+  h.Step(2);
+  ASSERT_TRUE(field->IsEditing());
+  EXPECT_EQ(textInput, std::vector<bool>{true});
+  h.Input().Type("abcd-2345xyz");  // pasted, longer than the limit
+  h.Step();
+  EXPECT_EQ(field->Text(), "ABCD2345");
+  EXPECT_EQ(field->Caret(), 8u);
+  EXPECT_EQ(label->Text().find("ABCD2345"), 0u);
+  EXPECT_NE(label->Text().find('|'), std::string::npos);
+
+  // The caret moves; text goes in and out where it stands.
+  for (Key k : {Key::Home, Key::Right, Key::Delete, Key::Delete}) {
+    h.Input().KeyPress(k);
+    h.Step(2);
+  }
+  EXPECT_EQ(field->Text(), "AD2345");
+  h.Input().Type("bc");
+  h.Step();
+  EXPECT_EQ(field->Text(), "ABCD2345");
+  h.Input().KeyPress(Key::End);
+  h.Step(2);
+  h.Input().KeyPress(Key::Backspace);
+  h.Step(2);
+  EXPECT_EQ(field->Text(), "ABCD234");
+
+  h.Input().KeyPress(Key::Enter);
+  h.Step(2);
+  EXPECT_EQ(submits, std::vector<std::string>{"ABCD234"});
+  EXPECT_FALSE(field->IsEditing());
+  EXPECT_EQ(textInput, (std::vector<bool>{true, false}));
+  EXPECT_EQ(label->Text(), "ABCD234");
+  EXPECT_EQ(changes.back(), "ABCD234");
+
+  // A press elsewhere ends the editing too; the placeholder comes back for an empty field.
+  h.Input().Tap({360, 640});
+  h.Step(2);
+  EXPECT_TRUE(field->IsEditing());
+  field->SetText("");
+  h.Input().Tap({100, 100});
+  h.Step(2);
+  EXPECT_FALSE(field->IsEditing());
+  EXPECT_EQ(label->Text(), "code");
 }

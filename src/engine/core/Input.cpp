@@ -7,6 +7,7 @@ namespace engine {
 void Input::BeginFrame(const std::vector<InputEvent>& events) {
   mouseDown_ = mouseUp_ = false;
   wheel_ = 0;
+  text_.clear();
   std::fill(std::begin(keyDown_), std::end(keyDown_), false);
   std::fill(std::begin(keyUp_), std::end(keyUp_), false);
   // Fingers lifted last frame are gone; the rest stand still until an event says otherwise.
@@ -62,6 +63,9 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
         }
         break;
       }
+      case T::TextInput:
+        text_ += e.Text;
+        break;
       case T::KeyDown: {
         const int k = static_cast<int>(e.KeyCode);
         if (k > 0 && k < KEY_COUNT && !keyHeld_[k]) {

@@ -9,6 +9,8 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -24,6 +26,9 @@ enum class Key {
   Space,
   Backspace,
   Tab,
+  Delete,
+  Home,
+  End,
 };
 
 struct InputEvent {
@@ -39,6 +44,7 @@ struct InputEvent {
     ScreenResize,
     Wheel,      // mouse wheel turned; Position is where the pointer is
     Redraw,     // the window's picture was lost or uncovered: the next frame must draw
+    TextInput,  // text typed (through the platform's input method) or pasted; Text holds it
   };
   Type EventType = Type::PointerMove;
   glm::vec2 Position{0.0f};  // PointerDown/Move/Up
@@ -46,6 +52,7 @@ struct InputEvent {
   Key KeyCode = Key::Unknown;
   int Width = 0, Height = 0;  // ScreenResize
   float WheelDelta = 0;       // Wheel: notches, positive away from the player (scroll up)
+  std::string Text{};         // TextInput: UTF-8
 };
 
 constexpr int MOUSE_FINGER = -1;
@@ -91,6 +98,15 @@ class Input {
   float MouseScrollDelta() const { return wheel_; }
   glm::vec2 MouseScrollPosition() const { return wheelPosition_; }
 
+  // Text typed or pasted this frame (UTF-8), in the order it came.
+  const std::string& TextTyped() const { return text_; }
+  // A text field gained or lost the focus: the backend shows or hides its input method (the
+  // on-screen keyboard on a phone). Without a backend hook nothing happens.
+  void SetTextInputActive(bool active) {
+    if (TextInputHook) TextInputHook(active);
+  }
+  std::function<void(bool)> TextInputHook;
+
  private:
   static constexpr int KEY_COUNT = 16;
   bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
@@ -98,6 +114,7 @@ class Input {
   glm::vec2 lastPointer_{0.0f};
   float wheel_ = 0;
   glm::vec2 wheelPosition_{0.0f};
+  std::string text_;
   std::vector<Touch> touches_;
   // Fingers that went down and up within one frame: they show as Began this frame and Ended the
   // next, so a quick tap is never lost.

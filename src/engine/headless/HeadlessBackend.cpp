@@ -52,6 +52,13 @@ void ScriptedInput::KeyPress(Key k) {
   KeyUp(k, f + 1);
 }
 
+void ScriptedInput::Type(const std::string& text, uint64_t frame) {
+  InputEvent e;
+  e.EventType = InputEvent::Type::TextInput;
+  e.Text = text;
+  At(frame, e);
+}
+
 void ScriptedInput::Drag(glm::vec2 from, glm::vec2 to, int steps, int finger) {
   const uint64_t f = NextFrameNumber();
   steps = std::max(1, steps);

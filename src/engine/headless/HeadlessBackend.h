@@ -34,6 +34,8 @@ class ScriptedInput : public InputSource {
   // Down on the next frame, up on the frame after.
   void Tap(glm::vec2 p, int finger = MOUSE_FINGER);
   void KeyPress(Key k);
+  // Text typed (or pasted) on the next frame, all at once.
+  void Type(const std::string& text, uint64_t frame = 0);
   // Down on the next frame, then `steps` moves one frame apart to `to`, then up one frame later.
   void Drag(glm::vec2 from, glm::vec2 to, int steps = 5, int finger = MOUSE_FINGER);
   void Quit();

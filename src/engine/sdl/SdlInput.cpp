@@ -21,6 +21,9 @@ Key MapKey(SDL_Keycode k) {
     case SDLK_SPACE: return Key::Space;
     case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_TAB: return Key::Tab;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
     default: return Key::Unknown;
   }
 }
@@ -83,8 +86,25 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) const
       out.push_back(ev);
       break;
     }
+    case SDL_TEXTINPUT:
+      ev.EventType = InputEvent::Type::TextInput;
+      ev.Text = e.text.text;
+      out.push_back(ev);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      // Ctrl+V and Shift+Insert paste the clipboard's text as if typed.
+      const bool paste = e.type == SDL_KEYDOWN &&
+                         ((e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) ||
+                          (e.key.keysym.sym == SDLK_INSERT && (e.key.keysym.mod & KMOD_SHIFT)));
+      if (paste && SDL_HasClipboardText()) {
+        char* clip = SDL_GetClipboardText();
+        ev.EventType = InputEvent::Type::TextInput;
+        ev.Text = clip ? clip : "";
+        SDL_free(clip);
+        if (!ev.Text.empty()) out.push_back(ev);
+        break;
+      }
       if (e.key.repeat) break;
       Key k = MapKey(e.key.keysym.sym);
       if (k == Key::Unknown) break;
@@ -116,6 +136,14 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) const
       break;
     default:
       break;
+  }
+}
+
+void SdlInput::SetTextInput(bool active) {
+  if (active) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Feeds the engine's input seam from SDL events: mouse, touch fingers, keys (Escape and the phone's
-// back key as Escape, arrows), window resizes, app pause/resume and quit. The window's own keys
+// back key as Escape, arrows), typed and pasted text, window resizes, app pause/resume and quit. The window's own keys
 // (F11, Alt+Enter: full screen) are the window's and never reach the game.
 #include <vector>
 
@@ -18,6 +18,8 @@ class SdlInput : public InputSource {
   void PollEvents(std::vector<InputEvent>& out) override;
   // One SDL event to zero or more engine events (exposed for tests).
   void Translate(const SDL_Event& e, std::vector<InputEvent>& out) const;
+  // For Input::TextInputHook: SDL's text input (and a phone's on-screen keyboard) on or off.
+  static void SetTextInput(bool active);
 
  private:
   glm::vec2 ToScreen(float windowX, float windowY) const;

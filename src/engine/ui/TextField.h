@@ -1,0 +1,56 @@
+#pragma once
+// A one-line text entry. A press selects it (the event system's selected element) and turns the
+// platform's text input on; while selected, typed and pasted text goes in at the caret, each
+// character passed through CharacterFilter and the whole held to MaxLength characters; Left,
+// Right, Home and End move the caret, Backspace and Delete remove, Enter submits and Escape or a
+// press elsewhere ends the editing. The label shows the text with a blinking caret, or the
+// placeholder while empty and not selected.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+
+class Label;
+
+class TextField : public Selectable {
+ public:
+  Label* TextLabel = nullptr;  // null: the first Label among the children
+  std::string Placeholder;
+  glm::vec4 PlaceholderColor{1.0f, 1.0f, 1.0f, 0.45f};
+  size_t MaxLength = 0;  // characters; 0: no limit
+  // What each typed character becomes (0: dropped); null keeps every character but line breaks.
+  std::function<char32_t(char32_t)> CharacterFilter;
+  UiEvent<const std::string&> OnValueChanged;
+  UiEvent<const std::string&> OnSubmit;
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<TextField>(*this); }
+
+  const std::string& Text() const { return text_; }
+  // Replaces the text (filtered and cut like typed text); the caret goes to its end.
+  void SetText(const std::string& text, bool notify = false);
+  // The caret, in characters from the start.
+  size_t Caret() const { return caret_; }
+  bool IsEditing() const;
+  // Selects the field as a press would; EndEdit lets it go.
+  void BeginEdit();
+  void EndEdit();
+
+  void OnPointerDown(const PointerEventData& e) override;
+  void Update() override;
+  void OnDisable() override;
+  void OnCloned(const CloneMap& map) override;
+
+ private:
+  // Inserts `typed` at the caret; true when the text changed.
+  bool Insert(const std::string& typed);
+  void Refresh();
+  std::string text_;
+  size_t caret_ = 0;
+  bool wasEditing_ = false;
+  float blink_ = 0;
+  glm::vec4 textColor_{-1.0f};  // the label's own colour, kept while the placeholder shows
+};
+
+}  // namespace engine
