@@ -1,5 +1,6 @@
-// jamgrid-sounds: synthesises every sound effect and music loop of the game into WAV files, the
-// same bytes for the same seed, and checks each result (level, clipping, clicks at the loop point).
+// jamgrid-sounds: synthesises every sound effect (WAV) and music loop (Ogg Vorbis) of the game, the
+// same bytes for the same seed, and checks each result decoded back (level, clipping, clicks at the
+// loop point, the loop point itself).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "CommandLine.h"
 #include "engine/platform/AssetsDirectory.h"
 #include "sounds/Sounds.h"
+#include "sounds/Vorbis.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
   std::string onlyList;
   bool list = false, checkOnly = false, pcmMusic = false;
   CLI::App app{"Synthesises the game's sound effects (mono 16-bit PCM WAV, " + std::to_string(EFFECT_RATE) +
-                   " Hz) and its four music\nloops (stereo 4-bit ADPCM WAV, " + std::to_string(MUSIC_RATE) +
+                   " Hz) and its four music\nloops (stereo Ogg Vorbis, " + std::to_string(MUSIC_RATE) +
                    " Hz) into DIR, then analyses each file: length, peak and\nRMS level, clipped samples, silence at "
                    "the start and end of effects, and the step across\nthe loop point of music. The same seed always "
                    "gives the same bytes.",
@@ -57,8 +59,7 @@ int main(int argc, char** argv) {
       }));
   app.add_option("--only", onlyList, "make only these sounds, comma-separated")->type_name("NAME[,NAME...]");
   app.add_flag("--pcm", pcmMusic,
-               "write the music as 16-bit PCM (four times the size), to compare by ear what the 4-bit coding "
-               "costs; not for checking in");
+               "write the music as 16-bit PCM WAV, to compare by ear what the coding costs; not for checking in");
   app.add_flag("--list", list, "print the names and what each is for, make nothing");
   app.add_flag("--check", checkOnly, "analyse the files already in DIR, make nothing");
   app.footer(
@@ -95,12 +96,15 @@ int main(int argc, char** argv) {
   for (const auto& sound : AllSounds()) {
     if (!wanted.empty() && !wanted.count(sound.name)) continue;
     const bool music = sound.kind == SoundKind::Music;
-    const std::string path = (std::filesystem::path(outDir) / (std::string(sound.name) + ".wav")).string();
+    // Music is Ogg Vorbis, streamed by the game; --pcm music and the effects are WAV.
+    const bool vorbis = music && !pcmMusic;
+    const std::string path =
+        (std::filesystem::path(outDir) / (std::string(sound.name) + (vorbis ? ".ogg" : ".wav"))).string();
     std::printf("%-18s ", sound.name);
     std::fflush(stdout);
     std::vector<uint8_t> bytes;
     std::string error;
-    double codingSnrDb = 0, trebleSnrDb = 0;
+    PcmAudio made;  // what was synthesised, to measure the coding against
     if (checkOnly) {
       if (!ReadFile(path, bytes, error)) {
         std::fprintf(stderr, "jamgrid-sounds: %s\n", error.c_str());
@@ -110,32 +114,45 @@ int main(int argc, char** argv) {
       // Each sound has its own random stream, so changing one leaves the others' bytes alone.
       Rng rng(seed ^ HashName(sound.name));
       if (music) {
-        const PcmAudio pcm = FinishMusic(RenderMusic(sound.name, rng));
-        bytes = pcmMusic ? EncodePcmWav(pcm) : EncodeAdpcmWav(pcm);
-        PcmAudio back;
-        if (DecodeWav(bytes, back, error)) {
-          codingSnrDb = SignalToNoiseDb(pcm, back, false);
-          trebleSnrDb = SignalToNoiseDb(pcm, back, true);
-        }
-      } else
+        made = FinishMusic(RenderMusic(sound.name, rng));
+        // The whole file is the loop.
+        bytes = vorbis ? EncodeVorbis(made, MUSIC_VORBIS_QUALITY, {0, made.Frames()}) : EncodePcmWav(made);
+      } else {
         bytes = EncodePcmWav(FinishEffect(RenderEffect(sound.name, rng)));
-      if (!WriteFile(path, bytes, error)) {
-        std::fprintf(stderr, "\njamgrid-sounds: %s\n", error.c_str());
+      }
+      if (bytes.empty() || !WriteFile(path, bytes, error)) {
+        std::fprintf(stderr, "\njamgrid-sounds: %s\n", bytes.empty() ? ("cannot encode " + path).c_str() : error.c_str());
         return 2;
       }
     }
     // Analyse what the game will play: the file as written, decoded again.
     PcmAudio decoded;
-    if (!DecodeWav(bytes, decoded, error)) {
+    LoopPoints loop;
+    if (!(vorbis ? DecodeVorbis(bytes, decoded, loop, error) : DecodeWav(bytes, decoded, error))) {
       std::fprintf(stderr, "jamgrid-sounds: %s: %s\n", path.c_str(), error.c_str());
       return 2;
     }
-    const Analysis a = Analyze(decoded, music);
+    Analysis a = Analyze(decoded, music);
+    if (vorbis && (loop.start != 0 || loop.length != decoded.Frames())) {
+      a.ok = false;
+      a.problems += std::string(a.problems.empty() ? "" : "; ") + "loop point " + std::to_string(loop.start) + "+" +
+                    std::to_string(loop.length) + " is not the whole file of " + std::to_string(decoded.Frames()) +
+                    " frames";
+    }
+    if (!made.samples.empty() && made.samples.size() != decoded.samples.size()) {
+      a.ok = false;
+      a.problems += std::string(a.problems.empty() ? "" : "; ") + "decodes to " + std::to_string(decoded.Frames()) +
+                    " frames, not " + std::to_string(made.Frames());
+    }
     if (!a.ok) ++failed;
     totalBytes += bytes.size();
     std::printf("%7.1f kB %s", bytes.size() / 1000.0, Describe(a, music).c_str());
-    // How far the 4-bit coding is below the music: hiss would show as a low figure here.
-    if (codingSnrDb != 0) std::printf("  coding snr %.1f dB (treble %.1f dB)", codingSnrDb, trebleSnrDb);
+    // How far the coding is below the music (for Vorbis a rough figure: it hides its noise where
+    // the ear does not hear it, and a waveform comparison cannot tell).
+    if (vorbis && made.samples.size() == decoded.samples.size()) {
+      std::printf("  coding snr %.1f dB (treble %.1f dB)", SignalToNoiseDb(made, decoded, false),
+                  SignalToNoiseDb(made, decoded, true));
+    }
     std::printf("\n");
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

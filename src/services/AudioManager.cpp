@@ -66,12 +66,15 @@ std::string AudioManager::DefaultSoundsFolder() {
 SoundClip AudioManager::LoadSound(const std::string& name) {
   if (auto it = loaded.find(name); it != loaded.end()) return it->second;
   SoundClip clip{-1, name};
-  const std::string path = (std::filesystem::path(soundsFolder) / (name + ".wav")).string();
+  // Effects are WAV, music Ogg Vorbis (streamed as it plays).
+  const std::filesystem::path base = std::filesystem::path(soundsFolder) / name;
+  std::string path = base.string() + ".wav";
   std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) path = base.string() + ".ogg";
   if (name.empty() || name.find_first_of("/\\") != std::string::npos) {
     engine::Log::Error("sound \"" + name + "\" not loaded: not a plain clip name");
   } else if (!std::filesystem::is_regular_file(path, ec)) {
-    engine::Log::Error("sound \"" + name + "\" not loaded: no file " + path);
+    engine::Log::Error("sound \"" + name + "\" not loaded: no file " + base.string() + ".wav or .ogg");
   } else {
     clip.Id = device.LoadClip(path);
     if (!clip) engine::Log::Error("sound \"" + name + "\" not loaded: " + device.LastError());

@@ -10,7 +10,8 @@
 // faded out over their last second. Music and effects are switched on and off from the options
 // screen; the switches live in the preference store ("BGM_ON", "SFX_ON").
 //
-// Clips are files <name>.wav in the sounds folder (assets/sounds), made by tools/jamgrid-sounds.
+// Clips are files <name>.wav (effects, decoded at load) or <name>.ogg (music, streamed from the file
+// as it plays) in the sounds folder (assets/sounds), made by tools/jamgrid-sounds.
 // A clip that cannot be loaded is logged once and then simply plays nothing.
 //
 // The manager advances the audio device once a frame (ending finished one-shots), so nothing else
@@ -86,7 +87,7 @@ class AudioManager : public engine::Component {
   // sounds/ in the assets folder (engine::AssetsDirectory).
   static std::string DefaultSoundsFolder();
 
-  // The clip <name>.wav of the sounds folder, loaded once and then shared. Invalid (and logged
+  // The clip <name>.wav (else <name>.ogg) of the sounds folder, loaded once and then shared. Invalid (and logged
   // once) when the file is missing or unreadable.
   SoundClip LoadSound(const std::string& name);
   // The block hit clips of the current skin, by name (a skin's BlockSounds).

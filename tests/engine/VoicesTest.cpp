@@ -5,6 +5,9 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "engine/platform/AssetsDirectory.h"
+
+#include <SDL2/SDL.h>
 
 using namespace engine;
 
@@ -63,4 +66,28 @@ TEST(AudioVoiceTest, SdlMixerPlaysOnTheDummyDriver) {
   EXPECT_FLOAT_EQ(audio.Volume(effect), 1.0f) << "each voice has its own volume";
   audio.Stop(music);
   EXPECT_FALSE(audio.IsPlaying(music));
+
+  // Music is streamed through SDL2_mixer's music stream, each track with its own volume, and the
+  // same loop may play twice.
+  const std::string ogg = (AssetsDirectory() / "sounds" / "music_daily_ui.ogg").string();
+  const AudioClipId loop = audio.LoadClip(ogg);
+  ASSERT_GE(loop, 0) << audio.LastError();
+  EXPECT_GT(audio.ClipLength(loop), 30.0f);
+  NullAudioDevice null;
+  EXPECT_FLOAT_EQ(null.ClipLength(null.LoadClip(ogg)), audio.ClipLength(loop)) << "both devices see the same length";
+  const VoiceId first = audio.Play(loop, 0.0f, true);
+  const VoiceId second = audio.Play(loop, 0.5f, true);
+  ASSERT_GE(first, 0) << audio.LastError();
+  ASSERT_GE(second, 0) << audio.LastError();
+  audio.FadeTo(first, 1.0f, 10.0f);
+  SDL_Delay(50);  // the audio thread mixes meanwhile
+  audio.Update(0.05f);
+  EXPECT_NEAR(audio.Volume(first), 0.5f, 1e-5f);
+  EXPECT_TRUE(audio.IsPlaying(first));
+  EXPECT_TRUE(audio.IsPlaying(second));
+  audio.Stop(first);
+  EXPECT_FALSE(audio.IsPlaying(first));
+  EXPECT_TRUE(audio.IsPlaying(second));
+  EXPECT_EQ(audio.LoadClip("/nonexistent/music.ogg"), -1);
+  EXPECT_NE(audio.LastError().find("cannot read sound /nonexistent/music.ogg"), std::string::npos) << audio.LastError();
 }

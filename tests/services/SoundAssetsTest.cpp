@@ -1,6 +1,7 @@
-// The shipped sounds, read the way the game reads them (SDL's WAV loader): every sound a skin or
-// the audio manager names is there, nothing clips, effects start and end in silence, music loops
-// without a click, and the checked-in files are exactly what the generator makes.
+// The shipped sounds, read the way the game reads them (SDL's WAV loader for effects, the streamed
+// Ogg Vorbis decoder for music): every sound a skin or the audio manager names is there, nothing
+// clips, effects start and end in silence, music loops without a click as the game streams it, and
+// the checked-in files are exactly what the generator makes.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,9 +18,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/audio/StreamMixer.h"
+#include "engine/audio/VorbisStream.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "services/AudioManager.h"
+#include "sounds/Vorbis.h"
 #include "sounds/Wav.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +39,22 @@ struct Decoded {
   size_t Frames() const { return samples.size() / static_cast<size_t>(std::max(1, channels)); }
 };
 
+bool IsMusic(const fs::path& p) { return p.extension() == ".ogg" && p.stem().string().rfind("music_", 0) == 0; }
+
 bool Load(const fs::path& path, Decoded& out, std::string& error) {
+  if (path.extension() == ".ogg") {
+    auto stream = engine::VorbisStream::Open(path.string(), &error);
+    if (!stream) return false;
+    out.rate = stream->Rate();
+    out.channels = stream->Channels();
+    out.samples.assign(static_cast<size_t>(stream->Frames()) * static_cast<size_t>(out.channels), 0);
+    const size_t got = stream->Read(out.samples.data(), static_cast<size_t>(stream->Frames()), false);
+    if (got != static_cast<size_t>(stream->Frames())) {
+      error = "decoded " + std::to_string(got) + " of " + std::to_string(stream->Frames()) + " frames";
+      return false;
+    }
+    return true;
+  }
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
@@ -92,7 +111,7 @@ TEST(SoundAssets, LevelsSilenceAndLoopSeams) {
   size_t effects = 0, music = 0;
   std::vector<double> musicRmsDb;
   for (const auto& entry : fs::directory_iterator(SoundsDir())) {
-    if (entry.path().extension() != ".wav") continue;
+    if (entry.path().extension() != ".wav" && entry.path().extension() != ".ogg") continue;
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE(name);
     Decoded d;
@@ -153,61 +172,67 @@ TEST(SoundAssets, LevelsSilenceAndLoopSeams) {
   EXPECT_LE(*loudest - *quietest, 1.0);
 }
 
-// The mixer converts a clip to the output rate as a whole when it loads it; the loop must still
-// join itself without a click afterwards, at the usual device rates.
-TEST(SoundAssets, LoopsJoinCleanlyAfterTheMixerResamplesThem) {
+// The game streams each loop through the music mixer, which converts it to the output rate as it
+// plays: across the loop point the output moves no more than the music does, at the usual rates.
+TEST(SoundAssets, LoopsJoinCleanlyAsTheMixerStreamsThem) {
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(SoundsDir())) {
-    if (entry.path().extension() != ".wav" || entry.path().stem().string().rfind("music_", 0) != 0) continue;
-    Decoded d;
-    std::string error;
-    ASSERT_TRUE(Load(entry.path(), d, error)) << error;
+    if (!IsMusic(entry.path())) continue;
     for (int rate : {44100, 48000}) {
       SCOPED_TRACE(entry.path().stem().string() + " at " + std::to_string(rate));
-      SDL_AudioCVT cvt;
-      ASSERT_GE(SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 2, d.rate, AUDIO_S16LSB, 2, rate), 0) << SDL_GetError();
-      std::vector<uint8_t> buf(d.samples.size() * 2 * static_cast<size_t>(std::max(1, cvt.len_mult)));
-      std::memcpy(buf.data(), d.samples.data(), d.samples.size() * 2);
-      cvt.buf = buf.data();
-      cvt.len = static_cast<int>(d.samples.size() * 2);
-      ASSERT_EQ(SDL_ConvertAudio(&cvt), 0) << SDL_GetError();
-      const int16_t* s = reinterpret_cast<const int16_t*>(buf.data());
-      const size_t frames = static_cast<size_t>(cvt.len_cvt) / 4;
-      ASSERT_GT(frames, d.Frames());
-      std::vector<int> steps;
-      for (size_t i = 0; i + 1 < frames; ++i) steps.push_back(std::abs(s[(i + 1) * 2] - s[i * 2]));
-      std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() * 999 / 1000), steps.end());
-      const int typical = steps[steps.size() * 999 / 1000];
-      for (size_t c = 0; c < 2; ++c) {
-        // The last few frames and the first: no step across the join larger than the music makes.
-        for (size_t k = 1; k <= 4; ++k)
-          EXPECT_LE(std::abs(s[(frames - k) * 2 + c] - s[(frames - k - 1) * 2 + c]), typical) << "frame -" << k;
-        EXPECT_LE(std::abs(s[c] - s[(frames - 1) * 2 + c]), typical) << "channel " << c;
+      std::string why;
+      auto stream = engine::VorbisStream::Open(entry.path().string(), &why);
+      ASSERT_TRUE(stream) << why;
+      const double seconds = stream->Seconds();
+      engine::StreamMixer mixer(rate, AUDIO_S16SYS, 2);
+      const int track = mixer.Add(std::move(stream), true);
+      ASSERT_GE(track, 0);
+      mixer.SetVolume(track, 1);
+      // From a second before the join to a second after it, in the device's blocks.
+      const size_t block = 1024;
+      const size_t before = static_cast<size_t>((seconds - 1) * rate) / block * block;
+      std::vector<int16_t> out((static_cast<size_t>(seconds * rate) + static_cast<size_t>(rate) + block) * 2);
+      for (size_t at = 0; at + block <= out.size() / 2; at += block) {
+        mixer.Mix(reinterpret_cast<Uint8*>(out.data() + at * 2), static_cast<int>(block * 4));
       }
+      ASSERT_TRUE(mixer.Playing(track));
+      std::vector<int> steps;
+      for (size_t i = before; i + 1 < out.size() / 2; ++i) steps.push_back(std::abs(out[(i + 1) * 2] - out[i * 2]));
+      std::vector<int> sorted = steps;
+      std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() * 999 / 1000), sorted.end());
+      const int typical = std::max(sorted[sorted.size() * 999 / 1000], 64);
+      // The join lies where the first pass ends; the converter's delay is a few frames at most.
+      const size_t join = static_cast<size_t>(seconds * rate) - before;
+      for (size_t k = join - 16; k < join + 16; ++k) EXPECT_LE(steps[k], typical) << "frame " << static_cast<long>(k) - static_cast<long>(join);
     }
     ++checked;
   }
   EXPECT_EQ(checked, 4);
 }
 
-// The generator measures its coding noise and loop seams with its own decoder; that is only worth
-// something if it decodes exactly as the game's loader does.
+// The generator measures its levels and loop seams with its own decoding; that is only worth
+// something if it reads the music, and its loop point, as the game does.
 TEST(SoundAssets, GeneratorDecodesMusicExactlyAsTheGameDoes) {
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(SoundsDir())) {
-    if (entry.path().extension() != ".wav" || entry.path().stem().string().rfind("music_", 0) != 0) continue;
+    if (!IsMusic(entry.path())) continue;
     SCOPED_TRACE(entry.path().filename().string());
-    Decoded sdl;
+    Decoded game;
     std::string error;
-    ASSERT_TRUE(Load(entry.path(), sdl, error)) << error;
+    ASSERT_TRUE(Load(entry.path(), game, error)) << error;
     jamgrid::sounds::PcmAudio ours;
-    ASSERT_TRUE(jamgrid::sounds::DecodeWav(Bytes(entry.path()), ours, error)) << error;
-    EXPECT_EQ(ours.rate, sdl.rate);
-    EXPECT_EQ(ours.channels, sdl.channels);
-    ASSERT_EQ(ours.samples.size(), sdl.samples.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < sdl.samples.size(); ++i) differing += ours.samples[i] != sdl.samples[i];
-    EXPECT_EQ(differing, 0u);
+    jamgrid::sounds::LoopPoints loop;
+    ASSERT_TRUE(jamgrid::sounds::DecodeVorbis(Bytes(entry.path()), ours, loop, error)) << error;
+    EXPECT_EQ(ours.rate, game.rate);
+    EXPECT_EQ(ours.channels, game.channels);
+    EXPECT_TRUE(ours.samples == game.samples);
+    auto stream = engine::VorbisStream::Open(entry.path().string(), &error);
+    ASSERT_TRUE(stream);
+    // The whole file is the loop, and the file says so.
+    EXPECT_EQ(loop.start, 0u);
+    EXPECT_EQ(loop.length, ours.Frames());
+    EXPECT_EQ(stream->LoopStart(), 0);
+    EXPECT_EQ(stream->LoopEnd(), stream->Frames());
     ++checked;
   }
   EXPECT_EQ(checked, 4);
@@ -217,11 +242,11 @@ TEST(SoundAssets, CheckedInFilesAreWhatTheGeneratorMakes) {
   const fs::path out = fs::temp_directory_path() / ("jamgrid-sounds-test-" + std::to_string(::getpid()));
   fs::remove_all(out);
   ASSERT_EQ(RunTool(ToolPath() + " --only block_wood_2,game_clear,music_daily_game --out " + out.string()), 0);
-  for (const char* name : {"block_wood_2", "game_clear", "music_daily_game"}) {
-    SCOPED_TRACE(name);
-    const auto made = Bytes(out / (std::string(name) + ".wav"));
+  for (const char* file : {"block_wood_2.wav", "game_clear.wav", "music_daily_game.ogg"}) {
+    SCOPED_TRACE(file);
+    const auto made = Bytes(out / file);
     ASSERT_FALSE(made.empty());
-    EXPECT_TRUE(made == Bytes(SoundsDir() / (std::string(name) + ".wav")))
+    EXPECT_TRUE(made == Bytes(SoundsDir() / file))
         << "assets/sounds is stale: run jamgrid-sounds (see README, Sounds)";
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);

@@ -140,9 +140,10 @@ PcmAudio FinishMusic(const Stereo& in) {
   for (size_t i = 0; i < n; ++i) sum += s.L[i] * s.L[i] + s.R[i] * s.R[i];
   const double rms = std::sqrt(sum / std::max<size_t>(1, 2 * n));
   const float gain = rms > 0 ? static_cast<float>(0.1 / rms) : 0.0f;
-  // The file starts (and so ends) at the quietest moment of the loop. The mixer resamples a clip
-  // to the output rate as a whole when it loads it, and its filter sees silence past both ends:
-  // where the loop joins itself at full level that leaves a small click on every repeat. Where
+  // The file starts (and so ends) at the quietest moment of the loop. A mixer that resamples a clip
+  // as a whole sees silence past both ends: where the loop joins itself at full level that leaves
+  // a small click on every repeat (the game streams the loop through one converter now, which sees
+  // it carry on, but a quiet join also spares any other player). Where
   // both channels are near silent for a millisecond or two around the join, there is nothing for
   // it to disturb. Which moment the loop starts from does not matter: every track plays from
   // start-up and is only ever faded in.

@@ -10,7 +10,7 @@
 namespace jamgrid::sounds {
 
 constexpr int EFFECT_RATE = 22050;  // mono 16-bit PCM
-constexpr int MUSIC_RATE = 22050;   // stereo 4-bit ADPCM
+constexpr int MUSIC_RATE = 22050;   // stereo Ogg Vorbis
 
 enum class SoundKind { Effect, Music };
 

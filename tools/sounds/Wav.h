@@ -1,6 +1,7 @@
 #pragma once
-// WAV files as the game's audio layer reads them: 16-bit PCM for the short effects, 4-bit Microsoft
-// ADPCM (a quarter of the size, decoded once at load) for the long music loops.
+// WAV files as the game's audio layer reads them: 16-bit PCM for the short effects (and, with
+// --pcm, music to compare by ear). The 4-bit Microsoft ADPCM writer and reader remain from when the
+// music loops were ADPCM WAV; the music is Ogg Vorbis now (Vorbis.h).
 #include <cstdint>
 #include <string>
 #include <vector>

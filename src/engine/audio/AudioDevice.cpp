@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/audio/VorbisStream.h"
+
 namespace engine {
 
 AudioClipId AudioDevice::AddClip(const std::string& name, float length) {
@@ -140,7 +142,21 @@ static bool WavLength(SDL_RWops* rw, float& seconds) {
   return true;
 }
 
+bool IsStreamedMusic(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0;
+}
+
 AudioClipId NullAudioDevice::LoadClip(const std::string& path) {
+  if (IsStreamedMusic(path)) {
+    // Opened like the SDL device opens it, so the same files fail on both.
+    std::string why;
+    auto stream = VorbisStream::Open(path, &why);
+    if (!stream) {
+      lastError = "cannot read sound " + path + ": " + why;
+      return -1;
+    }
+    return AddClip(path, stream->Seconds());
+  }
   float seconds = 0;
   SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
   if (!rw) {

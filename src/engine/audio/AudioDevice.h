@@ -22,7 +22,9 @@ class AudioDevice {
   virtual ~AudioDevice() = default;
 
   virtual bool IsNull() const = 0;
-  // Loads a WAV (or, on the SDL device, any format SDL2_mixer reads). -1 and LastError on failure.
+  // Loads a WAV (or, on the SDL device, any format SDL2_mixer reads), decoded whole; an Ogg Vorbis
+  // file (.ogg) is music, only checked here and streamed from the file while it plays. -1 and
+  // LastError on failure.
   virtual AudioClipId LoadClip(const std::string& path) = 0;
   virtual AudioClipId LoadClipFromMemory(const std::string& name, const std::vector<uint8_t>& bytes) = 0;
   float ClipLength(AudioClipId clip) const;
@@ -96,6 +98,9 @@ class NullAudioDevice : public AudioDevice {
 // Opens SDL2_mixer on the default (or SDL_AUDIODRIVER) driver; on failure returns a null device
 // and puts the reason in `why` (no sound card, JAMGRID_AUDIO=none, ...).
 std::unique_ptr<AudioDevice> CreateAudioDevice(std::string* why = nullptr);
+
+// Whether LoadClip streams this file rather than decoding it whole: Ogg Vorbis music.
+bool IsStreamedMusic(const std::string& path);
 
 // A 16-bit mono PCM WAV file of a sine tone, for tests and as a placeholder sound.
 std::vector<uint8_t> MakeToneWav(float seconds, float frequency, int sampleRate = 22050, float amplitude = 0.3f);

@@ -1,8 +1,14 @@
 #pragma once
-// AudioDevice on SDL2_mixer: one mixer channel per voice, so every voice has its own volume.
+// AudioDevice on SDL2_mixer: one mixer channel per voice of a short clip (WAV, decoded at load), so
+// every voice has its own volume; voices of Ogg Vorbis music are streamed tracks of one StreamMixer,
+// which fills SDL2_mixer's music stream, each with its own volume too.
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/StreamMixer.h"
 
 struct Mix_Chunk;
 
@@ -27,7 +33,9 @@ class SdlAudioDevice : public AudioDevice {
 
  private:
   AudioClipId AddChunk(const std::string& name, Mix_Chunk* chunk);
-  std::vector<Mix_Chunk*> chunks;
+  std::vector<Mix_Chunk*> chunks;  // by clip; nullptr for a streamed one
+  std::map<AudioClipId, std::string> streamed;  // clip -> its file
+  std::unique_ptr<StreamMixer> music;
   bool opened = false;
   bool ownsSubsystem = false;
   int frequency = 44100;
