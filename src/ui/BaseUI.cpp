@@ -14,7 +14,7 @@ bool EndsWith(const std::string& s, const char* tail) {
 }
 }  // namespace
 
-engine::Task WaitClip(ClipPlayer* player) {
+engine::Task WaitClip(engine::Animation* player) {
   if (!player) co_return;
   co_await engine::Until([player] { return !player->IsPlaying(); });
 }
@@ -27,7 +27,7 @@ void BaseUI::Awake() {
   if (HideAwake) HideImmediatly();
 }
 
-ClipPlayer* BaseUI::Animation() {
+engine::Animation* BaseUI::Animation() {
   Lookup();
   return animation;
 }
@@ -35,7 +35,7 @@ ClipPlayer* BaseUI::Animation() {
 void BaseUI::Lookup() {
   if (isInit) return;
   isInit = true;
-  animation = GetComponent<ClipPlayer>();
+  animation = GetComponent<engine::Animation>();
   if (!animation) return;
   for (const std::string& name : animation->Clips) {
     if (EndsWith(name, "Show")) showAnimName = name;
@@ -58,12 +58,12 @@ void BaseUI::HideAnim() {
     return;
   }
   animation->Play(hideAnimName);
-  ClipPlayer* anim = animation;
+  engine::Animation* anim = animation;
   engine::SceneObject* obj = &Object();
-  StartTask([](ClipPlayer* a, engine::SceneObject* o, std::string hide) -> engine::Task {
+  StartTask([](engine::Animation* a, engine::SceneObject* o, std::string hide) -> engine::Task {
     co_await WaitClip(a);
     // Shown again while hiding: the show clip now plays and the widget stays.
-    if (a->Current() == hide) o->SetActive(false);
+    if (a->CurrentClip() == hide) o->SetActive(false);
   }(anim, obj, hideAnimName));
 }
 
@@ -73,9 +73,9 @@ engine::SceneObject* ButtonUI::ControlObject() const { return button ? &button->
 
 void ButtonUI::Awake() {
   if (!button) button = Object().GetComponentInChildren<engine::Button>(true);
-  if (!buttonAnim) buttonAnim = GetComponent<ClipPlayer>();
+  if (!buttonAnim) buttonAnim = GetComponent<engine::Animation>();
   if (!effectAnim)
-    if (engine::SceneObject* e = Object().FindChild("Effect")) effectAnim = e->GetComponent<ClipPlayer>();
+    if (engine::SceneObject* e = Object().FindChild("Effect")) effectAnim = e->GetComponent<engine::Animation>();
   BaseUI::Awake();
 }
 

@@ -10,7 +10,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
 #include "services/AudioManager.h"
-#include "ui/UiClip.h"
+#include "engine/anim/Animation.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine {
 class Button;
@@ -30,7 +31,7 @@ class UiWidget {
 };
 
 // Waits until `player` has no clip playing (at once when it is null).
-engine::Task WaitClip(ClipPlayer* player);
+engine::Task WaitClip(engine::Animation* player);
 
 class BaseUI : public engine::Component, public UiWidget {
  public:
@@ -43,13 +44,13 @@ class BaseUI : public engine::Component, public UiWidget {
   void HideAnim() override;
   void HideImmediatly() override { Object().SetActive(false); }
 
-  ClipPlayer* Animation();
+  engine::Animation* Animation();
   const std::string& ShowAnimName() { Lookup(); return showAnimName; }
   const std::string& HideAnimName() { Lookup(); return hideAnimName; }
 
  protected:
   void Lookup();
-  ClipPlayer* animation = nullptr;
+  engine::Animation* animation = nullptr;
   std::string showAnimName, hideAnimName;
   bool isInit = false;
 };
@@ -70,8 +71,8 @@ class ButtonUI : public BaseUI {
   static constexpr const char* HintShineAnimName = "ButtonEffect_HintShine";
 
   engine::Button* button = nullptr;
-  ClipPlayer* buttonAnim = nullptr;
-  ClipPlayer* effectAnim = nullptr;
+  engine::Animation* buttonAnim = nullptr;
+  engine::Animation* effectAnim = nullptr;
   ButtonSound sound = ButtonSound::OK;
 
   void Awake() override;

@@ -15,7 +15,7 @@ std::string Available(int amount) { return Currency::GetText(amount, Currency::C
 
 void CoinUI::Awake() {
   if (!animator) animator = GetComponent<TriggerAnimator>();
-  if (!anim) anim = GetComponent<ClipPlayer>();
+  if (!anim) anim = GetComponent<engine::Animation>();
   BaseUI::Awake();
 }
 

@@ -45,7 +45,7 @@ class CoinUI : public BaseUI {
   engine::Label* coinText = nullptr;
   engine::Label* additionText = nullptr;
   TriggerAnimator* animator = nullptr;
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
 
   void Show();
   void Hide();

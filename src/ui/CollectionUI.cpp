@@ -168,7 +168,7 @@ void SkinItemUI::OnClicked() {
 // ---- screen ---------------------------------------------------------------------------------
 
 void CollectionUI::Awake() {
-  if (!anim) anim = GetComponent<ClipPlayer>();
+  if (!anim) anim = GetComponent<engine::Animation>();
   // The items are made fresh each time the screen opens.
   if (Content)
     for (size_t i = 0; i < Content->Object().ChildCount(); ++i) GetScene().Destroy(Content->Object().Child(i));

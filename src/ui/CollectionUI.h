@@ -59,7 +59,7 @@ class SkinItemUI : public engine::CloneableComponent<SkinItemUI> {
   glm::vec4 borderAvailableColor{1}, borderUnavaliableColor{1}, borderPurchasedColor{1};
   glm::vec4 backgroundAvailableColor{1}, backgroundUnavaliableColor{1}, backgroundPurchasedColor{1};
   engine::Button* button = nullptr;
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   StageSkin skin;
   bool isPurchased = false;
   bool isSelected = false;
@@ -86,7 +86,7 @@ class CollectionUI : public BaseUI {
   engine::SceneObject* SkinItemUI = nullptr;  // the item template
   engine::RectTransform* Content = nullptr;   // the items' parent
   std::vector<ui::SkinItemUI*> itemList;
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   bool isAnim = false;
   bool isShow = false;
 

@@ -59,7 +59,7 @@ void CommonPopupUI::Open() {
       cancel->AnchoredPosition.x = rtl ? x : -x;
     }
   }
-  if (ClipPlayer* a = Animation(); a && a->Has("Popup_Show")) a->Play("Popup_Show");
+  if (engine::Animation* a = Animation(); a && a->Lists("Popup_Show")) a->Play("Popup_Show");
 }
 
 void CommonPopupUI::ShowPopup(const std::string& d) {

@@ -4,7 +4,8 @@
 // to the daily top.
 #include "engine/core/Component.h"
 #include "ui/BaseUI.h"
-#include "ui/UiClip.h"
+#include "engine/anim/Animation.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine {
 class Label;
@@ -18,7 +19,7 @@ class DailyResultUI : public engine::Component {
   static constexpr const char* ChangeAnimName = "Daily_Result_Change";
   static constexpr const char* HideAnimName = "Daily_Result_Hide";
 
-  ClipPlayer* Anim = nullptr;
+  engine::Animation* Anim = nullptr;
   engine::Label* TitleText = nullptr;
   engine::Label* CompleteTimeText = nullptr;
   engine::Label* RecordLabel = nullptr;  // "My Best" or "World Average"

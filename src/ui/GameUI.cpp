@@ -134,7 +134,7 @@ void GameUI::HideAnim() {
   ShineHintButton(false);
   isShow = false;
   StartTask([](GameUI* self) -> engine::Task {
-    std::vector<ClipPlayer*> wait;
+    std::vector<engine::Animation*> wait;
     switch (self->mode) {
       case GameMode::Tutorial:
         break;
@@ -161,7 +161,7 @@ void GameUI::HideAnim() {
         }
         break;
     }
-    for (ClipPlayer* p : wait) co_await WaitClip(p);
+    for (engine::Animation* p : wait) co_await WaitClip(p);
     if (!self->isShow) self->Object().SetActive(false);
   }(this));
 }
@@ -190,9 +190,9 @@ void GameUI::ShineHintButton(bool shine) {
 void GameUI::ShowHint() {
   if (!HintUI) return;
   HintUI->SetActive(true);
-  for (ClipPlayer* g : HintGlows) g->Sample("Hint_Show01", 0);
-  StartTask([](std::vector<ClipPlayer*> glows) -> engine::Task {
-    for (ClipPlayer* g : glows) {
+  for (engine::Animation* g : HintGlows) g->Sample("Hint_Show01", 0);
+  StartTask([](std::vector<engine::Animation*> glows) -> engine::Task {
+    for (engine::Animation* g : glows) {
       g->Play("Hint_Show01");
       co_await engine::Seconds(1.0 / 6);
     }
@@ -205,8 +205,8 @@ void GameUI::UseHint(int remainCount) {
 }
 
 engine::Task GameUI::HideHintsTask() {
-  for (ClipPlayer* g : HintGlows) co_await WaitClip(g);
-  for (ClipPlayer* g : HintGlows) g->Play("Hint_Hide01");
+  for (engine::Animation* g : HintGlows) co_await WaitClip(g);
+  for (engine::Animation* g : HintGlows) g->Play("Hint_Hide01");
   if (!HintGlows.empty()) co_await WaitClip(HintGlows.back());
   if (HintUI) HintUI->SetActive(false);
 }
@@ -246,7 +246,7 @@ void ChallengeUI::HideTitle() {
 void ChallengeUI::GetStar(int idx) {
   if (idx < 0 || idx >= static_cast<int>(Stars.size())) return;
   Stars[static_cast<size_t>(idx)]->SetActive(true);
-  if (auto* a = Stars[static_cast<size_t>(idx)]->GetComponent<ClipPlayer>())
+  if (auto* a = Stars[static_cast<size_t>(idx)]->GetComponent<engine::Animation>())
     a->Play(idx == 2 ? "Challenge_Star_GetFinal" : "Challenge_Star_Get");
 }
 

@@ -45,10 +45,10 @@ class GameUI : public jamgrid::GameUI, public UiWidget {
   engine::SceneObject* MoveObj = nullptr;
   engine::Label* MoveCountText = nullptr;
   engine::Label* BestMoveText = nullptr;
-  ClipPlayer* MoveIconAnim = nullptr;
-  ClipPlayer* DailyTimeAnim = nullptr;
+  engine::Animation* MoveIconAnim = nullptr;
+  engine::Animation* DailyTimeAnim = nullptr;
   engine::SceneObject* HintUI = nullptr;
-  std::vector<ClipPlayer*> HintGlows;
+  std::vector<engine::Animation*> HintGlows;
   engine::Label* DailyTimeText = nullptr;
   ButtonUI* DailyPuzzleBackButton = nullptr;
 
@@ -95,7 +95,7 @@ class ChallengeUI : public BaseUI {
   static constexpr const char* TitleShowAnimName = "ChallengeTitle_Show";
   static constexpr const char* TitleHideAnimName = "ChallengeTitle_Hide";
   std::vector<engine::SceneObject*> Stars;
-  ClipPlayer* TitleAnimation = nullptr;
+  engine::Animation* TitleAnimation = nullptr;
   bool isShowTitle = false;
 
   void SetStar(int star);
@@ -117,9 +117,9 @@ class TutorialUI : public jamgrid::TutorialUI {
   engine::SceneObject* StepDrag = nullptr;
   engine::SceneObject* StepCamera = nullptr;
   engine::SceneObject* StepBlockMove = nullptr;
-  ClipPlayer* StepDragAnimation = nullptr;
-  ClipPlayer* StepCameraAnimation = nullptr;
-  ClipPlayer* StepBlockMoveAnimation = nullptr;
+  engine::Animation* StepDragAnimation = nullptr;
+  engine::Animation* StepCameraAnimation = nullptr;
+  engine::Animation* StepBlockMoveAnimation = nullptr;
   bool hideStepCamera = false;
 
   bool IsStepCamera() const override;

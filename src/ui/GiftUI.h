@@ -35,7 +35,7 @@ class GiftUI : public BaseUI {
 
   enum class State { box = 0, reward = 1 };
 
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   // The first draw: both kinds side by side, or one kind in the centre.
   engine::SceneObject* HintObj = nullptr;
   engine::SceneObject* UndoObj = nullptr;
@@ -57,7 +57,7 @@ class GiftUI : public BaseUI {
   engine::SceneObject* GiftGrey = nullptr;
   FilledImage* GiftWhite = nullptr;
   engine::SceneObject* GiftYellow = nullptr;
-  ClipPlayer* GiftYellowAnim = nullptr;
+  engine::Animation* GiftYellowAnim = nullptr;
   engine::Label* BoxDescText = nullptr;
   engine::SceneObject* WaitText = nullptr;  // "next gift in", over the countdown
   ButtonUI* BoxButton = nullptr;

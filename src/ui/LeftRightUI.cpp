@@ -18,7 +18,7 @@
 namespace jamgrid::ui {
 
 void LeftRightUI::Start() {
-  if (!anim) anim = GetComponent<ClipPlayer>();
+  if (!anim) anim = GetComponent<engine::Animation>();
   if (bound) return;
   bound = true;
   if (LeftObj) LeftObj->SetDel([this] { OnClickedLeftButton(); });
@@ -52,7 +52,7 @@ void LeftRightUI::HideAnim() {
     return;
   }
   anim->Play("LeftRight_Hide");
-  StartTask([](ClipPlayer* p, LeftRightUI* self) -> engine::Task {
+  StartTask([](engine::Animation* p, LeftRightUI* self) -> engine::Task {
     co_await WaitClip(p);
     if (!self->isShow) self->Object().SetActive(false);
   }(anim, this));

@@ -17,11 +17,11 @@ namespace jamgrid::ui {
 // The previous / next stage arrows of the stage top.
 class LeftRightUI : public BaseUI {
  public:
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   ButtonUI* LeftObj = nullptr;
   ButtonUI* RightObj = nullptr;
-  ClipPlayer* LeftClickAnim = nullptr;
-  ClipPlayer* RightClickAnim = nullptr;
+  engine::Animation* LeftClickAnim = nullptr;
+  engine::Animation* RightClickAnim = nullptr;
   bool isShow = false;
 
   void Start() override;

@@ -89,7 +89,7 @@ void StepSlider::Move() {
 // ---- OptionUI --------------------------------------------------------------------------------
 
 void OptionUI::Start() {
-  if (!anim) anim = GetComponent<ClipPlayer>();
+  if (!anim) anim = GetComponent<engine::Animation>();
   if (bound) return;
   bound = true;
   if (LanguageButton) LanguageButton->SetDel([this] { OnClickedLanguageButton(); });
@@ -131,10 +131,10 @@ engine::Task OptionUI::ShowTask(const char* clip, bool initSwitches) {
   isAnim = true;
   if (anim) anim->Play(clip);
   if (initSwitches) Init();
-  for (ClipPlayer* row : OptionItems) row->Sample("OptionItem_Show", 0);
+  for (engine::Animation* row : OptionItems) row->Sample("OptionItem_Show", 0);
   co_await engine::Seconds(0.4);
   const double step = OptionItems.empty() ? 0 : 0.3 / static_cast<double>(OptionItems.size());
-  for (ClipPlayer* row : OptionItems) {
+  for (engine::Animation* row : OptionItems) {
     row->Play("OptionItem_Show");
     co_await engine::Seconds(step);
   }
@@ -174,7 +174,7 @@ void OptionUI::ShowImmediatly() {
   Object().SetActive(true);
   isShow = true;
   Init();
-  for (ClipPlayer* row : OptionItems) row->SampleEnd("OptionItem_Show");
+  for (engine::Animation* row : OptionItems) row->SampleEnd("OptionItem_Show");
 }
 
 void OptionUI::HideImmediatly() {
@@ -220,10 +220,10 @@ void LanguageUI::RefreshSelection() {
 engine::Task LanguageUI::ShowTask() {
   isAnim = true;
   if (anim) anim->Play("Language_Show");
-  for (ClipPlayer* row : LanguageItems) row->Sample("LanguageItem_Show", 0);
+  for (engine::Animation* row : LanguageItems) row->Sample("LanguageItem_Show", 0);
   co_await engine::Seconds(0.4);
   const double step = LanguageItems.empty() ? 0 : 0.3 / static_cast<double>(LanguageItems.size());
-  for (ClipPlayer* row : LanguageItems) {
+  for (engine::Animation* row : LanguageItems) {
     row->Play("LanguageItem_Show");
     co_await engine::Seconds(step);
   }

@@ -62,11 +62,11 @@ class StepSlider : public engine::Component {
 
 class OptionUI : public BaseUI {
  public:
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   ToggleSlider* BGMToggle = nullptr;
   ToggleSlider* SEToggle = nullptr;
   ToggleSlider* NotificationToggle = nullptr;
-  std::vector<ClipPlayer*> OptionItems;
+  std::vector<engine::Animation*> OptionItems;
   ButtonUI* LanguageButton = nullptr;
   LanguageUI* Language = nullptr;
   // Where the switches are kept when no sound service is running, and the notification switch.
@@ -106,8 +106,8 @@ class LanguageButtonUI : public engine::Component {
 
 class LanguageUI : public BaseUI {
  public:
-  ClipPlayer* anim = nullptr;
-  std::vector<ClipPlayer*> LanguageItems;
+  engine::Animation* anim = nullptr;
+  std::vector<engine::Animation*> LanguageItems;
   OptionUI* Option = nullptr;
 
   bool IsShow() const override { return isShow; }

@@ -117,7 +117,7 @@ PresentButtonUI* BuildPresentButton(Builder& b, ButtonUI* giftButton) {
   if (SceneObject* icon = control->FindChild("Icon")) icon->SetActive(false);
   auto* p = giftButton->Object().AddComponent<PresentButtonUI>();
   p->button = giftButton;
-  p->buttonAnim = giftButton->GetComponent<ClipPlayer>();
+  p->buttonAnim = giftButton->GetComponent<engine::Animation>();
   SceneObject* box = b.At(control, "Gift", {0.5f, 0.5f}, {0, 16}, {78, 78});
   p->effectAnim = b.Clips(box, {PresentButtonUI::ClickMeAnimName});
   engine::Image* grey = b.Icon(box, "GiftGrey", "gift_box", {0.5f, 0.5f}, {0, 0}, 78, vec4(INK.r, INK.g, INK.b, 0.25f));

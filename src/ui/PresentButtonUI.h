@@ -28,8 +28,8 @@ class PresentButtonUI : public BaseUI {
   static constexpr const char* GetStrKey = "PRESENT_BUTTON_GET";
 
   ButtonUI* button = nullptr;  // the common row's gift button this dresses
-  ClipPlayer* buttonAnim = nullptr;
-  ClipPlayer* effectAnim = nullptr;  // the ready box's wiggle
+  engine::Animation* buttonAnim = nullptr;
+  engine::Animation* effectAnim = nullptr;  // the ready box's wiggle
   engine::SceneObject* GiftGrey = nullptr;
   FilledImage* GiftWhite = nullptr;
   engine::SceneObject* GiftYellow = nullptr;

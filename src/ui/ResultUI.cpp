@@ -56,7 +56,7 @@ bool ResultUI::IsShow() const { return ClearUI && ClearUI->Object().ActiveSelf()
 
 int ResultUI::StarsShown() const {
   int n = 0;
-  for (ClipPlayer* s : StarAnims)
+  for (engine::Animation* s : StarAnims)
     if (s->Object().ActiveSelf()) ++n;
   return n;
 }
@@ -133,7 +133,7 @@ engine::Task ResultUI::ChallengeTask(StageInfo info, int moveCount, ResultCallba
   const int toStar = StageManager::ChallengeStar(best, moveCount);
   genius = moveCount == best;
   SetTitleKey(genius ? challengeGeniusClearKey : DefaultClearKey);
-  for (ClipPlayer* s : StarAnims) s->Object().SetActive(false);
+  for (engine::Animation* s : StarAnims) s->Object().SetActive(false);
   if (TextChallenge) TextChallenge->SetActive(true);
   SetLabelText(MoveText, std::to_string(moveCount), false);
   SetLabelText(PerfectMoveText, std::to_string(best), false);
@@ -156,7 +156,7 @@ engine::Task ResultUI::ChallengeTask(StageInfo info, int moveCount, ResultCallba
 
 void ResultUI::GetStar(int idx) {
   if (idx < 0 || idx >= static_cast<int>(StarAnims.size())) return;
-  ClipPlayer* star = StarAnims[static_cast<size_t>(idx)];
+  engine::Animation* star = StarAnims[static_cast<size_t>(idx)];
   star->Object().SetActive(true);
   star->Play("Challenge_Star_Get");
   PlayStarSound(idx);

@@ -33,14 +33,14 @@ class ResultUI : public engine::Component {
   ButtonUI* TutoNextButton = nullptr;
   ButtonUI* RestartButton = nullptr;
   ButtonUI* NextButton = nullptr;
-  ClipPlayer* ClearUI = nullptr;  // the clear banner
+  engine::Animation* ClearUI = nullptr;  // the clear banner
   engine::Label* ClearText = nullptr;
   engine::Label* TextNext = nullptr;
   engine::SceneObject* TextChallenge = nullptr;
   engine::Label* MoveText = nullptr;
   engine::Label* PerfectMoveText = nullptr;
-  std::vector<ClipPlayer*> StarAnims;
-  ClipPlayer* AllStarAnim = nullptr;
+  std::vector<engine::Animation*> StarAnims;
+  engine::Animation* AllStarAnim = nullptr;
   bool IsTuto = false;
   bool IsBasic = false;
   // Uniform integer in [lo, hi]; the platform's random source by default.

@@ -17,7 +17,7 @@ class RewardOfferUI : public ShowRewardAdUI {
 
   ButtonUI* ChangeSkinButton = nullptr;
   ButtonUI* NothxButton = nullptr;
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   engine::SceneObject* Panel = nullptr;
 
   void Start() override;

@@ -157,9 +157,11 @@ struct Builder {
                           engine::TextAlignH h = engine::TextAlignH::Center) {
     return Text(Node(parent, name, p), key, size, color, bold, h);
   }
-  ClipPlayer* Clips(SceneObject* o, std::vector<std::string> names) {
-    auto* p = o->AddComponent<ClipPlayer>();
+  engine::Animation* Clips(SceneObject* o, std::vector<std::string> names) {
+    auto* p = o->AddComponent<engine::Animation>();
     p->Clips = std::move(names);
+    // A screen's fade takes the whole widget, children and all.
+    p->AlphaMakesGroup = true;
     return p;
   }
 

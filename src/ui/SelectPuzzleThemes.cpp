@@ -76,7 +76,7 @@ void ThemeItem::Init(bool showStar, const jamgrid::StageSet& set) {
 
 void ThemeItem::Fold(bool open, bool immediately) {
   if (!FoldAnim) return;
-  if (immediately) FoldAnim->Sample(foldAnimName, open ? FoldAnim->Length(foldAnimName) : 0);
+  if (immediately) FoldAnim->Sample(foldAnimName, open ? FoldAnim->ClipLength(foldAnimName) : 0);
   else if (open) FoldAnim->Play(foldAnimName);
   else FoldAnim->PlayBackwards(foldAnimName);
 }

@@ -21,7 +21,7 @@
 namespace jamgrid::ui {
 
 void SelectPuzzleUI::Awake() {
-  if (!anim) anim = GetComponent<ClipPlayer>();
+  if (!anim) anim = GetComponent<engine::Animation>();
   if (OpenCurve.Empty()) OpenCurve = AnimCurve::EaseInOut(1.6f);
   if (CloseCurve.Empty()) CloseCurve = AnimCurve::Line(1.2f, 1, 0);
   if (OpenButtonMoveCurve.Empty()) OpenButtonMoveCurve = AnimCurve::EaseInOut(0.35f);

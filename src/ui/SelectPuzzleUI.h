@@ -38,7 +38,7 @@ class SelectPuzzleUI : public BaseUI {
   static constexpr const char* EarthShownName = "THE EARTH";
 
   engine::SceneObject* ThemeButtonSample = nullptr;
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   engine::ScrollView* scrollRect = nullptr;
   engine::RectTransform* ViewPort = nullptr;
   engine::RectTransform* Content = nullptr;

@@ -25,20 +25,20 @@ void SeparatorUI::Awake() {
 void SeparatorUI::ShowAnim() {
   if (isShow) return;
   Object().SetActive(true);
-  if (ClipPlayer* a = Animation()) a->Play(SEPARATOR_SHOW);
+  if (engine::Animation* a = Animation()) a->Play(SEPARATOR_SHOW);
   isShow = true;
 }
 
 void SeparatorUI::HideAnim() {
   if (!isShow) return;
   isShow = false;
-  ClipPlayer* a = Animation();
+  engine::Animation* a = Animation();
   if (!a) {
     Object().SetActive(false);
     return;
   }
   a->Play(SEPARATOR_HIDE);
-  StartTask([](ClipPlayer* p, SeparatorUI* self) -> engine::Task {
+  StartTask([](engine::Animation* p, SeparatorUI* self) -> engine::Task {
     co_await WaitClip(p);
     if (!self->isShow) self->Object().SetActive(false);
   }(a, this));
@@ -46,7 +46,7 @@ void SeparatorUI::HideAnim() {
 
 void SeparatorUI::ShowImmediatly() {
   Object().SetActive(true);
-  if (ClipPlayer* a = Animation()) a->SampleEnd(SEPARATOR_SHOW);
+  if (engine::Animation* a = Animation()) a->SampleEnd(SEPARATOR_SHOW);
   isShow = true;
 }
 

@@ -30,7 +30,7 @@ class SkinPurchaseUI : public BaseUI {
   static constexpr const char* ButtonHideAnimName = "Button_Hide";
   static constexpr const char* ButtonAddedAnimName = "Button_Added";
 
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   engine::Image* skinImage = nullptr;
   ButtonUI* purchaseButton = nullptr;
   ButtonUI* confirmButton = nullptr;

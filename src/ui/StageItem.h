@@ -23,8 +23,8 @@ class StageItem : public engine::CloneableComponent<StageItem> {
   static constexpr const char* HIDE_ANIM = "Stage_Button_Hide";
   static constexpr const char* TO_THEME_ANIM = "Stage_Button_ToTheme";
   engine::Button* button = nullptr;
-  ClipPlayer* anim = nullptr;
-  ClipPlayer* effect = nullptr;
+  engine::Animation* anim = nullptr;
+  engine::Animation* effect = nullptr;
   engine::Label* TitleText = nullptr;
   std::vector<engine::SceneObject*> Stars;
   engine::SceneObject* BasicClearObj = nullptr;

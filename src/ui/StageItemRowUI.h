@@ -23,7 +23,7 @@ class StageItemRowUI : public engine::CloneableComponent<StageItemRowUI> {
   static constexpr const char* HIDE_ANIM = "Stage_ButtonRow_Hide";
   static constexpr const char* TO_THEME_ANIM = "Stage_ButtonRow_ToTheme";
   std::vector<StageItem*> stageItems;
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   const StageSet* stageSet = nullptr;
   int delIdx = -1;
   GameMode mode = GameMode::Basic;

@@ -30,11 +30,11 @@ class ThemeItem : public engine::CloneableComponent<ThemeItem> {
   engine::SceneObject* ChallengeProgressObj = nullptr;
   engine::Label* ChallengeProgressText = nullptr;
   engine::SceneObject* glowObj = nullptr;
-  ClipPlayer* anim = nullptr;
-  ClipPlayer* effect = nullptr;
+  engine::Animation* anim = nullptr;
+  engine::Animation* effect = nullptr;
   engine::Label* ProgressText = nullptr;
   engine::Label* DifficultyText = nullptr;
-  ClipPlayer* FoldAnim = nullptr;
+  engine::Animation* FoldAnim = nullptr;
   engine::Button* button = nullptr;
   bool HasSet = false;
   std::string Key;

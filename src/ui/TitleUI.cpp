@@ -18,7 +18,7 @@
 namespace jamgrid::ui {
 
 void TitleUI::Awake() {
-  if (!anim) anim = GetComponent<ClipPlayer>();
+  if (!anim) anim = GetComponent<engine::Animation>();
   isShow = Object().ActiveSelf();
   BaseUI::Awake();
 }

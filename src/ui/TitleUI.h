@@ -26,7 +26,7 @@ class TitleUI : public BaseUI {
   static constexpr const char* FromGameName = "Title_Fromgame";
   static constexpr const char* HideBackName = "Title_HideBack";
 
-  ClipPlayer* anim = nullptr;
+  engine::Animation* anim = nullptr;
   ButtonUI* listButton = nullptr;
   ButtonUI* backButton = nullptr;
   engine::Label* TitleText = nullptr;

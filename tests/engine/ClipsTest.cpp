@@ -165,6 +165,46 @@ TEST_F(ClipTest, PlayRunsOverFramesAndStops) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "no animation clip \"Button_Wobble\" for \"Button\""));
 }
 
+TEST_F(ClipTest, AlphaGoesToTheGraphicOrToAGroupMadeForTheWholeWidget) {
+  SceneObject* plain = MakeButton();
+  plain->GetComponent<Animation>()->Sample("Button_Hide", 0.2f);
+  EXPECT_FLOAT_EQ(plain->GetComponent<Image>()->Color.a, 0.0f);
+  EXPECT_EQ(plain->GetComponent<CanvasGroup>(), nullptr);
+
+  SceneObject* widget = MakeButton();
+  auto* anim = widget->GetComponent<Animation>();
+  anim->AlphaMakesGroup = true;
+  anim->Sample("Button_Hide", 0.2f);
+  ASSERT_NE(widget->GetComponent<CanvasGroup>(), nullptr);
+  EXPECT_FLOAT_EQ(widget->GetComponent<CanvasGroup>()->Alpha, 0.0f);
+  EXPECT_FLOAT_EQ(widget->GetComponent<Image>()->Color.a, 1.0f) << "the group fades it, its colour stays";
+}
+
+TEST_F(ClipTest, BackwardsPlayEndsOnTheFirstPoseAndSwitchingOffStops) {
+  SceneObject* button = MakeButton();
+  auto* anim = button->GetComponent<Animation>();
+  ASSERT_TRUE(anim->PlayBackwards("Button_Hide"));
+  EXPECT_EQ(button->GetTransform().LocalScale(), glm::vec3(0, 0, 1)) << "starts on the last pose";
+  h.Step(2);
+  EXPECT_NEAR(anim->Time(), 0.1f, 1e-5f);
+  h.Step(3);
+  EXPECT_FALSE(anim->IsPlaying());
+  EXPECT_EQ(button->GetTransform().LocalScale(), glm::vec3(1, 1, 1));
+
+  anim->Play("Button_Show");
+  anim->SampleEnd("Button_Hide");
+  EXPECT_FALSE(anim->IsPlaying()) << "a sample stops what plays";
+  EXPECT_EQ(button->GetTransform().LocalScale(), glm::vec3(0, 0, 1));
+
+  anim->Play("Glow_Pulse");
+  button->SetActive(false);
+  EXPECT_FALSE(anim->IsPlaying()) << "a wait for the end does not hang on a hidden widget";
+  anim->Clips = {"Button_Show", "No_Such_Clip"};
+  EXPECT_TRUE(anim->Lists("Button_Show"));
+  EXPECT_FALSE(anim->Lists("Button_Hide")) << "not named by this widget";
+  EXPECT_FALSE(anim->Lists("No_Such_Clip")) << "named but not in the library";
+}
+
 TEST_F(ClipTest, AnimatorFollowsTriggersAndClipEnds) {
   SceneObject* popup = scene.CreateObject("Popup");
   SceneObject* panel = scene.CreateObject("Panel", popup);

@@ -88,7 +88,7 @@ TEST(ResultStars, ABestMoveClearWinsThreeStarsOneByOne) {
   ASSERT_EQ(starAt.size(), 3u);
   EXPECT_NEAR(starAt[1] - starAt[0], 0.45, 0.04);
   EXPECT_NEAR(starAt[2] - starAt[1], 0.45, 0.04);
-  EXPECT_TRUE(r->AllStarAnim->IsPlaying() || r->AllStarAnim->Current() == "Clear_AllStar");
+  EXPECT_TRUE(r->AllStarAnim->IsPlaying() || r->AllStarAnim->CurrentClip() == "Clear_AllStar");
   EXPECT_FALSE(r->IsAnim());
   EXPECT_TRUE(r->NextButton->IsShow());
   EXPECT_TRUE(r->RestartButton->IsShow());
@@ -101,7 +101,7 @@ TEST(ResultStars, AClearFarOverTheBestWinsOneStarAndNoAllStarEffect) {
   EXPECT_EQ(r->ClearTitleKey(), "RESULT_EXCELLENT");
   ASSERT_TRUE(w.h.StepUntil([&] { return !r->IsAnim(); }, 400));
   EXPECT_EQ(r->StarsShown(), 1);
-  EXPECT_NE(r->AllStarAnim->Current(), "Clear_AllStar");
+  EXPECT_NE(r->AllStarAnim->CurrentClip(), "Clear_AllStar");
 }
 
 TEST(ResultStars, TheCallbackDecidesWhenTheButtonsAppear) {

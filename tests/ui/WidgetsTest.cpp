@@ -14,7 +14,8 @@
 #include "ui/SelectPuzzleUI.h"
 #include "ui/TitleUI.h"
 #include "ui/TitleTextUI.h"
-#include "ui/UiClip.h"
+#include "engine/anim/Animation.h"
+#include "engine/ui/Canvas.h"
 #include "ui/SeparatorUI.h"
 #include "ui/BasicUI.h"
 #include "ui/CommonButtonsUI.h"
@@ -122,7 +123,7 @@ TEST(BaseUIClips, HideWithoutAHideClipDeactivatesAtOnceAndWithOneAfterIt) {
 
   engine::SceneObject* clipped = w.h.GetScene().CreateObject("Clipped");
   clipped->AddComponent<engine::RectTransform>();
-  clipped->AddComponent<ClipPlayer>()->Clips = {"Mark_Show", "Mark_Hide"};
+  clipped->AddComponent<engine::Animation>()->Clips = {"Mark_Show", "Mark_Hide"};
   auto* c = clipped->AddComponent<BaseUI>();
   EXPECT_EQ(c->HideAnimName(), "Mark_Hide");
   c->HideAnim();
@@ -274,7 +275,7 @@ TEST(OptionScreen, SwitchesWriteTheirSettingsAndRowsComeInTurn) {
   o->ShowAnim();
   ASSERT_EQ(o->OptionItems.size(), 4u);
   w.h.StepSeconds(0.38);
-  for (ClipPlayer* row : o->OptionItems) EXPECT_FALSE(row->IsPlaying()) << "rows wait 0.4 s";
+  for (engine::Animation* row : o->OptionItems) EXPECT_FALSE(row->IsPlaying()) << "rows wait 0.4 s";
   // One row every 0.3 s / 4 = 0.075 s from the top.
   std::vector<double> started(4, -1);
   for (int f = 0; f < 60; ++f) {
@@ -351,29 +352,29 @@ TEST(StagePanel, TooManyRowsOrSpacersAreCutAndLogged) {
 TEST(Clips, EveryClipAWidgetNamesExists) {
   UiWorld w;
   std::vector<std::string> missing;
-  for (ClipPlayer* p : w.h.GetScene().FindObjectsOfType<ClipPlayer>(true))
+  for (engine::Animation* p : w.h.GetScene().FindObjectsOfType<engine::Animation>(true))
     for (const std::string& name : p->Clips)
-      if (!ClipLibrary::Shared().Find(name)) missing.push_back(p->Object().Name() + ": " + name);
+      if (!engine::ClipLibrary::Shared().FindClip(name)) missing.push_back(p->Object().Name() + ": " + name);
   EXPECT_EQ(missing, std::vector<std::string>{});
   for (const char* name : {"Button_Show", "Title_Togame", "Clear_Change", "Wedge_Rotate", "Option_ToLanguage",
                            "Challenge_Star_GetFinal", "Hint_Glow_Disappear", "Tutorial2_Hide", "Theme_ButtonEffect_Shine"})
-    EXPECT_NE(ClipLibrary::Shared().Find(name), nullptr) << name;
+    EXPECT_NE(engine::ClipLibrary::Shared().FindClip(name), nullptr) << name;
 }
 
 TEST(Clips, PlayForwardsBackwardsAndLooping) {
-  ClipLibrary lib;
+  engine::ClipLibrary lib;
   std::string error;
-  ASSERT_TRUE(lib.LoadText(R"({"clips":[{"name":"A","tracks":[{"prop":"x","keys":[[0,0],[1,10]]}]}]})", &error)) << error;
-  EXPECT_FALSE(lib.LoadText(R"({"clips":[{"name":"B","tracks":[{"prop":"wobble","keys":[[0,0]]}]}]})", &error));
+  ASSERT_TRUE(lib.LoadText(R"({"clips":[{"name":"A","tracks":[{"prop":"x","keys":[[0,0],[1,10]]}]}]})", "clips.json", &error)) << error;
+  EXPECT_FALSE(lib.LoadText(R"({"clips":[{"name":"B","tracks":[{"prop":"wobble","keys":[[0,0]]}]}]})", "clips.json", &error));
   EXPECT_NE(error.find("wobble"), std::string::npos);
-  EXPECT_FALSE(lib.LoadText(R"({"clips":[{"name":"C","tracks":[{"prop":"x","keys":[[1,0],[0,1]]}]}]})", &error));
-  EXPECT_FALSE(lib.LoadText("{", &error));
-  EXPECT_NE(lib.Find("A"), nullptr) << "a bad text changes nothing";
-  EXPECT_EQ(lib.Find("B"), nullptr);
+  EXPECT_FALSE(lib.LoadText(R"({"clips":[{"name":"C","tracks":[{"prop":"x","keys":[[1,0],[0,1]]}]}]})", "clips.json", &error));
+  EXPECT_FALSE(lib.LoadText("{", "clips.json", &error));
+  EXPECT_NE(lib.FindClip("A"), nullptr) << "a bad text changes nothing";
+  EXPECT_EQ(lib.FindClip("B"), nullptr);
 
   UiWorld w;
   engine::SceneObject* o = w.h.GetScene().CreateObject("Moving");
-  auto* p = o->AddComponent<ClipPlayer>();
+  auto* p = o->AddComponent<engine::Animation>();
   ASSERT_TRUE(p->Play("Theme_Button_Show"));
   EXPECT_FLOAT_EQ(o->GetTransform().LocalPosition().x, -120) << "first pose at once";
   w.h.StepSeconds(0.5);

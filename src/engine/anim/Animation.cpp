@@ -1,5 +1,8 @@
 #include "engine/anim/Animation.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
@@ -17,26 +20,36 @@ float Animation::ClipLength(const std::string& clip) const {
   return c ? c->Length : 0.0f;
 }
 
-void Animation::OnEnable() { GetEngine().Animations().Register(this); }
-void Animation::OnDisable() { GetEngine().Animations().Unregister(this); }
+bool Animation::Lists(const std::string& clip) const {
+  return std::find(Clips.begin(), Clips.end(), clip) != Clips.end() && HasClip(clip);
+}
 
-bool Animation::Play(const std::string& clip) {
+void Animation::OnEnable() { GetEngine().Animations().Register(this); }
+void Animation::OnDisable() {
+  // A clip on a switched-off object does not wait to resume: whoever waits for its end goes on.
+  playing_ = false;
+  GetEngine().Animations().Unregister(this);
+}
+
+bool Animation::Play(const std::string& clip, float speed) {
   const AnimationClip* c = Find(clip);
   if (!c) {
     Log::Error("no animation clip \"" + clip + "\" for \"" + Object().Name() + "\"");
     return false;
   }
   current_ = clip;
-  time_ = 0;
+  speed_ = speed;
+  time_ = speed >= 0 ? 0 : c->Length;
   playing_ = true;
   finishedThisFrame_ = false;
-  Apply(*c, 0);
+  Apply(*c, time_);
   return true;
 }
 
 void Animation::Stop() { playing_ = false; }
 
 bool Animation::Sample(const std::string& clip, float time) {
+  playing_ = false;
   const AnimationClip* c = Find(clip);
   if (!c) return false;
   Apply(*c, time);
@@ -51,14 +64,16 @@ void Animation::Advance(float dt) {
     playing_ = false;
     return;
   }
-  time_ += dt;
+  time_ += dt * speed_;
   if (c->Loop && c->Length > 0) {
-    while (time_ > c->Length) time_ -= c->Length;
-  } else if (time_ >= c->Length) {
-    time_ = c->Length;
+    time_ = std::fmod(time_, c->Length);
+    if (time_ < 0) time_ += c->Length;
+  } else if (speed_ >= 0 ? time_ >= c->Length : time_ <= 0) {
+    time_ = speed_ >= 0 ? c->Length : 0;
     playing_ = false;
     finishedThisFrame_ = true;
   }
+  // The last pose is applied on the frame the clip reads as stopped, so a wait for the end sees it.
   Apply(*c, time_);
 }
 
@@ -78,12 +93,14 @@ void Animation::Apply(const AnimationClip& clip, float time) {
       case ClipProperty::Alpha:
         if (auto* group = target->GetComponent<CanvasGroup>())
           group->Alpha = v.x;
+        else if (AlphaMakesGroup)
+          GroupOf(*target).Alpha = v.x;
         else if (auto* g = target->GetComponent<Graphic>())
           g->Color.a = v.x;
         break;
       case ClipProperty::X: t.SetLocalPosition({v.x, t.LocalPosition().y, t.LocalPosition().z}); break;
       case ClipProperty::Y: t.SetLocalPosition({t.LocalPosition().x, v.x, t.LocalPosition().z}); break;
-      case ClipProperty::UniformScale: t.SetLocalScale(glm::vec3(v.x)); break;
+      case ClipProperty::UniformScale: t.SetLocalScale({v.x, v.x, t.LocalScale().z}); break;
       case ClipProperty::ScaleX: t.SetLocalScale({v.x, t.LocalScale().y, t.LocalScale().z}); break;
       case ClipProperty::ScaleY: t.SetLocalScale({t.LocalScale().x, v.x, t.LocalScale().z}); break;
       case ClipProperty::RotationZ: {

@@ -1,8 +1,10 @@
 #pragma once
-// Plays named clips (see AnimationClip.h) on its object: Play, Stop, IsPlaying, Sample at a time.
+// Plays named clips (see AnimationClip.h) on its object: Play (forwards or backwards, at a speed),
+// Stop, IsPlaying, Sample at a time.
 // Animator adds a state machine on top, driven by named triggers.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/core/Component.h"
@@ -13,19 +15,30 @@ class Animation : public CloneableComponent<Animation> {
  public:
   // Where clips are looked up; null uses ClipLibrary::Shared().
   const ClipLibrary* Library = nullptr;
+  // The clips this object is meant to play, in order; a widget takes its show and hide clips from
+  // here. Play itself takes any clip of the library.
+  std::vector<std::string> Clips;
+  // Where "alpha" goes on a target without a CanvasGroup: false, the Graphic's own colour; true, a
+  // CanvasGroup made on demand, so the target fades with everything under it (what the screens want).
+  bool AlphaMakesGroup = false;
 
-  // Starts `clip` from its beginning (and shows its first frame at once). False, and logged,
-  // when no clip has that name.
-  bool Play(const std::string& clip);
-  // Stops where it is; the pose stays.
+  // Starts `clip` from its beginning (and shows its first frame at once); a negative speed plays it
+  // from its end backwards. False, and logged, when no clip has that name.
+  bool Play(const std::string& clip, float speed = 1);
+  bool PlayBackwards(const std::string& clip) { return Play(clip, -1); }
+  // Stops where it is; the pose stays. Switching the object off stops it too.
   void Stop();
   bool IsPlaying() const { return playing_; }
   bool IsPlaying(const std::string& clip) const { return playing_ && current_ == clip; }
   const std::string& CurrentClip() const { return current_; }
   float Time() const { return time_; }
-  // Poses the object as `clip` is at `time` without playing it; false when there is no such clip.
+  // Poses the object as `clip` is at `time` and stops whatever was playing; false when there is no
+  // such clip.
   bool Sample(const std::string& clip, float time);
+  bool SampleEnd(const std::string& clip) { return Sample(clip, ClipLength(clip)); }
   bool HasClip(const std::string& clip) const { return Find(clip) != nullptr; }
+  // Named in Clips and found in the library.
+  bool Lists(const std::string& clip) const;
   float ClipLength(const std::string& clip) const;
   // True on the frame the current clip reached its end (a looping clip never ends).
   bool FinishedThisFrame() const { return finishedThisFrame_; }
@@ -39,6 +52,7 @@ class Animation : public CloneableComponent<Animation> {
   void Apply(const AnimationClip& clip, float time);
   std::string current_;
   float time_ = 0;
+  float speed_ = 1;
   bool playing_ = false;
   bool finishedThisFrame_ = false;
 };

@@ -15,9 +15,10 @@
 //
 // Properties: "position", "scale", "rotation" (local, Euler degrees; 3 numbers), "color" (4
 // numbers, the Graphic's colour), "alpha" (1 number: a CanvasGroup's alpha when the object has
-// one, else the Graphic's), "active" (1 number, 0 or 1, never blended), and single channels of
-// one number each: "x", "y" (local position), "scaleX", "scaleY", "rotationZ"; a "scale" or
-// "rotation" key of one number is a uniform scale or a turn about z. Interpolation is "linear"
+// one, else the Graphic's, or a group made on demand when the player says so), "active" (1
+// number, 0 or 1, never blended), and single channels of one number each: "x", "y" (local
+// position), "scaleX", "scaleY", "rotationZ"; a "scale" key of one number scales x and y alike
+// (z stays) and a "rotation" key of one number turns about z. Interpolation is "linear"
 // (default), "smooth" (ease in and out between keys) or "step"; "prop" is read as "property" and
 // "smooth": true as "interpolation": "smooth", the short form the screen clips are written in. A
 // transition with "onEnd": true fires when the state's clip has played to its end.

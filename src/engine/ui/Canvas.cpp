@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -36,6 +37,11 @@ void SafeAreaFitter::Apply() {
   rt->AnchorMax = glm::vec2(s.SafeArea.XMax(), s.SafeArea.YMax()) / size;
   rt->AnchoredPosition = {0, 0};
   rt->SizeDelta = {0, 0};
+}
+
+CanvasGroup& GroupOf(SceneObject& object) {
+  if (auto* g = object.GetComponent<CanvasGroup>()) return *g;
+  return *object.AddComponent<CanvasGroup>();
 }
 
 }  // namespace engine

@@ -40,6 +40,9 @@ class CanvasGroup : public CloneableComponent<CanvasGroup> {
   bool BlocksRaycasts = true;
 };
 
+// The object's CanvasGroup, added when it has none.
+CanvasGroup& GroupOf(SceneObject& object);
+
 // Clips the drawing and the hit testing of everything below to its element's rectangle (the
 // viewport of a scroll view).
 class RectMask : public CloneableComponent<RectMask> {};

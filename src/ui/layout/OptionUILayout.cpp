@@ -28,7 +28,7 @@ const struct {
 } kOptions{};
 
 void BuildOptionRow(Builder& b, SceneObject* panel, int index, const char* key, const char* icon, ToggleSlider** toggle,
-                    std::vector<ClipPlayer*>& rows) {
+                    std::vector<engine::Animation*>& rows) {
   const auto& k = kOptions;
   SceneObject* row = b.Node(panel, std::string("Row") + std::to_string(index),
                             Shifted(k.firstRow, {0, -index * k.rowStep}));

@@ -20,7 +20,7 @@ const struct {
 TutorialUI* BuildTutorial(Builder& b, SceneObject* column) {
   SceneObject* root = b.Fill(column, "TutorialUI");
   auto* t = root->AddComponent<TutorialUI>();
-  auto step = [&](const std::string& name, const char* key, const char* icon, ClipPlayer** anim, const char* show,
+  auto step = [&](const std::string& name, const char* key, const char* icon, engine::Animation** anim, const char* show,
                   std::vector<std::string> more) {
     SceneObject* o = b.Node(root, name, kTutorial.step);
     b.Rounded(o, PANEL, PANEL, 60);
