@@ -313,11 +313,13 @@ TEST(AppBinaryTest, TheWindowComesBackWhereItWasLeftAndClosingItSaves) {
                           " XDG_DATA_HOME=" + (dir.Path / "data").string() + " SDL_AUDIODRIVER=dummy";
   const std::string log = (dir.Path / "run.log").string();
   // Played (no --frames): the game runs until the window is closed. SIGTERM reaches it as the
-  // desktop's close request; it is sent once the frame loop runs.
+  // desktop's close request; it is sent once the frame loop runs, however long a busy machine takes
+  // to get there (a game that stops first is waited for and its status checked; one that hangs is
+  // ended by the test's own timeout).
   auto playThenClose = [&](const std::string& args) {
     const std::string run = env + " " + std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + log +
-                            " 2>&1 & pid=$!; for i in $(seq 600); do grep -q \"frames at\" " + log +
-                            " && break; sleep 0.1; done; kill -TERM $pid; wait $pid";
+                            " 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q \"frames at\" " + log +
+                            "; do sleep 0.05; done; kill -TERM $pid 2>/dev/null; wait $pid";
     const int rc = std::system(run.c_str());
     std::ifstream in(log);
     return std::make_pair(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string{std::istreambuf_iterator<char>(in), {}});

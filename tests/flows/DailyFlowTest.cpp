@@ -123,7 +123,7 @@ TEST(DailyFlow, OpenedFromTheStageTopPlayedAndRankedOnTheServer) {
   EXPECT_EQ(TextOf(card->RecordLabel), w.language->GetText("DAILY_RESULT_WORLD_AVERAGE"));
   EXPECT_EQ(TextOf(card->RecordText), D::ScoreToTimeStrSimple(score)) << "the only clear is the world's average";
   EXPECT_NE(TextOf(card->CompleteTimeText).find(D::ScoreToTimeStrSimple(score).substr(0, 6)), std::string::npos);
-  EXPECT_NE(server.AccessLog().find("/score"), std::string::npos);
+  EXPECT_NE(server.AccessLogShowing({"/score"}).find("/score"), std::string::npos);
 
   // Confirm goes back to the daily top; the day's play is used.
   ASSERT_TRUE(w.TapWhenReady(card->ConfirmButton, 4));

@@ -103,7 +103,8 @@ TEST_F(LeaderboardTest, TheDayStartQueryCountsClearsBelowTheMarker) {
   EXPECT_EQ(D::Rank, 0);
   EXPECT_EQ(D::Score, 0);
   EXPECT_EQ(events, (std::vector<std::string>{"clears", "average"}));
-  const std::string served = board.AccessLog();
+  const std::string served =
+      board.AccessLogShowing({"/factors/1/users?start=1&size=200", "/factors/1/users?userId=player_one"});
   EXPECT_NE(served.find("/factors/1/users?start=1&size=200"), std::string::npos) << served;
   EXPECT_NE(served.find("/factors/1/users?userId=player_one"), std::string::npos) << served;
 }
@@ -232,7 +233,8 @@ TEST_F(LeaderboardTest, AResetBeforeTheClockIsTrustedQueriesOnTheFirstSynchroniz
   EXPECT_EQ(board.AccessLog().find("/leaderboard/"), std::string::npos);
   Clock().IsSync = true;
   SettleNetwork();
-  EXPECT_NE(board.AccessLog().find("/factors/1/users?userId=player_one"), std::string::npos);
+  EXPECT_NE(board.AccessLogShowing({"/factors/1/users?userId=player_one"}).find("/factors/1/users?userId=player_one"),
+            std::string::npos);
 }
 
 }  // namespace

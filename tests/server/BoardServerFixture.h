@@ -68,8 +68,15 @@ class BoardServer {
     port = server->Bind();
     thread = std::thread([this] { server->Run(); });
     client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    // The library's 5 s would fail a test on a machine busy enough; a hang still ends at the test's timeout.
+    client->set_read_timeout(std::chrono::seconds(120));
+    client->set_write_timeout(std::chrono::seconds(120));
   }
-  ~BoardServer() {
+  ~BoardServer() { Stop(); }
+
+  // Returns once every worker has finished, so every answered request's log line is written.
+  void Stop() {
+    if (!thread.joinable()) return;
     server->Stop();
     thread.join();
   }
@@ -79,17 +86,11 @@ class BoardServer {
   Reply Post(const std::string& target, const std::string& body) {
     return Convert(client->Post(target.c_str(), body, "application/json"));
   }
-  // The line of a request is written just after its answer is sent: wait for `lines` of them.
-  std::string AccessLog(size_t lines) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (true) {
-      std::string log = testsupport::ReadWholeFile(scratch.Path() + "/access.log");
-      if (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= lines ||
-          std::chrono::steady_clock::now() > deadline) {
-        return log;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+  // A request's line is written just after its answer is sent, so the log is read with the server
+  // stopped: then it holds a line for every request answered.
+  std::string StopAndReadAccessLog() {
+    Stop();
+    return testsupport::ReadWholeFile(scratch.Path() + "/access.log");
   }
 
  private:

@@ -47,7 +47,7 @@ TEST_P(FrontTest, AccessLogMasksTheKeyInEveryLine) {
   UserRank(4, "p1");
   server->Get("/leaderboard/v2.0/appkeys/SOMEOTHERKEY0001/factors/4/user-count");
   server->Get("/version");
-  const std::string log = server->AccessLog(4);
+  const std::string log = server->StopAndReadAccessLog();
   EXPECT_EQ(log.find(KEY), std::string::npos);
   EXPECT_EQ(log.find("SOMEOTHERKEY0001"), std::string::npos) << "a wrong key is a secret too";
   std::stringstream lines(log);

@@ -304,7 +304,7 @@ TEST_P(GameServicesTest, TheAccessLogShowsNoSecretTokenOrCode) {
   const std::string token = SignIn(Secret('9'));
   const std::string code = Call("POST", "/games/v1/link-codes", token).json["code"];
   Call("POST", "/games/v1/link", "", Json{{"code", code}, {"secret", Secret('8')}}.dump());
-  const std::string log = server->AccessLog(3);
+  const std::string log = server->StopAndReadAccessLog();
   EXPECT_NE(log.find("/games/v1/sign-in"), std::string::npos) << log;
   for (const std::string& hidden : {Secret('9'), Secret('8'), token, code, Sha256Hex(Secret('9'))}) {
     EXPECT_EQ(log.find(hidden), std::string::npos) << hidden;

@@ -130,6 +130,8 @@ TEST(ServerProcess, ConfigFileSetsOptionsAndFlagsWin) {
     httplib::Client c(server.Host(), server.Port());
     EXPECT_EQ(Post(c, "FLAGKEY000000001", 4, "p", 1), 200);
     EXPECT_EQ(Post(c, "CONFIGKEY0000001", 4, "p", 1), 403);
+    // Stopped first, so every answered request's line is in the log.
+    EXPECT_EQ(server.Terminate(), 0);
     EXPECT_EQ(server.ErrorLog().find("FLAGKEY000000001"), std::string::npos) << "keys are never logged";
     EXPECT_EQ(server.AccessLog().find("FLAGKEY000000001"), std::string::npos);
   }
@@ -162,7 +164,8 @@ TEST(ServerProcess, GameServiceIdentifiersComeFromTheConfigFile) {
   ASSERT_EQ(ids.size(), 36u);
   EXPECT_EQ(ids[35]["id"], "CGkI_35");
   EXPECT_EQ(ids[35]["progress"], 100.0);
-  // The secret and the token stay out of both logs.
+  // The secret and the token stay out of both logs (every line written once the server has stopped).
+  EXPECT_EQ(server.Terminate(), 0);
   for (const std::string& log : {server.AccessLog(), server.ErrorLog()}) {
     EXPECT_EQ(log.find(std::string(64, '7')), std::string::npos);
     EXPECT_EQ(log.find(auth.begin()->second.substr(7)), std::string::npos);

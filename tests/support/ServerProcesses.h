@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -166,6 +167,19 @@ class JamgridServerProcess {
   std::string BaseUrl() const { return scheme + "://127.0.0.1:" + std::to_string(port); }
   const std::string& DataDir() const { return data; }
   std::string AccessLog() const { return ReadWholeFile(accessLogPath); }
+  // A request's line is written just after its answer is sent, so a test that has its answer may
+  // still be ahead of the line: waits until the log holds every one of `texts` (at most a minute,
+  // so a line that never comes fails rather than hangs).
+  std::string AccessLogShowing(const std::vector<std::string>& texts) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (true) {
+      std::string log = AccessLog();
+      const bool all = std::all_of(texts.begin(), texts.end(),
+                                   [&](const std::string& t) { return log.find(t) != std::string::npos; });
+      if (all || std::chrono::steady_clock::now() > deadline) return log;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   std::string ErrorLog() const { return ReadWholeFile(errorLogPath); }
   pid_t Pid() const { return pid; }
 
