@@ -342,6 +342,10 @@ CollectionUI* BuildCollectionUI(Builder& b, SceneObject* fullscreen) {
   SceneObject* desc = b.Node(head, "Desc", {0.5f, 0}, {0.5f, 0}, {0, 42}, {880, 76});
   b.Text(desc, "SKIN_SELECT_DESC", 32, vec4(1, 1, 1, 0.85f), true, engine::TextAlignH::Center,
          engine::TextAlignV::Middle, true);
+  // An opaque backing: the gaps of the grid and its half-clear locked items must not let the
+  // blurred 3D picture through.
+  SceneObject* panel = b.Node(col, "Panel", {0, 0}, {1, 1}, {0, 25}, {-20, -750});
+  b.Rounded(panel, PANEL_SOLID, PANEL_SOLID, 40);
   // The grid scrolls when the screen is too short for it; the coin counter keeps the bottom.
   SceneObject* view = b.Node(col, "ViewPort", {0, 0}, {1, 1}, {0, 25}, {-20, -750});
   view->AddComponent<engine::RectMask>();

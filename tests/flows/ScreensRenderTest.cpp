@@ -433,6 +433,17 @@ TEST_F(ScreensRender, PanelsOverTheBlurredBackdropHideThe3DPicture) {
   const float y0 = std::max(stages.Y, view.Y), y1 = std::min(stages.YMax(), view.YMax());
   ASSERT_GT(y1 - y0, 200);
   EXPECT_EQ(ThroughPanel(*w, *renderer, Inset({stages.X, y0, stages.Width, y1 - y0}, 40)), 0) << "stage list";
+  w->Key(engine::Key::Escape);
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !w->main->SelectPuzzle->Object().ActiveSelf(); }, 6));
+  // The skins grid: its gaps and half-clear locked items lie over the blurred box too.
+  ui::CollectionUI* skins = w->main->Collection;
+  ASSERT_TRUE(w->TapWhenReady(w->main->CommonButtons->CollectionButton));
+  ASSERT_TRUE(w->WaitFor([&] { return skins->IsShow() && !skins->IsAnim(); }));
+  w->Settle(0.5);
+  Shot(*w, "EN_phone_skins_backdrop");
+  engine::SceneObject* grid = skins->Object().FindChild("Safe/Column/ViewPort");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(ThroughPanel(*w, *renderer, Inset(rectOf(grid), 20)), 0) << "skins grid";
 }
 
 // Texts stay readable over the lightest skins' backgrounds, on the screens over the 3D picture and
