@@ -1,5 +1,6 @@
 // The stage generator's cleaning step: every block left must matter, even when taking a block out
-// lets the rest of the box loosen up.
+// lets the rest of the box loosen up. And a cluster is one and the same from any of its boards,
+// which the search relies on when a step only moves blocks to another board of the same cluster.
 #include <gtest/gtest.h>
 
 #include "stages/Cluster.h"
@@ -52,6 +53,30 @@ TEST(StageGenerator, CleaningKeepsOnlyBlocksThatMatterEvenWhenTheClusterGrows) {
   Cluster after(layout);
   ASSERT_TRUE(after.Explore(after.Encode(layout), 1u << 20));
   EXPECT_EQ(after.Distance(after.Encode(layout)), 2);
+}
+
+TEST(StageGenerator, AClusterIsTheSameFromEveryBoardInIt) {
+  const Layout layout = JammedCorner();
+  Cluster first(layout);
+  ASSERT_TRUE(first.Explore(first.Encode(layout), 1u << 20));
+  ASSERT_GT(first.Size(), 50u);
+  const int far = first.MaxDistance();
+  ASSERT_GE(far, 2);
+  std::vector<uint64_t> boards = {first.BoardsAt(0).back(), first.BoardsAt(1).front(), first.Hardest().back()};
+  for (uint64_t from : boards) {
+    SCOPED_TRACE(from);
+    ASSERT_TRUE(first.Contains(from));
+    Cluster again(layout);
+    ASSERT_TRUE(again.Explore(from, 1u << 20));
+    EXPECT_EQ(again.Size(), first.Size());
+    EXPECT_EQ(again.MaxDistance(), far);
+    EXPECT_EQ(again.Hardest(), first.Hardest());
+    for (int d = 0; d <= far; ++d) EXPECT_EQ(again.BoardsAt(d).size(), first.BoardsAt(d).size()) << d;
+  }
+  // The target pushed into the block that stands in its row: no board of the cluster.
+  Layout overlapping = layout;
+  overlapping.blocks[0].pos = 2;
+  EXPECT_FALSE(first.Contains(first.Encode(overlapping)));
 }
 
 }  // namespace

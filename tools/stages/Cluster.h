@@ -33,6 +33,8 @@ class Cluster {
   // Distance of a board of the cluster to the goal; -1 for a board outside it or one that
   // cannot reach the goal.
   int Distance(uint64_t board) const;
+  // Whether a board belongs to the cluster (after an Explore that succeeded).
+  bool Contains(uint64_t board) const { return !dist_.empty() && Find(board) != 0; }
   // A shortest way to the goal: at each board the first move in move order that gets one closer.
   std::vector<Move> ShortestPath(uint64_t board) const;
   // Boards of the cluster at exactly distance d.

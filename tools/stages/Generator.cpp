@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "stages/Cluster.h"
 
@@ -165,23 +166,45 @@ struct Scored {
   Layout layout;
   int move = kUnsolvable;
   size_t size = 0;
+  std::shared_ptr<const Cluster> cluster;  // the explored cluster of `layout`, when it was not too large
 };
 
-// Scores a candidate and moves its blocks to one of the hardest boards of its cluster.
-Scored Score(Layout layout, Rng& rng, size_t limit) {
-  Cluster cluster(layout);
+// The same blocks on the same lines, wherever they stand along them.
+bool SameBlocks(const Layout& a, const Layout& b) {
+  if (a.size != b.size || a.blocks.size() != b.blocks.size()) return false;
+  for (size_t i = 0; i < a.blocks.size(); ++i) {
+    const GenBlock& x = a.blocks[i];
+    const GenBlock& y = b.blocks[i];
+    if (x.axis != y.axis || x.len != y.len || x.u != y.u || x.v != y.v || x.target != y.target) return false;
+  }
+  return true;
+}
+
+// Scores a candidate and moves its blocks to one of the hardest boards of its cluster. A candidate
+// that only stands elsewhere in `from`'s cluster (a block slid along its line to a board of the
+// same cluster, or a step that changed nothing) has that very cluster, so it is not explored again.
+Scored Score(Layout layout, Rng& rng, size_t limit, const Scored* from = nullptr) {
   Scored s;
-  if (!cluster.Explore(cluster.Encode(layout), limit)) {
+  std::shared_ptr<const Cluster> cluster;
+  if (from && from->cluster && from->cluster->Size() <= limit && SameBlocks(layout, from->layout) &&
+      from->cluster->Contains(from->cluster->Encode(layout))) {
+    cluster = from->cluster;
+  } else {
+    auto fresh = std::make_shared<Cluster>(layout);
+    if (fresh->Explore(fresh->Encode(layout), limit)) cluster = std::move(fresh);
+  }
+  if (!cluster) {
     s.move = kTooLarge;
   } else {
-    s.move = cluster.MaxDistance();
-    s.size = cluster.Size();
+    s.move = cluster->MaxDistance();
+    s.size = cluster->Size();
     if (s.move > 0) {
-      const auto& hardest = cluster.Hardest();
-      MoveToBoard(layout, cluster, hardest[rng.Below(static_cast<int>(hardest.size()))]);
+      const auto& hardest = cluster->Hardest();
+      MoveToBoard(layout, *cluster, hardest[rng.Below(static_cast<int>(hardest.size()))]);
     }
   }
   s.layout = std::move(layout);
+  s.cluster = std::move(cluster);
   return s;
 }
 
@@ -300,7 +323,7 @@ GeneratedStage GenerateStage(const StageRequest& r) {
       // A step that multiplies the cluster is almost never a better puzzle, and refusing it early
       // keeps each step about as cheap as the current cluster.
       const size_t limit = current.move == kTooLarge ? r.maxBoards : std::clamp<size_t>(current.size * 6, 4000, r.maxBoards);
-      Scored s = Score(Mutate(current, r, rng), rng, limit);
+      Scored s = Score(Mutate(current, r, rng), rng, limit, &current);
       const double progress = static_cast<double>(iterations) / r.maxIterations;
       const double temperature = 0.8 * (1.0 - progress) + 0.15;
       const double delta = Fitness(s.move, r) - Fitness(current.move, r);
@@ -309,7 +332,10 @@ GeneratedStage GenerateStage(const StageRequest& r) {
         chainBest = Fitness(current.move, r);
         sinceGain = 0;
       }
-      if (Fitness(current.move, r) > Fitness(best.move, r)) best = current;
+      if (Fitness(current.move, r) > Fitness(best.move, r)) {
+        best = current;
+        best.cluster.reset();  // only the chain's current cluster is ever reused
+      }
       if (trace) {
         std::fprintf(stderr, "it %d cur %d size %zu blocks %zu best %d\n", iterations, current.move, current.size,
                      current.layout.blocks.size(), best.move);
