@@ -25,6 +25,7 @@ std::string Flag(bool b) { return b ? "true" : "false"; }
 
 AnalyticsManager& AnalyticsManager::Instance() { return installed ? *installed : silentManager; }
 void AnalyticsManager::SetInstance(AnalyticsManager* manager) { installed = manager; }
+bool AnalyticsManager::HasInstance() { return installed != nullptr; }
 
 void AnalyticsManager::AddSink(AnalyticsSink* sink) {
   if (sink && std::find(sinks.begin(), sinks.end(), sink) == sinks.end()) sinks.push_back(sink);

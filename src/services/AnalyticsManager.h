@@ -68,6 +68,7 @@ class AnalyticsManager {
   static AnalyticsManager& Instance();
   // Installs `manager` (not owned); nullptr restores the silent one.
   static void SetInstance(AnalyticsManager* manager);
+  static bool HasInstance();
 
   // Sinks are not owned and must outlive the manager or be removed first.
   void AddSink(AnalyticsSink* sink);

@@ -10,19 +10,20 @@ struct Config {
   engine::PreferenceStore* prefs = nullptr;
   ReviewPopupManager::TotalClear totalClear;
   ReviewPopupManager::Texts texts;
-  ReviewPopupManager::ShowDialog showDialog;
 };
 Config config;
 int playCount = 0;
+ReviewPopupManager::ShowDialog showDialog;
 
 std::string Text(const char* key) { return config.texts ? config.texts(key) : std::string(key); }
 }  // namespace
 
-void ReviewPopupManager::Configure(engine::PreferenceStore* prefs, TotalClear totalClear, Texts texts,
-                                   ShowDialog showDialog) {
-  config = Config{prefs, std::move(totalClear), std::move(texts), std::move(showDialog)};
+void ReviewPopupManager::Configure(engine::PreferenceStore* prefs, TotalClear totalClear, Texts texts) {
+  config = Config{prefs, std::move(totalClear), std::move(texts)};
   playCount = 0;
 }
+
+void ReviewPopupManager::SetShowDialog(ShowDialog show) { showDialog = std::move(show); }
 
 void ReviewPopupManager::IncreasePlayCount() { ++playCount; }
 int ReviewPopupManager::PlayCount() { return playCount; }
@@ -45,7 +46,7 @@ void ReviewPopupManager::SetShowPopup(int idx) {
 }
 
 void ReviewPopupManager::CheckShowPopup() {
-  if (!config.prefs || IsPopupFinish()) return;
+  if (!config.prefs || !showDialog || IsPopupFinish()) return;
   const int total = config.totalClear ? config.totalClear() : 0;
   for (int i = 0; i < static_cast<int>(showPopupStages.size()); ++i) {
     if (showPopupStages[i] != total) continue;
@@ -58,14 +59,14 @@ void ReviewPopupManager::CheckShowPopup() {
 }
 
 void ReviewPopupManager::ShowPopup() {
-  if (!config.showDialog) return;
+  if (!showDialog) return;
   Dialog d{Text(TitleKey), Text(BodyKey), Text(OkKey), Text(NoKey), Text(LaterKey), androidAppURL};
   // Reported before it shows, so an answer that comes at once still pops what was pushed.
   AnalyticsManager& analytics = AnalyticsManager::Instance();
   analytics.StackCurrentScreen();
   analytics.ScreenEvent("review_top", true);
   analytics.ReviewAppearEvent();
-  config.showDialog(d, [](Answer a) { Answered(a); });
+  showDialog(d, [](Answer a) { Answered(a); });
 }
 
 const char* ReviewPopupManager::AnswerName(Answer answer) {

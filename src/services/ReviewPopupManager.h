@@ -44,8 +44,10 @@ class ReviewPopupManager {
   static inline std::string androidAppURL;
 
   // `prefs` is not owned; nullptr turns the manager back into a no-op. Empty `texts` shows the
-  // keys; empty `showDialog` asks nothing. The play count starts again at 0.
-  static void Configure(engine::PreferenceStore* prefs, TotalClear totalClear, Texts texts, ShowDialog showDialog);
+  // keys. The play count starts again at 0.
+  static void Configure(engine::PreferenceStore* prefs, TotalClear totalClear, Texts texts);
+  // The dialog the screens provide; empty: nothing is asked (and no milestone is used up).
+  static void SetShowDialog(ShowDialog showDialog);
 
   // A stage outside the tutorial was finished in this run.
   static void IncreasePlayCount();

@@ -9,6 +9,7 @@
 #include "player/UserData.h"
 #include "services/LocalPushManager.h"
 #include "services/PlatformDependent.h"
+#include "session/CrashReporterInitializer.h"
 #include "session/GamePlayer.h"
 #include "session/GameScreens.h"
 #include "session/GameServices.h"
@@ -402,7 +403,7 @@ void GameManager::Update() {
 void LoadingScene::Start() { StartTask(Run()); }
 
 engine::Task LoadingScene::Run() {
-  while (CrashReporterReady && !CrashReporterReady()) co_await engine::NextFrame();
+  while (!CrashReporterInitializer::IsInitialized) co_await engine::NextFrame();
   AnalyticsManager::Instance().ScreenEvent("loading", false);
   co_await engine::NextFrame();
   GetEngine().LoadScene("Game");

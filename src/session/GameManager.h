@@ -87,10 +87,10 @@ class GameManager : public engine::Component {
 
 // The first scene: waits until crash reporting is ready, reports the screen "loading" and loads
 // the scene "Game".
+// Waits, a frame at a time, for crash reporting to be ready (CrashReporterInitializer, also when
+// it failed), reports the "loading" screen and loads the game scene.
 class LoadingScene : public engine::Component {
  public:
-  // Crash reporting has finished starting (also when it failed); ready at once by default.
-  static inline std::function<bool()> CrashReporterReady;
   void Start() override;
 
  private:

@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalog/StageManager.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/PreferenceStore.h"
 #include "player/UserData.h"
+#include "services/AnalyticsManager.h"
 #include "session/GameScene.h"
 #include "session/GameScreens.h"
 
@@ -45,6 +47,13 @@ struct GameRuntimeOptions {
   // is first read; unset, the record has a clock that is never synchronized.
   std::function<void(UserDataEnvironment&)> environment;
   GameSceneOptions scene;
+  // Where the analytics records go (not owned, outlive the runtime); none: nowhere. When a test
+  // installed an analytics manager of its own, that one is used and these are added to it.
+  std::vector<AnalyticsSink*> analyticsSinks;
+  std::string attributionKey;  // handed to the attribution service, never reported or logged
+  // The crash reports' folder the loading scene checks before the game starts; empty: no crash
+  // reporter in this run, and the loading scene goes on at once.
+  std::filesystem::path crashReportsDir;
 };
 
 // The catalog of `stagesDir`, or, when it cannot be read, a small one made of the built-in
@@ -73,6 +82,7 @@ class GameRuntime {
   std::unique_ptr<StageManager> catalog;
   std::unique_ptr<CollectionManager> collection;
   std::unique_ptr<LanguageManager> language;
+  std::unique_ptr<AnalyticsManager> analytics;  // when no other was installed
   GameSceneParts parts;
 };
 

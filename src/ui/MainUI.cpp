@@ -21,6 +21,7 @@
 #include "ui/ResultUI.h"
 #include "ui/SelectPuzzleUI.h"
 #include "ui/CommonPopupUI.h"
+#include "ui/ReviewPopupUI.h"
 #include "ui/UITextLanguage.h"
 #include "ui/TitleUI.h"
 #include "ui/TitleTextUI.h"
@@ -438,6 +439,11 @@ void MainUI::HideForFinish() {
 
 void MainUI::BackKey() {
   if (!GetEngine().GetInput().GetKeyDown(engine::Key::Escape)) return;
+  // Back closes the rate dialog as a dismissal, before anything under it.
+  if (ReviewPopup && ReviewPopup->IsShow()) {
+    ReviewPopup->Close(ReviewPopupManager::Answer::Dismiss);
+    return;
+  }
   if (!Popup || !Popup->IsShow() || Popup->HasCancelDel()) {
     if (Popup && Popup->IsShow()) Popup->ClosePopup();
     else OnClickedStageBackButton();

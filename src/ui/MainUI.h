@@ -28,6 +28,7 @@ class GameUI;
 class BasicUI;
 class ChallengeUI;
 class CommonPopupUI;
+class ReviewPopupUI;
 class OptionUI;
 class LanguageUI;
 class ResultUI;
@@ -64,6 +65,7 @@ class MainUI : public jamgrid::MainUI {
   BasicUI* Basic = nullptr;
   ChallengeUI* Challenge = nullptr;
   CommonPopupUI* Popup = nullptr;
+  ReviewPopupUI* ReviewPopup = nullptr;
   OptionUI* Option = nullptr;
   LanguageUI* Language = nullptr;
   ResultUI* Result = nullptr;

@@ -114,6 +114,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->Gift = BuildGiftUI(b, canvasObj);
   main->SkinPurchase = BuildSkinPurchaseUI(b, canvasObj);
   main->Popup = BuildPopup(b, canvasObj);
+  main->ReviewPopup = BuildReviewPopup(b, canvasObj);
   main->Indicator = BuildIndicator(b, top);
   // Everything starts hidden; the game flow shows what the first stage needs.
   main->Separator->HideImmediatly();

@@ -41,6 +41,7 @@
 #include "ui/CommonButtonsUI.h"
 #include "ui/IndicatorUI.h"
 #include "ui/LeftRightUI.h"
+#include "ui/ReviewPopupUI.h"
 
 namespace jamgrid::testing {
 namespace {
@@ -140,7 +141,7 @@ std::vector<std::string> OutsideSafeArea(ScreensWorld& w) {
   for (const engine::UiEntry& e : entries) {
     if (e.Alpha <= 0.01f) continue;
     const std::string& n = e.Element->Object().Name();
-    if (n == "Blur" || n == "Tint" || n == "CommonPopupUI" || n == "GiftUI" || n == "SkinPurchaseUI") continue;
+    if (n == "Blur" || n == "Tint" || n == "CommonPopupUI" || n == "ReviewPopupUI" || n == "GiftUI" || n == "SkinPurchaseUI") continue;
     engine::Rect r = e.Element->Rect()->ScreenRect();
     if (e.Clipped) {
       // Only the part the clip leaves visible counts.
@@ -644,6 +645,28 @@ TEST_F(ScreensRender, SkinOfferOverTheResultFits) {
       ExpectText(*w, *renderer, LabelIn(&offer->NothxButton->Object(), "Label"), "no thanks label");
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "skin offer";
       w.reset();
+    }
+  }
+}
+
+TEST_F(ScreensRender, TheReviewDialogShowsItsTextsAndThreeAnswers) {
+  for (const char* lang : {"EN", "AR_XA", "JA"}) {
+    for (const Screen& s : {kScreens[0], kScreens[2]}) {
+      SCOPED_TRACE(std::string(lang) + " " + s.name);
+      auto w = Make(s, lang);
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+      auto text = [](const char* key) { return LanguageManager::Instance->GetText(key); };
+      ui::ReviewPopupUI& d = *w->main->ReviewPopup;
+      d.Show({text("REVIEW_POPUP_TITLE"), text("REVIEW_POPUP_BODY"), text("REVIEW_POPUP_OK"), text("REVIEW_POPUP_NO"),
+              text("REVIEW_POPUP_LATER"), ""},
+             nullptr);
+      w->Settle(0.6);
+      Shot(*w, std::string("review_") + lang + "_" + s.name);
+      ExpectText(*w, *renderer, d.TitleText, "title");
+      ExpectText(*w, *renderer, d.BodyText, "message");
+      for (ui::ButtonUI* b : {d.OkButton, d.NoButton, d.LaterButton})
+        ExpectText(*w, *renderer, LabelIn(&b->Object(), "Label"), b->Object().Name());
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{});
     }
   }
 }

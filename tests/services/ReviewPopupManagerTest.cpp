@@ -20,16 +20,16 @@ struct ReviewWorld : ::testing::Test {
 
   void SetUp() override {
     RPM::androidAppURL = "https://store.example/app";
-    RPM::Configure(
-        &prefs, [this] { return total; }, [](const std::string& key) { return "<" + key + ">"; },
-        [this](const RPM::Dialog& d, std::function<void(RPM::Answer)> answered) {
-          shown.push_back(d);
-          if (next) answered(*next);
-        });
+    RPM::Configure(&prefs, [this] { return total; }, [](const std::string& key) { return "<" + key + ">"; });
+    RPM::SetShowDialog([this](const RPM::Dialog& d, std::function<void(RPM::Answer)> answered) {
+      shown.push_back(d);
+      if (next) answered(*next);
+    });
     services.analytics.SetCommonFields([this] { return AnalyticsManager::CommonFields{1, 2, total}; });
   }
   void TearDown() override {
-    RPM::Configure(nullptr, nullptr, nullptr, nullptr);
+    RPM::Configure(nullptr, nullptr, nullptr);
+    RPM::SetShowDialog(nullptr);
     RPM::androidAppURL.clear();
   }
   void Finish(int stages) {
@@ -79,7 +79,6 @@ TEST_F(ReviewWorld, RateAndNoEndThePromptsLaterAndDismissDoNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     prefs = engine::MemoryPreferenceStore{};
-    RPM::Configure(nullptr, nullptr, nullptr, nullptr);
     SetUp();
     Finish(6);
     next = c.answer;
@@ -104,10 +103,7 @@ TEST_F(ReviewWorld, TheDialogCoversTheStageScreenAndGivesItBackWhenAnswered) {
   services.calls.clear();
   next = std::nullopt;  // still open
   std::function<void(RPM::Answer)> answer;
-  RPM::Configure(
-      &prefs, [this] { return total; }, nullptr,
-      [&](const RPM::Dialog&, std::function<void(RPM::Answer)> answered) { answer = std::move(answered); });
-  Finish(6);
+  RPM::SetShowDialog([&](const RPM::Dialog&, std::function<void(RPM::Answer)> answered) { answer = std::move(answered); });
   total = 9;
   RPM::CheckShowPopup();
   ASSERT_TRUE(answer);
@@ -122,7 +118,7 @@ TEST_F(ReviewWorld, TheDialogCoversTheStageScreenAndGivesItBackWhenAnswered) {
 }
 
 TEST(ReviewUnconfigured, NeverAsks) {
-  RPM::Configure(nullptr, nullptr, nullptr, nullptr);
+  RPM::Configure(nullptr, nullptr, nullptr);
   for (int i = 0; i < 10; ++i) RPM::IncreasePlayCount();
   EXPECT_FALSE(RPM::IsShowPopup(0));
   RPM::CheckShowPopup();  // nothing to show it with, nothing stored

@@ -24,6 +24,7 @@ class LanguageUI;
 class LeftRightUI;
 class OptionUI;
 class ResultUI;
+class ReviewPopupUI;
 class SelectPuzzleUI;
 class SeparatorUI;
 class TitleTextUI;
@@ -52,6 +53,7 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen);
 OptionUI* BuildOptions(Builder& b, SceneObject* fullscreen, engine::PreferenceStore* prefs);
 LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen);
 CommonPopupUI* BuildPopup(Builder& b, SceneObject* fullscreen);
+ReviewPopupUI* BuildReviewPopup(Builder& b, SceneObject* fullscreen);
 IndicatorUI* BuildIndicator(Builder& b, SceneObject* parent);
 
 }  // namespace layout
