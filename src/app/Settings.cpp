@@ -11,6 +11,8 @@
 #include "online/DailyPuzzleManager.h"
 #include "online/GameServiceManager.h"
 #include "online/NetworkManager.h"
+#include "services/ReviewPopupManager.h"
+#include "engine/platform/UrlOpener.h"
 #include "online/TimeManager.h"
 #include "online/UserController.h"
 #include "services/PlatformDependent.h"
@@ -20,6 +22,7 @@ namespace jamgrid {
 namespace {
 
 constexpr const char* APP_KEY = "leaderboardAppKey";
+constexpr const char* ATTRIBUTION_KEY = "attributionKey";
 
 // "http://host[:port]" or "https://..."; a trailing slash is dropped. `withPath` allows a path.
 bool CheckAddress(const std::string& key, std::string value, bool withPath, std::string& out, std::string* error) {
@@ -49,7 +52,8 @@ bool IsGameServiceId(const std::string& key) {
 
 std::vector<std::string> Settings::Keys() {
   std::vector<std::string> keys = {"timeSourceUrl", "appServerUrl",  "leaderboardApiUrl", APP_KEY,
-                                   "httpTimeoutSeconds", "caFile", "gameServicesUrl"};
+                                   "httpTimeoutSeconds", "caFile", "gameServicesUrl", "reviewStoreUrl",
+                                   "analyticsCollectorUrl", ATTRIBUTION_KEY};
   for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) keys.push_back(id.Name);
   return keys;
 }
@@ -78,6 +82,26 @@ bool Settings::Set(const std::string& key, const std::string& value, std::string
     return true;
   }
   if (key == "gameServicesUrl") return CheckAddress(key, value, true, gameServicesUrl, error);
+  if (key == "reviewStoreUrl") {
+    // Opened by the system's URL opener: a web address and nothing that could start a program.
+    if (!engine::IsWebAddress(value)) {
+      if (error) *error = "reviewStoreUrl must be an http:// or https:// address, not \"" + value + "\"";
+      return false;
+    }
+    reviewStoreUrl = value;
+    return true;
+  }
+  if (key == "analyticsCollectorUrl") {
+    if (value.empty()) {
+      analyticsCollectorUrl.clear();
+      return true;
+    }
+    return CheckAddress(key, value, true, analyticsCollectorUrl, error);
+  }
+  if (key == ATTRIBUTION_KEY) {
+    attributionKey = value;
+    return true;
+  }
   if (IsGameServiceId(key)) {
     // An identifier travels in the server's paths: the characters the server accepts, nothing else.
     const bool ok = !value.empty() && value.size() <= 64 &&
@@ -118,6 +142,9 @@ std::string Settings::Describe() const {
     << httpTimeoutSeconds << " s, certificates " << (caFile.empty() ? "of the system" : caFile) << ", game services "
     << gameServicesUrl;
   if (!gameServiceIds.empty()) s << " (" << gameServiceIds.size() << " identifiers set)";
+  s << ", store page " << reviewStoreUrl << ", analytics collector "
+    << (analyticsCollectorUrl.empty() ? "none" : analyticsCollectorUrl)
+    << " (attribution key set: " << (attributionKey.empty() ? "no" : "yes") << ")";
   return s.str();
 }
 
@@ -198,6 +225,7 @@ void InstallSettings(const Settings& s) {
   NetworkManager::TimeoutSeconds = s.httpTimeoutSeconds;
   NetworkManager::CaFile = s.caFile;
   GameServiceManager::ServerUrl = s.gameServicesUrl;
+  ReviewPopupManager::androidAppURL = s.reviewStoreUrl;
   for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) {
     auto given = s.gameServiceIds.find(id.Name);
     *id.Value = given != s.gameServiceIds.end() ? given->second : id.Name;

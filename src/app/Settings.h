@@ -22,6 +22,12 @@ struct Settings {
   // The game-service identifiers by constant name (BASIC_CLEAR_BOARD, ACHIEVEMENT_MARS_CLEAR, ...);
   // one not given keeps its constant's name, which is what jamgrid-server uses by default.
   std::map<std::string, std::string> gameServiceIds;
+  // The page "rate" in the review dialog opens: the game's page in the store (any web address).
+  std::string reviewStoreUrl = "http://127.0.0.1:8787/";
+  // Where the analytics records are posted in batches besides the local files; empty: nowhere.
+  std::string analyticsCollectorUrl;
+  // The attribution service's developer key: a secret, never shown or logged.
+  std::string attributionKey;
 
   // Sets one key from its text form; false with the reason (never the secret's value) when the
   // key is unknown or the value is not acceptable, leaving the settings as they were.

@@ -179,6 +179,8 @@ void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, Ga
   o.audio = parts.audio.get();
   o.samplePath = DefaultSamplePath();
   o.builtInStages = false;
+  // The loading scene checks the crash reporter before the game starts; runs without it go on at once.
+  if (window && !stage) o.crashReportsDir = engine::DataDirectory() / "crashes";
   if (stage) o.catalog = SingleStageCatalog(*stage, stage->name);
   o.buildScreens = [prefs = parts.prefs.get()](engine::Scene& scene) {
     ui::ScreenOptions screens;

@@ -11,6 +11,7 @@
 #include "online/NetworkManager.h"
 #include "online/TimeManager.h"
 #include "online/UserController.h"
+#include "services/ReviewPopupManager.h"
 
 namespace jamgrid {
 namespace {
@@ -75,12 +76,15 @@ TEST(SettingsTest, SetOverridesTheFileAndItsMistakesStopTheRun) {
   const std::filesystem::path file = dir.Write("s.json", R"({"httpTimeoutSeconds": "20", "appServerUrl": "http://a"})");
   std::string error, warning;
   std::optional<Settings> s =
-      ResolveSettings(file.string(), {"httpTimeoutSeconds=1", "leaderboardAppKey=" + SECRET}, &error, &warning);
+      ResolveSettings(file.string(),
+                      {"httpTimeoutSeconds=1", "leaderboardAppKey=" + SECRET, "attributionKey=" + SECRET + "X",
+                       "reviewStoreUrl=https://store.example/details?id=jamgrid"},
+                      &error, &warning);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->httpTimeoutSeconds, 1);
   EXPECT_EQ(s->appServerUrl, "http://a");
   EXPECT_EQ(s->leaderboardAppKey, SECRET);
-  EXPECT_EQ(s->Describe().find(SECRET), std::string::npos) << "the app key is never shown";
+  EXPECT_EQ(s->Describe().find(SECRET), std::string::npos) << "neither key is ever shown";
 
   struct Case {
     std::string file;
@@ -91,6 +95,10 @@ TEST(SettingsTest, SetOverridesTheFileAndItsMistakesStopTheRun) {
       {"", {"noSuchKey=1"}, "unknown setting \"noSuchKey\""},
       {"", {"httpTimeoutSeconds=ten"}, "httpTimeoutSeconds must be"},
       {"", {"leaderboardAppKey="}, "must not be empty"},
+      // The store page goes to the system's opener: a web address only.
+      {"", {"reviewStoreUrl=file:///etc/passwd"}, "reviewStoreUrl must be an http:// or https:// address"},
+      {"", {"reviewStoreUrl=https://a.example/x y"}, "reviewStoreUrl must be"},
+      {"", {"analyticsCollectorUrl=ftp://a"}, "analyticsCollectorUrl must be"},
   };
   for (const Case& c : cases) {
     error.clear();
@@ -103,6 +111,7 @@ TEST(SettingsTest, SetOverridesTheFileAndItsMistakesStopTheRun) {
   EXPECT_EQ(UserController::BASE_URL, "http://a");
   EXPECT_EQ(NetworkManager::TimeoutSeconds, 1);
   EXPECT_EQ(DailyPuzzleManager::leaderboardAppKey, SECRET);
+  EXPECT_EQ(ReviewPopupManager::androidAppURL, "https://store.example/details?id=jamgrid");
   InstallSettings(Settings{});
   EXPECT_EQ(TimeManager::TimeSourceUrl, "http://127.0.0.1:8787");
 }

@@ -16,11 +16,18 @@ namespace {
 
 using RPM = ReviewPopupManager;
 
+// Enough stages for nine clears besides the two played.
+ScreensOptions WithMoreSets() {
+  ScreensOptions o;
+  o.extraSets = 4;
+  return o;
+}
+
 // The review prompt of a game, with the store link a setting gives and a recorder for the
 // addresses the game opens in place of a browser.
 struct ReviewFlow {
   RecordingServices services;
-  ScreensWorld w{ScreensOptions{.extraSets = 4}};
+  ScreensWorld w{WithMoreSets()};
   std::vector<std::string> opened;
 
   ReviewFlow() {
@@ -114,7 +121,7 @@ TEST(ReviewFlow, EachWayOfClosingTheDialogIsItsAnswer) {
     EXPECT_FALSE(f.Dialog().IsShow());
     EXPECT_TRUE(f.w.Game().IsPlay()) << "the back key only closed the dialog";
     EXPECT_EQ(RPM::IsPopupFinish(), c.finished);
-    EXPECT_EQ(f.services.Records("event", {"\"" + std::string(c.reported) + "\""}).size(), 1u);
+    EXPECT_EQ(f.services.Records("event", {std::string("\"") + c.reported + "\""}).size(), 1u);
     EXPECT_TRUE(f.opened.empty());
   }
 }
