@@ -48,7 +48,7 @@ void ReviewPopupUI::Show(const ReviewPopupManager::Dialog& d, std::function<void
   SetLabelText(ButtonLabel(LaterButton), dialog.later);
   for (ButtonUI* b : {OkButton, NoButton, LaterButton, CloseButton})
     if (b) b->ShowAnim();
-  if (ClipPlayer* p = Animation(); p && p->Has("Popup_Show")) p->Play("Popup_Show");
+  if (engine::Animation* a = Animation(); a && a->Lists("Popup_Show")) a->Play("Popup_Show");
 }
 
 void ReviewPopupUI::Close(ReviewPopupManager::Answer answer) {
