@@ -311,12 +311,14 @@ TEST(AppBinaryTest, TheWindowComesBackWhereItWasLeftAndClosingItSaves) {
   TempDir dir;
   const std::string env = "PATH=" + QuietToolsPath() + ":\"$PATH\" XDG_CONFIG_HOME=" + (dir.Path / "config").string() +
                           " XDG_DATA_HOME=" + (dir.Path / "data").string() + " SDL_AUDIODRIVER=dummy";
-  const std::string log = (dir.Path / "run.log").string();
   // Played (no --frames): the game runs until the window is closed. SIGTERM reaches it as the
   // desktop's close request; it is sent once the frame loop runs, however long a busy machine takes
   // to get there (a game that stops first is waited for and its status checked; one that hangs is
-  // ended by the test's own timeout).
+  // ended by the test's own timeout). Each run logs to a file of its own: the wait must never see
+  // the line of the run before, which would close the new game before it can take the request.
+  int runs = 0;
   auto playThenClose = [&](const std::string& args) {
+    const std::string log = (dir.Path / ("run-" + std::to_string(++runs) + ".log")).string();
     const std::string run = env + " " + std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + log +
                             " 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q \"frames at\" " + log +
                             "; do sleep 0.05; done; kill -TERM $pid 2>/dev/null; wait $pid";
