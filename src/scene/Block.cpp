@@ -105,7 +105,7 @@ void Block::ResetTransform(Int3 stageSize, float blockScale, float margin) {
   t.SetLocalScale(glm::vec3((1 - margin) * blockScale));
 }
 
-void Block::TweenPosition(Int3 stageSize, float blockScale, float /*margin*/, const AnimCurve* curve,
+void Block::TweenPosition(Int3 stageSize, float blockScale, float /*margin*/, const engine::Curve<float>* curve,
                           bool playSound) {
   glm::vec3 target = GetWorldPosition(stageSize, blockScale);
   TrPosition = target;
@@ -141,7 +141,7 @@ engine::Task Block::Tween(glm::vec3 target, int idx) {
   }
 }
 
-engine::Task Block::Tween2(glm::vec3 start, glm::vec3 target, AnimCurve curve, bool playSound, int idx) {
+engine::Task Block::Tween2(glm::vec3 start, glm::vec3 target, engine::Curve<float> curve, bool playSound, int idx) {
   float time = 0;
   float timeMax = curve.LastKeyTime();
   while (time < timeMax) {

@@ -12,7 +12,7 @@
 #include "engine/render/Material.h"
 #include "model/Block.h"
 #include "model/Int3.h"
-#include "scene/AnimCurve.h"
+#include "engine/anim/Curve.h"
 
 namespace engine {
 class MeshRenderer;
@@ -41,7 +41,7 @@ class Block : public engine::Component {
   void ResetTransform(Int3 stageSize, float blockScale, float margin);
   // Slides to the current cells: along `curve` when given (with the landing sound when playSound),
   // else at 1 unit per second plus twice the remaining distance per second.
-  void TweenPosition(Int3 stageSize, float blockScale, float margin, const AnimCurve* curve, bool playSound);
+  void TweenPosition(Int3 stageSize, float blockScale, float margin, const engine::Curve<float>* curve, bool playSound);
 
   void HintShine();
   void StopShine();
@@ -76,7 +76,7 @@ class Block : public engine::Component {
 
  private:
   engine::Task Tween(glm::vec3 target, int idx);
-  engine::Task Tween2(glm::vec3 start, glm::vec3 target, AnimCurve curve, bool playSound, int idx);
+  engine::Task Tween2(glm::vec3 start, glm::vec3 target, engine::Curve<float> curve, bool playSound, int idx);
   engine::Task HitByBlock(glm::vec3 dp, glm::vec3 dr);
 
   const BlockData* data = nullptr;

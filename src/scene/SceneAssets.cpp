@@ -119,13 +119,13 @@ SceneAssets* BuildSceneAssets(engine::Scene& scene) {
   wall->goalMaterial->SetColor(engine::Material::EMISSION, glm::vec4(1.0f, 0.6f, 0.2f, 1));
   wall->goalEffectPrefab = GoalEffect::BuildTemplate(scene);
   wall->clearEffectPrefab = ClearEffect::BuildTemplate(scene);
-  wall->hideCurveSize = AnimCurve({{0, 1, 0, 0}, {0.15f, 1.05f, 0, 0}, {0.5f, 0.0f, -4, 0}});
-  wall->hideCurveAlpha = AnimCurve::Line(0.5f, 1, 0);
+  wall->hideCurveSize = engine::Curve<float>({{0, 1, 0, 0}, {0.15f, 1.05f, 0, 0}, {0.5f, 0.0f, -4, 0}});
+  wall->hideCurveAlpha = engine::Curve<float>::Line(0.5f, 1, 0);
   a->WallPrefab = wallT;
 
   // A drop that lands with a slight settle; the exit accelerates out through the goal.
-  a->BlockStartAnimCurve = AnimCurve({{0, 0, 0, 4}, {0.35f, 1.02f, 0, 0}, {0.45f, 1, 0, 0}});
-  a->BlockFinishAnimCurve = AnimCurve({{0, 0, 0, 0}, {1.0f, 1, 2.5f, 0}});
+  a->BlockStartAnimCurve = engine::Curve<float>({{0, 0, 0, 4}, {0.35f, 1.02f, 0, 0}, {0.45f, 1, 0, 0}});
+  a->BlockFinishAnimCurve = engine::Curve<float>({{0, 0, 0, 0}, {1.0f, 1, 2.5f, 0}});
   return a;
 }
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/render/Material.h"
-#include "scene/AnimCurve.h"
+#include "engine/anim/Curve.h"
 
 namespace jamgrid {
 
@@ -25,8 +25,8 @@ class SceneAssets : public engine::Component {
   engine::SceneObject* HintPrefab_2 = nullptr;
   engine::SceneObject* HintPrefab_3 = nullptr;
 
-  AnimCurve BlockStartAnimCurve;
-  AnimCurve BlockFinishAnimCurve;
+  engine::Curve<float> BlockStartAnimCurve;
+  engine::Curve<float> BlockFinishAnimCurve;
   float BlockAppearTotalTime = 0.8f;
   float BlockAppearIntervalMax = 0.1f;
   float WallAppearWaitTime = 0.6f;

@@ -12,7 +12,7 @@
 #include "engine/render/Mesh.h"
 #include "model/Int3.h"
 #include "model/StageData.h"
-#include "scene/AnimCurve.h"
+#include "engine/anim/Curve.h"
 #include "scene/GoalEffect.h"
 
 namespace jamgrid {
@@ -40,8 +40,8 @@ class Wall : public engine::CloneableComponent<Wall> {
   std::shared_ptr<engine::Material> goalMaterial;
   const engine::SceneObject* goalEffectPrefab = nullptr;
   const engine::SceneObject* clearEffectPrefab = nullptr;
-  AnimCurve hideCurveSize;
-  AnimCurve hideCurveAlpha;
+  engine::Curve<float> hideCurveSize;
+  engine::Curve<float> hideCurveAlpha;
 
   void Init(const StageData& stageData);
   void CreateGoal();

@@ -66,7 +66,7 @@ engine::Task GamePlayer::PlayStartAnimationB(float delay, int madeIdx, Callback 
   float total = assets ? assets->BlockAppearTotalTime : 0.8f;
   float intervalMax = assets ? assets->BlockAppearIntervalMax : 0.1f;
   float wait = units.empty() ? 0 : std::min(total / float(units.size()), intervalMax);
-  const AnimCurve* curve = assets ? &assets->BlockStartAnimCurve : nullptr;
+  const engine::Curve<float>* curve = assets ? &assets->BlockStartAnimCurve : nullptr;
   for (const Unit& u : units) {
     if (madeIdx != MadeIdx) co_return;
     Block* b = nullptr;
@@ -192,7 +192,7 @@ engine::Task GamePlayer::finishBlockAnimation() {
   // Out through the goal, along the target's own axis.
   target->Move(target->Direction * 12);
   SceneAssets* assets = SceneAssets::Find(GetScene());
-  const AnimCurve* curve = assets ? &assets->BlockFinishAnimCurve : nullptr;
+  const engine::Curve<float>* curve = assets ? &assets->BlockFinishAnimCurve : nullptr;
   target->TweenPosition(stageData->size, BlockScale, blockMargin, curve, false);
   co_await engine::Seconds(curve ? curve->LastKeyTime() : 0.5f);
   if (target == targetblock) target->Object().SetActive(false);

@@ -27,7 +27,7 @@ engine::RectTransform* RectOf(engine::SceneObject* o) { return o ? o->GetCompone
 
 }  // namespace
 
-engine::Task SelectPuzzleUI::Scroll(const AnimCurve* curve, float target) {
+engine::Task SelectPuzzleUI::Scroll(const engine::Curve<float>* curve, float target) {
   if (!Content || !ViewPort) co_return;
   if (scrollRect) scrollRect->StopMovement();
   const float maxY = std::max(0.0f, Content->SizeDelta.y - ViewPort->LocalRect().Height);

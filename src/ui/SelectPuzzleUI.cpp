@@ -22,10 +22,10 @@ namespace jamgrid::ui {
 
 void SelectPuzzleUI::Awake() {
   if (!anim) anim = GetComponent<engine::Animation>();
-  if (OpenCurve.Empty()) OpenCurve = AnimCurve::EaseInOut(1.6f);
-  if (CloseCurve.Empty()) CloseCurve = AnimCurve::Line(1.2f, 1, 0);
-  if (OpenButtonMoveCurve.Empty()) OpenButtonMoveCurve = AnimCurve::EaseInOut(0.35f);
-  if (CloseButtonMoveCurve.Empty()) CloseButtonMoveCurve = AnimCurve::EaseInOut(0.3f);
+  if (OpenCurve.Empty()) OpenCurve = engine::Curve<float>::EaseInOut(1.6f);
+  if (CloseCurve.Empty()) CloseCurve = engine::Curve<float>::Line(1.2f, 1, 0);
+  if (OpenButtonMoveCurve.Empty()) OpenButtonMoveCurve = engine::Curve<float>::EaseInOut(0.35f);
+  if (CloseButtonMoveCurve.Empty()) CloseButtonMoveCurve = engine::Curve<float>::EaseInOut(0.3f);
   BaseUI::Awake();
 }
 

@@ -14,7 +14,7 @@
 #include "ui/StageItem.h"
 #include "ui/StageItemRowUI.h"
 #include "ui/ThemeItem.h"
-#include "scene/AnimCurve.h"
+#include "engine/anim/Curve.h"
 
 namespace engine {
 class Label;
@@ -51,7 +51,7 @@ class SelectPuzzleUI : public BaseUI {
   engine::SceneObject* stageRowSample = nullptr;
   engine::SceneObject* spaceSample = nullptr;
   engine::RectTransform* StagesParent = nullptr;
-  AnimCurve OpenCurve, CloseCurve, OpenButtonMoveCurve, CloseButtonMoveCurve;
+  engine::Curve<float> OpenCurve, CloseCurve, OpenButtonMoveCurve, CloseButtonMoveCurve;
   float themeHeight = 220;
   float rowSize = 130;
   float spaceSize = 60;
@@ -102,7 +102,7 @@ class SelectPuzzleUI : public BaseUI {
   engine::Task HideTask();
   engine::Task ShowStages(const jamgrid::StageSet* set, int index);
   engine::Task CloseStages(float delay);
-  engine::Task Scroll(const AnimCurve* curve, float target);
+  engine::Task Scroll(const engine::Curve<float>* curve, float target);
   engine::Task ShowThemes(bool show, int from, int to, float total);
 
   GameMode mode = GameMode::Basic;

@@ -15,17 +15,7 @@ namespace engine {
 using nlohmann::json;
 
 glm::vec4 ClipTrack::Evaluate(float time) const {
-  if (Keys.empty()) return glm::vec4(0.0f);
-  if (time <= Keys.front().Time) return Keys.front().Value;
-  if (time >= Keys.back().Time) return Keys.back().Value;
-  auto next = std::upper_bound(Keys.begin(), Keys.end(), time, [](float t, const ClipKey& k) { return t < k.Time; });
-  const ClipKey& b = *next;
-  const ClipKey& a = *(next - 1);
-  if (Interpolation == ClipInterpolation::Step || Property == ClipProperty::Active) return a.Value;
-  const float span = b.Time - a.Time;
-  float u = span > 0 ? (time - a.Time) / span : 1.0f;
-  if (Interpolation == ClipInterpolation::Smooth) u = u * u * (3 - 2 * u);
-  return a.Value + (b.Value - a.Value) * u;
+  return Curve::Evaluate(time, glm::vec4(0.0f));
 }
 
 const AnimatorState* AnimatorController::FindState(const std::string& name) const {
@@ -112,6 +102,8 @@ AnimationClip ReadClip(const json& c, size_t index) {
       track.Interpolation = ClipInterpolation::Step;
     else if (!interp.empty() && interp != "linear")
       Fail(where + ": unknown interpolation \"" + interp + "\"");
+    // An on/off flag never blends.
+    if (track.Property == ClipProperty::Active) track.Interpolation = ClipInterpolation::Step;
     if (!t.contains("keys") || !t["keys"].is_array() || t["keys"].empty())
       Fail(where + ": a track needs a non-empty \"keys\" list");
     const int width = Width(track.Property);

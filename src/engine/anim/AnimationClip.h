@@ -30,22 +30,22 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/anim/Curve.h"
+
 namespace engine {
 
 enum class ClipProperty { Position, Scale, Rotation, Color, Alpha, Active, X, Y, UniformScale, ScaleX, ScaleY, RotationZ };
-enum class ClipInterpolation { Linear, Smooth, Step };
+// A track's interpolation is its curve's: linear (the default), smooth or step.
+using ClipInterpolation = CurveInterpolation;
+using ClipKey = CurveKey<glm::vec4>;
 
-struct ClipKey {
-  float Time = 0;
-  glm::vec4 Value{0.0f};
-};
-
-struct ClipTrack {
+// One channel of a clip: a curve of values (one to four numbers) on the animated object or a child.
+struct ClipTrack : Curve<glm::vec4> {
   std::string Path;  // "" is the animated object itself; "A/B" a descendant
   ClipProperty Property = ClipProperty::Position;
-  ClipInterpolation Interpolation = ClipInterpolation::Linear;
-  std::vector<ClipKey> Keys;  // by time
-  // The value at `time`, holding the first and last keys beyond the ends.
+  ClipTrack() { Interpolation = CurveInterpolation::Linear; }
+  // The value at `time`, holding the first and last keys beyond the ends (an "active" track is
+  // read as a step).
   glm::vec4 Evaluate(float time) const;
 };
 

@@ -18,34 +18,6 @@ constexpr float PI = 3.14159265358979f;
 
 }  // namespace
 
-float LifeCurve::Evaluate(float t) const {
-  if (Keys.empty()) return 1.0f;
-  if (t <= Keys.front().first) return Keys.front().second;
-  for (size_t i = 1; i < Keys.size(); ++i) {
-    const auto& [t1, v1] = Keys[i];
-    if (t <= t1) {
-      const auto& [t0, v0] = Keys[i - 1];
-      float span = t1 - t0;
-      return span > 0 ? v0 + (v1 - v0) * (t - t0) / span : v1;
-    }
-  }
-  return Keys.back().second;
-}
-
-glm::vec4 LifeGradient::Evaluate(float t) const {
-  if (Keys.empty()) return glm::vec4(1);
-  if (t <= Keys.front().first) return Keys.front().second;
-  for (size_t i = 1; i < Keys.size(); ++i) {
-    const auto& [t1, c1] = Keys[i];
-    if (t <= t1) {
-      const auto& [t0, c0] = Keys[i - 1];
-      float span = t1 - t0;
-      return span > 0 ? glm::mix(c0, c1, (t - t0) / span) : c1;
-    }
-  }
-  return Keys.back().second;
-}
-
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
     : CloneableComponent<ParticleSystem>(other),
       Duration(other.Duration),
@@ -324,8 +296,8 @@ void ParticleSystem::BuildMesh() {
   for (size_t k = 0; k < n; ++k) {
     const Particle& p = particles[order[k]];
     const float life = p.Life01();
-    const float size = p.StartSize * SizeOverLife.Evaluate(life);
-    glm::vec4 c = p.StartColor * ColorOverLife.Evaluate(life);
+    const float size = p.StartSize * SizeOverLife.Evaluate(life, 1.0f);
+    glm::vec4 c = p.StartColor * ColorOverLife.Evaluate(life, glm::vec4(1));
     if (additive) c = glm::vec4(glm::vec3(c) * c.a, c.a);
     const glm::vec3 pos = localPos(p);
     const float h = size * 0.5f;

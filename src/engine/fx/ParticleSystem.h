@@ -15,6 +15,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/anim/Curve.h"
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -31,18 +32,6 @@ struct RandomRange {
   RandomRange() = default;
   RandomRange(float value) : Min(value), Max(value) {}  // NOLINT: a constant reads as a number
   RandomRange(float min, float max) : Min(min), Max(max) {}
-};
-
-// A number over a particle's life, t from 0 (born) to 1 (gone), linear between keys; 1 without keys.
-struct LifeCurve {
-  std::vector<std::pair<float, float>> Keys;
-  float Evaluate(float t) const;
-};
-
-// A colour over a particle's life, linear between keys; white without keys.
-struct LifeGradient {
-  std::vector<std::pair<float, glm::vec4>> Keys;
-  glm::vec4 Evaluate(float t) const;
 };
 
 // Where particles start and which way they go, in the object's local space. The emission axis is +z.
@@ -115,8 +104,10 @@ class ParticleSystem : public CloneableComponent<ParticleSystem> {
   float ConeAngle = 25;  // degrees
 
   // Over life.
-  LifeCurve SizeOverLife;
-  LifeGradient ColorOverLife;
+  // Over a particle's life, t from 0 (born) to 1 (gone), straight between keys: a size factor
+  // (1 without keys) and a colour factor (white without keys).
+  Curve<float> SizeOverLife{{}, CurveInterpolation::Linear};
+  Curve<glm::vec4> ColorOverLife{{}, CurveInterpolation::Linear};
 
   // Drawing.
   ParticleBlend Blend = ParticleBlend::Additive;
