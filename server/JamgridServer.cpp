@@ -67,6 +67,7 @@ JamgridServer::JamgridServer(ServerOptions opts, LeaderboardStore& store, Clock 
       clock(clock),
       leaderboard(store, options.appKeys, clock),
       games(store.Games(), options.games, clock),
+      analytics(options.analyticsDir),
       limiter(options.rateLimitPerMinute, clock),
       accessLog(options.accessLog) {
   if (options.tlsCert.empty() != options.tlsKey.empty()) {
@@ -101,7 +102,7 @@ void JamgridServer::Route() {
     };
   };
   // The library holds every body to one limit; the pre-routing step holds each route to its own.
-  s.set_payload_max_length(std::max(options.maxBodyBytes, SAVED_GAME_MAX_BYTES));
+  s.set_payload_max_length(std::max({options.maxBodyBytes, SAVED_GAME_MAX_BYTES, ANALYTICS_MAX_BYTES}));
   s.set_keep_alive_max_count(1000);
   // Headers and body go out in separate writes; without this, Nagle's algorithm holds the body
   // for the client's delayed ACK (40 ms a request).
@@ -117,7 +118,9 @@ void JamgridServer::Route() {
       return httplib::Server::HandlerResponse::Handled;
     }
     // Refused before the body is read: a saved game may be 1 MB, everything else is small.
-    const size_t limit = req.path.starts_with("/games/v1/saves/") ? SAVED_GAME_MAX_BYTES : options.maxBodyBytes;
+    const size_t limit = req.path.starts_with("/games/v1/saves/") ? SAVED_GAME_MAX_BYTES
+                         : req.path == "/analytics"                ? ANALYTICS_MAX_BYTES
+                                                                   : options.maxBodyBytes;
     if (req.get_header_value<uint64_t>("Content-Length") > limit) {
       Send(res, {413, "application/json", ErrorFor(req, 413, "request body too large"), {{"Connection", "close"}}});
       return httplib::Server::HandlerResponse::Handled;
@@ -190,6 +193,10 @@ void JamgridServer::Route() {
   s.Put("/leaderboard/.*", board);
   s.Delete("/leaderboard/.*", board);
   s.Patch("/leaderboard/.*", board);
+
+  s.Post("/analytics", limited([this](const httplib::Request& req, httplib::Response& res) {
+    Send(res, analytics.Handle(req.body, clock()));
+  }));
 
   const auto gameCall = limited([this](const httplib::Request& req, httplib::Response& res) {
     const std::string_view target = req.target;

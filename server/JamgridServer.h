@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AccessLog.h"
+#include "AnalyticsInbox.h"
 #include "GameServices.h"
 #include "LeaderboardService.h"
 #include "RateLimiter.h"
@@ -29,6 +30,7 @@ struct ServerOptions {
   size_t maxBodyBytes = 4096;  // every body but a saved game's
   GameServicesOptions games;
   std::string accessLog = "-";
+  std::string analyticsDir;  // where POST /analytics keeps its records; empty: not kept (404)
 };
 
 // RFC 1123 date in GMT, as the Date header carries it.
@@ -57,6 +59,7 @@ class JamgridServer {
   Clock clock;
   LeaderboardService leaderboard;
   GameServices games;
+  AnalyticsInbox analytics;
   RateLimiter limiter;
   AccessLog accessLog;
   std::unique_ptr<httplib::Server> http;

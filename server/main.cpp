@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   options.games.leaderboards = config.leaderboards;
   options.games.achievements = config.achievements;
   options.games.sessionSeconds = int64_t{config.sessionHours} * 3600;
+  options.analyticsDir = config.data + "/analytics";
 
   std::unique_ptr<LeaderboardStore> store;
   std::unique_ptr<JamgridServer> server;

@@ -22,6 +22,8 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/SceneRenderer.h"
+#include "online/AnalyticsCollector.h"
+#include "services/AnalyticsFileSink.h"
 #include "engine/render/Screenshot.h"
 #include "engine/sdl/SdlInput.h"
 #include "engine/sdl/SdlPlatform.h"
@@ -118,6 +120,12 @@ class WindowScriptHost : public ScriptHost {
   engine::SceneRenderer& renderer_;
 };
 
+// The settings of this run, as main resolved them.
+Settings& RunSettings() {
+  static Settings settings;
+  return settings;
+}
+
 // What a run of the game owns besides the engine.
 // The player's reminders on this desktop: user timers that fire with the game closed.
 struct DesktopReminders : PlatformDependent::Backend {
@@ -133,6 +141,9 @@ struct DesktopReminders : PlatformDependent::Backend {
 };
 
 struct GameParts {
+  // Before the runtime, so they outlive it: it takes them off the analytics manager as it goes.
+  std::unique_ptr<AnalyticsFileSink> analyticsFiles;
+  std::unique_ptr<AnalyticsCollector> analyticsCollector;
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::AudioDevice> audio;
   std::unique_ptr<DesktopReminders> reminders;
@@ -181,6 +192,17 @@ void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, Ga
   o.builtInStages = false;
   // The loading scene checks the crash reporter before the game starts; runs without it go on at once.
   if (window && !stage) o.crashReportsDir = engine::DataDirectory() / "crashes";
+  // The player's own game keeps what it reports in the data folder, and posts it to the collector
+  // when one is set.
+  if (window && !stage) {
+    parts.analyticsFiles = std::make_unique<AnalyticsFileSink>(engine::DataDirectory() / "analytics");
+    o.analyticsSinks.push_back(parts.analyticsFiles.get());
+    if (!RunSettings().analyticsCollectorUrl.empty()) {
+      parts.analyticsCollector = std::make_unique<AnalyticsCollector>(RunSettings().analyticsCollectorUrl);
+      o.analyticsSinks.push_back(parts.analyticsCollector.get());
+    }
+    o.attributionKey = RunSettings().attributionKey;
+  }
   if (stage) o.catalog = SingleStageCatalog(*stage, stage->name);
   o.buildScreens = [prefs = parts.prefs.get()](engine::Scene& scene) {
     ui::ScreenOptions screens;
@@ -269,6 +291,7 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
     PacedLoopHooks hooks;
     hooks.AfterFrame = [&options, &parts](engine::Engine& e) {
       if (parts.reminders) parts.reminders->notifier.Poll();
+      if (parts.analyticsCollector) parts.analyticsCollector->Poll();
       // Escape is the back key of the screens; the plain stage view has none and quits on it.
       if (!options.StageFile.empty() && e.GetInput().GetKeyDown(engine::Key::Escape)) e.RequestQuit();
     };
@@ -318,6 +341,7 @@ int main(int argc, char** argv) {
   if (!online) return Fail(error);
   if (!warning.empty()) engine::Log::Error(warning);
   InstallSettings(*online);
+  RunSettings() = *online;
   engine::Log::Info(online->Describe());
   if (FixedFrames(*options)) engine::Random::Shared().Seed(FIXED_RANDOM_SEED);
 
