@@ -1,12 +1,13 @@
 #pragma once
-// The daily top's panel: today's puzzle with the player's time (or that there is none yet), the
-// day's best time, the clear rate and the difficulty. It shows whenever the daily puzzle waits on
-// the stage top and follows the day's figures as they arrive.
+// The daily top's panel: the player's time, world rank and place for today (or that there is no
+// time yet), the world average, how long until the next puzzle, and a fold-out information panel
+// with the world average, the day's best time, the clear rate and the difficulty. It follows the
+// day's figures as the leaderboard answers.
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "ui/BaseUI.h"
 
 namespace engine {
 class Label;
@@ -15,24 +16,55 @@ class SceneObject;
 
 namespace jamgrid::ui {
 
-class DailyPuzzleUI : public engine::Component {
+class DailyPuzzleUI : public BaseUI {
  public:
-  engine::SceneObject* Panel = nullptr;
-  engine::Label* MyTimeText = nullptr;
-  engine::Label* FirstRecordText = nullptr;
-  engine::Label* ClearRateText = nullptr;
-  engine::Label* DifficultyText = nullptr;
+  static constexpr const char* InfoOpenAnimName = "DailyInfo_Open";
+  static constexpr const char* InfoCloseAnimName = "DailyInfo_Close";
+
+  engine::Label* WorldAverageTimeText = nullptr;
+  engine::Label* InfoWorldAverageTimeText = nullptr;
+  engine::Label* InfoFirstRecordText = nullptr;
+  engine::Label* InfoDifficultyText = nullptr;
+  engine::Label* InfoClearRateText = nullptr;
+  engine::Label* PercentageText = nullptr;
+  engine::Label* WorldRankText = nullptr;
+  engine::Label* TimeText = nullptr;
+  engine::Label* NextPuzzleText = nullptr;  // "Next puzzle in 5:04:10", from the trusted clock
+  engine::SceneObject* NoRecordObj = nullptr;
+  engine::SceneObject* RecordObj = nullptr;
+  engine::Animation* infoAnim = nullptr;
+  ButtonUI* InfoButton = nullptr;
 
   void Start() override;
+  // The engine frees a scene without its hooks at shutdown: the day's events must not outlive the widget.
+  ~DailyPuzzleUI() override { OnDestroy(); }
   void OnDestroy() override;
   void Update() override;
-  bool IsShow() const;
-  // Writes the figures again (the events call it).
+  // Refreshes every figure and folds the information panel without its clip.
   void Init();
+  void OnClickedDailyInfoButton();
+  bool IsInfoOpen() const { return isInfoOpen; }
+  // Seconds until the next daily puzzle by the trusted clock; -1 without it.
+  static long long SecondsToNextPuzzle();
+  // "H:MM:SS".
+  static std::string CountDownText(long long seconds);
 
  private:
-  std::vector<std::pair<void*, int>> subscriptions;
+  void UpdateRank();
+  void UpdatePercent();
+  void UpdateWorldAverage();
+  void UpdateFirstScore();
+  void UpdateScore();
+  void UpdateClearRate();
+  void UpdateDifficulty();
+  void UpdateCountDown();
+  void OpenInfo();
+  void CloseInfo();
+
+  bool isInfoOpen = false;
   bool bound = false;
+  long long shownSeconds = -2;
+  std::vector<std::pair<void*, int>> subscriptions;
 };
 
 }  // namespace jamgrid::ui

@@ -30,6 +30,8 @@ class DailyResultUI : public engine::Component {
   ButtonUI* ConfirmButton = nullptr;
 
   void Start() override;
+  // The engine frees a scene without its hooks at shutdown: the day's events must not outlive the widget.
+  ~DailyResultUI() override { OnDestroy(); }
   void OnDestroy() override;
   void ShowResult(float clearTime);
   bool IsShow() const { return isShow; }

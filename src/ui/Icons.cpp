@@ -162,6 +162,14 @@ std::vector<Icon> MakeIcons() {
   icons.push_back({"icon_rotate", Union({Ring(0, 0, 0.55f, 0.72f, 200, 340), Polygon({{0.5f, -0.05f}, {0.95f, -0.05f}, {0.72f, -0.45f}}),
                                          Ring(0, 0, 0.55f, 0.72f, 20, 160), Polygon({{-0.5f, 0.05f}, {-0.95f, 0.05f}, {-0.72f, 0.45f}})})});
   icons.push_back({"icon_dot", Circle(0, 0, 0.9f)});
+  // A day page: frame, two rings on top and four day squares.
+  icons.push_back({"icon_calendar", Union({Minus(Box(-0.78f, -0.72f, 0.78f, 0.5f), Box(-0.6f, -0.56f, 0.6f, 0.16f)),
+                                           Capsule(-0.4f, 0.42f, -0.4f, 0.74f, 0.1f), Capsule(0.4f, 0.42f, 0.4f, 0.74f, 0.1f),
+                                           Box(-0.42f, -0.12f, -0.12f, 0.1f), Box(0.12f, -0.12f, 0.42f, 0.1f),
+                                           Box(-0.42f, -0.44f, -0.12f, -0.22f), Box(0.12f, -0.44f, 0.42f, -0.22f)})});
+  // A clock face with its hands.
+  icons.push_back({"icon_clock", Union({Ring(0, 0, 0.66f, 0.84f), Capsule(0, 0, 0, 0.48f, 0.1f), Capsule(0, 0, 0.34f, -0.2f, 0.1f)})});
+  icons.push_back({"icon_info", Union({Ring(0, 0, 0.7f, 0.86f), Circle(0, 0.36f, 0.12f), Capsule(0, -0.42f, 0, 0.08f, 0.11f)})});
   return icons;
 }
 

@@ -13,7 +13,10 @@
 #include "online/DailyPuzzleManager.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/CollectionUI.h"
+#include "services/AnalyticsManager.h"
+#include "ui/DailyPuzzleUI.h"
 #include "ui/DailyResultUI.h"
+#include "ui/DailyUnlockPopupUI.h"
 #include "ui/GiftUI.h"
 #include "ui/SkinPurchaseUI.h"
 #include "ui/GameUI.h"
@@ -48,6 +51,7 @@ void MainUI::Start() {
   for (engine::Component* c : std::initializer_list<engine::Component*>{CommonButtons, CenterButtons, RestartButton, Result, Tutorial})
     if (c) c->Object().SetActive(true);
   if (Indicator) Indicator->Object().SetActive(false);
+  if (DailyPuzzle) DailyPuzzle->Object().SetActive(false);
   if (!QuitApplication) QuitApplication = [this] { GetEngine().RequestQuit(); };
   if (RestartButton) RestartButton->SetDel([this] { OnClickedRestartButton(); });
   if (Title && Title->listButton) Title->listButton->SetDel([this] { OnClickedStageListButton(); });
@@ -122,7 +126,7 @@ bool MainUI::IsButtonPossible() const {
 }
 
 bool MainUI::IsPossibleResetDaily() const {
-  return !(Hud && Hud->IsShow()) && CenterButtons && CenterButtons->IsShow();
+  return !(DailyPuzzle && DailyPuzzle->IsShow()) && !(Hud && Hud->IsShow()) && CenterButtons && CenterButtons->IsShow();
 }
 
 // ---- stage top -------------------------------------------------------------------------------
@@ -175,9 +179,8 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
   PlayUIBGM(info.mode);
   FlowServices& services = FlowServices::Instance();
   if (services.DailyPuzzleOpenNow) {
+    if (DailyUnlockPopup) DailyUnlockPopup->ShowPopup();
     AnalyticsManager::Instance().DailyUnlockedEvent();
-    AnalyticsManager::Instance().ScreenEvent("daily_unlocked", true);
-    if (Popup) Popup->ShowPopup(Text("DAILY_UNLOCK_TITLE") + "\n" + Text("DAILY_UNLOCK_DESC"));
   } else {
     AnalyticsManager::Instance().ScreenEvent("stage_top", info.analyticsKey, "");
   }
@@ -277,6 +280,7 @@ bool MainUI::ShouldPlay() {
   if (Collection && Collection->IsShow()) return false;
   if (Gift && Gift->IsShow()) return false;
   if (SkinPurchase && SkinPurchase->IsShow()) return false;
+  if (DailyUnlockPopup && DailyUnlockPopup->IsShow()) return false;
   if (playLockTime > 0) return false;
   return Game() != nullptr;
 }
@@ -289,6 +293,7 @@ void MainUI::Play() {
     // A daily play starts through the flow: it counts the day's plays and posts the start.
     if (GameManager::Instance)
       GameManager::Instance->PlayDaily([this] {
+        if (DailyPuzzle) DailyPuzzle->HideImmediatly();
         ClearMainUIs();
         AddUIAnimation(CommonButtons, 0, false, true);
         AddUIAnimation(Separator, 0, false, true);
@@ -416,16 +421,49 @@ void MainUI::ShowResultDaily(float clearTime) {
   if (DailyResult) DailyResult->ShowResult(clearTime);
 }
 
+void MainUI::ShowDailyLocked() {
+  if (Popup)
+    Popup->ShowPopup(Format(Text("SELECT_PUZZLE_DAILY_LOCKED"), std::to_string(DailyPuzzleManager::DailyPuzzleOpenClearCut)));
+}
+
+void MainUI::ReportDailyTop(const StageInfo& info) {
+  AnalyticsManager::Instance().ScreenEvent("daily_top", info.dateStr, "/" + info.dateStr);
+  AnalyticsManager::Instance().DailyShowEvent(info.dateStr, info.stage.move);
+  if (UserData::HasInstance() && UserData::Instance().FirstDailyState == FirstDailyState::Not_Shown)
+    UserData::Instance().SetDaliyFirstState(FirstDailyState::Ignored);
+}
+
+void MainUI::ShowDailyPuzzleUI() {
+  AddUIAnimation(TitleText, 0, false, true);
+  AddUIAnimation(CommonButtons, 0, false, true);
+  AddUIAnimation(LeftRightArrows, 0, false, true);
+  if (DailyPuzzle) {
+    DailyPuzzle->Init();
+    AddUIAnimation(DailyPuzzle, 0, true, true);
+  }
+  if (const StageInfo* info = Loaded(); info && info->mode == GameMode::Daily) ReportDailyTop(*info);
+}
+
 void MainUI::OnClickedSelectPuzzleDailyButton() {
-  if (!IsButtonPossible()) return;
-  FlowServices& services = FlowServices::Instance();
-  if (!services.IsDailyPuzzleOpen()) {
-    if (Popup)
-      Popup->ShowPopup(Format(Text("SELECT_PUZZLE_DAILY_LOCKED"), std::to_string(DailyPuzzleManager::DailyPuzzleOpenClearCut)));
+  if (!SelectPuzzle || SelectPuzzle->IsAnim() || !Loaded()) return;
+  if (!FlowServices::Instance().IsDailyPuzzleOpen()) {
+    ShowDailyLocked();
     return;
   }
-  // Without the trusted clock the flow says so with its popup.
-  if (GameManager::Instance) GameManager::Instance->LoadDaily();
+  // Without the trusted clock the flow says so with its popup, and the selection stays.
+  if (!GameManager::Instance || !GameManager::Instance->LoadDaily()) return;
+  SelectPuzzle->HideUI();
+  if (CenterButtons) {
+    CenterButtons->SetStateDaily();
+    AddUIAnimation(CenterButtons, 0, true, true);
+  }
+  if (DailyPuzzle) DailyPuzzle->Init();
+  if (const StageInfo* info = Loaded(); info && info->mode == GameMode::Daily) ReportDailyTop(*info);
+  AddUIAnimation(Separator, 0.5f, true, true);
+  AddUIAnimation(DailyPuzzle, 0.5f, true, true);
+  // The daily top has no title bar: back leads to Basic through the row.
+  AddUIAnimation(Title, 0, false, true);
+  PlayUIBGM(GameMode::Daily);
 }
 
 void MainUI::HideForFinish() {
@@ -504,8 +542,18 @@ void MainUI::BackToDailyMain() {
     sm->SaveDailyPuzzleRemainStage(info->dateStr, BoardInsideTheBox(g->CurrentStateStageData(true)).Save());
   AddUIAnimation(Hud, 0, false, true);
   AddUIAnimation(RestartButton, 0, false, true);
+  if (DailyPuzzle) {
+    DailyPuzzle->Init();
+    AddUIAnimation(DailyPuzzle, 0, true, true);
+  }
   AnalyticsManager::Instance().ScreenEvent("daily_top", info->dateStr, "/" + info->dateStr);
-  if (CenterButtons) CenterButtons->SetInfo(*info);
+  // Only a play left unfinished is given up; the result's confirm comes back here too.
+  if (!g->IsFinish())
+    AnalyticsManager::Instance().DailyGiveupEvent(info->dateStr, info->stage.move, static_cast<int>(g->ElapsedTime));
+  if (CenterButtons) {
+    CenterButtons->SetStateDaily();
+    CenterButtons->SetInfo(*info);
+  }
   AddUIAnimation(CenterButtons, 0, true, true);
   AddUIAnimation(Separator, 0, true, true);
 }
@@ -569,8 +617,13 @@ void MainUI::OnClickedStageBackButton() {
     AddUIAnimation(Hud, 0, false, true);
     return;
   }
-  if (Result && Result->IsShow()) {
+  if (DailyUnlockPopup && DailyUnlockPopup->IsShow()) return;
+  if ((Result && Result->IsShow()) || (DailyResult && DailyResult->IsShow())) {
     AskQuit();
+    return;
+  }
+  if (DailyPuzzle && DailyPuzzle->IsShow() && CenterButtons && CenterButtons->IsStateDaily()) {
+    if (g && (g->IsBeforePlay() || g->IsPause() || g->IsFinish())) CenterButtons->MoveToBasic();
     return;
   }
   if (!g || g->IsBeforePlay() || g->IsPause()) AskQuit();

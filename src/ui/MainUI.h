@@ -43,6 +43,7 @@ class CoinUI;
 class PresentButtonUI;
 class DailyResultUI;
 class DailyPuzzleUI;
+class DailyUnlockPopupUI;
 
 struct UiAnimation {
   UiWidget* ui = nullptr;
@@ -71,6 +72,7 @@ class MainUI : public jamgrid::MainUI {
   ResultUI* Result = nullptr;
   DailyResultUI* DailyResult = nullptr;
   DailyPuzzleUI* DailyPuzzle = nullptr;
+  DailyUnlockPopupUI* DailyUnlockPopup = nullptr;
   SeparatorUI* Separator = nullptr;
   TutorialUI* Tutorial = nullptr;
   LeftRightUI* LeftRightArrows = nullptr;
@@ -147,8 +149,12 @@ class MainUI : public jamgrid::MainUI {
   void AskQuit();
   // Leaving a daily puzzle in play: asks first, then keeps the board for later.
   void OnClickedDailyBackButton();
-  // The stage top's Daily button: today's puzzle once it is open, else what opens it.
+  // The daily top over the stage top: the day's panel instead of the title and the common buttons.
+  void ShowDailyPuzzleUI();
+  // The selection screen's Daily button: today's puzzle on the daily top.
   void OnClickedSelectPuzzleDailyButton();
+  // A tap on the shut daily button: what opens it.
+  void ShowDailyLocked();
   void BackToDailyMain();
   float PlayLockTime() const { return playLockTime; }
   // Starts the menu music of a mode when the sound service exists.
@@ -163,6 +169,7 @@ class MainUI : public jamgrid::MainUI {
   void BindPossessions();
   void UnbindPossessions();
   void BackKey();
+  void ReportDailyTop(const StageInfo& info);
   const StageInfo* Loaded();
 
   GamePlayer* game = nullptr;

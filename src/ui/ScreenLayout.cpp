@@ -9,6 +9,7 @@
 #include "ui/CoinUI.h"
 #include "ui/CollectionUI.h"
 #include "ui/CommonButtonsUI.h"
+#include "ui/DailyUnlockPopupUI.h"
 #include "ui/GiftUI.h"
 #include "ui/Icons.h"
 #include "ui/LeftRightUI.h"
@@ -113,6 +114,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->RestartButton->ControlObject()->SetActive(false);
   main->Gift = BuildGiftUI(b, canvasObj);
   main->SkinPurchase = BuildSkinPurchaseUI(b, canvasObj);
+  main->DailyUnlockPopup = BuildDailyUnlockPopup(b, canvasObj);
   main->Popup = BuildPopup(b, canvasObj);
   main->ReviewPopup = BuildReviewPopup(b, canvasObj);
   main->Indicator = BuildIndicator(b, top);
@@ -121,6 +123,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->LeftRightArrows->HideImmediatly();
   main->CommonButtons->HideImmediatly();
   main->CenterButtons->HideImmediatly();
+  main->CenterButtons->DailyResetButton->HideImmediatly();
   main->Title->HideImmediatly();
   return main;
 }

@@ -14,7 +14,9 @@
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "session/GameServices.h"
+#include "online/DailyPuzzleManager.h"
 #include "ui/CloneRemap.h"
+#include "ui/MainUI.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
 
@@ -31,6 +33,14 @@ void SelectPuzzleUI::Awake() {
 
 void SelectPuzzleUI::Start() {
   if (ModeToggleButton) ModeToggleButton->SetDel([this] { OnClickedModeToggle(); });
+  if (DailyPuzzleButton)
+    DailyPuzzleButton->SetDel([] {
+      if (MainUI::Instance) MainUI::Instance->OnClickedSelectPuzzleDailyButton();
+    });
+  if (DailyLockButton)
+    DailyLockButton->SetDel([] {
+      if (MainUI::Instance) MainUI::Instance->ShowDailyLocked();
+    });
 }
 
 void SelectPuzzleUI::SetMode(GameMode m) {
@@ -61,6 +71,19 @@ void SelectPuzzleUI::ShowUI(GameMode m, bool tuto, const jamgrid::StageSet* set)
   Object().SetActive(true);
   isTuto = tuto;
   if (isTuto) AnalyticsManager::Instance().DesignEvent("tutorial:stage_003:start");
+  if (!isTuto) {
+    FlowServices& services = FlowServices::Instance();
+    // Just opened: the stage top's unlock popup introduces it first.
+    if (set && services.IsDailyPuzzleOpen() && !services.DailyPuzzleOpenNow) {
+      if (DailyLockButton) DailyLockButton->HideImmediatly();
+      if (DailyPuzzleButton) DailyPuzzleButton->ShowAnim();
+      if (DailyPuzzleButtonYet) DailyPuzzleButtonYet->SetActive(services.DailyPuzzlePossible(""));
+    } else {
+      SetLabelText(DailyOpenConditinoText, std::to_string(DailyPuzzleManager::DailyPuzzleOpenClearCut), false);
+      if (DailyPuzzleButton) DailyPuzzleButton->HideImmediatly();
+      if (DailyLockButton) DailyLockButton->ShowAnim();
+    }
+  }
   AnalyticsManager::Instance().ScreenEvent("select_puzzle", set ? set->analyticsKey : "", set ? "/" + set->analyticsKey : "");
   SetMode(m);
   if (ModeToggleButton) {
@@ -76,6 +99,8 @@ void SelectPuzzleUI::ShowUI(GameMode m, bool tuto, const jamgrid::StageSet* set)
 void SelectPuzzleUI::HideUI() {
   if (isAnim || !isShow) return;
   if (ModeToggleButton) ModeToggleButton->HideAnim();
+  for (ButtonUI* daily : {DailyPuzzleButton, DailyLockButton})
+    if (daily && daily->IsShow()) daily->HideAnim();
   isShow = false;
   StartTask(HideTask());
 }

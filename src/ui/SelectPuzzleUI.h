@@ -48,6 +48,11 @@ class SelectPuzzleUI : public BaseUI {
   ButtonUI* ModeToggleButton = nullptr;
   engine::Label* ModeToggleText = nullptr;
   engine::SceneObject* ChallengePuzzleButtonYet = nullptr;
+  // Today's puzzle, or its locked form with the clears it needs while it is still shut.
+  ButtonUI* DailyPuzzleButton = nullptr;
+  ButtonUI* DailyLockButton = nullptr;
+  engine::SceneObject* DailyPuzzleButtonYet = nullptr;
+  engine::Label* DailyOpenConditinoText = nullptr;
   engine::SceneObject* stageRowSample = nullptr;
   engine::SceneObject* spaceSample = nullptr;
   engine::RectTransform* StagesParent = nullptr;

@@ -222,7 +222,7 @@ TEST(PossessionsFlow, BuyingAndChoosingSkinsDressesTheNextStage) {
 void PlayAndSolve(ScreensWorld& w) {
   ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay() || StageTopReady(w); }, 10));
   if (!w.Game().IsPlay()) {
-    ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->PlayButton));
+    ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->CenterButton()));
   }
   ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }, 4));
   w.Settle(0.8);

@@ -47,7 +47,7 @@ void StartAtStageTop(ScreensWorld& w) {
 }
 
 void PlayFromStageTop(ScreensWorld& w) {
-  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->PlayButton));
+  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->CenterButton()));
   ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }, 4)) << "the play button did not start play";
 }
 
@@ -319,8 +319,8 @@ TEST(ScreensFlow, ALanguageChangeRedrawsTheTitleAndTheLabels) {
   EXPECT_EQ(w.main->Title->Title(), w.language->GetText("THEME_THE_EARTH") + " 1");
   w.language->ChangeLanguage(Language::DE);
   EXPECT_EQ(w.main->Title->Title(), w.language->GetText(Language::DE, "THEME_THE_EARTH") + " 1");
-  EXPECT_EQ(w.main->CenterButtons->ModeText->Text(), w.language->GetText(Language::DE, "SELECT_PUZZLE_CHALLENGE_MODE"));
-  EXPECT_EQ(w.main->CenterButtons->ModeText->LanguageCode, "de");
+  EXPECT_EQ(w.main->CenterButtons->ChallengeButtonText->Text(), w.language->GetText(Language::DE, "MODE_CHALLENGE"));
+  EXPECT_EQ(w.main->CenterButtons->ChallengeButtonText->LanguageCode, "de");
 }
 
 TEST(ScreensFlow, BackKeyInADailyPlayAsksToGiveUpAndKeepsTheBoard) {
@@ -386,7 +386,7 @@ TEST(ScreensFlow, ALeftDailyBoardComesBackTheSameAndHintsJoinEvenAfterTheFinish)
 TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   ScreensWorld w;
   StartAtStageTop(w);
-  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->ModeButton));
+  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->ChallengeButton));
   ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && w.Loaded()->mode == GameMode::Challenge; }, 8));
   PlayFromStageTop(w);
   w.Settle(1.0);
@@ -657,7 +657,7 @@ TEST(ScreensFlow, TheTitleBackButtonPausesAndPlayResumes) {
   EXPECT_NEAR(w.Game().ElapsedTime, clock, 0.05) << "the clock stands while paused";
   EXPECT_FALSE(w.main->Hud->IsShow());
   EXPECT_TRUE(w.main->Title->isShowListButton);
-  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->PlayButton));
+  ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->CenterButton()));
   ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }));
   w.Settle(0.6);
   EXPECT_TRUE(w.main->Hud->IsShow());

@@ -178,11 +178,11 @@ TEST_F(ScreensRender, StageTopPlaySelectionAndResultInThreeLanguages) {
       w->Settle(1.0);
       Shot(*w, tag + "_stage_top");
       ExpectText(*w, *renderer, w->main->Title->TitleText, "stage title");
-      ExpectText(*w, *renderer, w->main->CenterButtons->ModeText, "mode button");
+      ExpectText(*w, *renderer, w->main->CenterButtons->ChallengeButtonText, "challenge caption");
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "stage top";
 
       // Play.
-      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->CenterButton()));
       ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
       w->Settle(1.0);
       Shot(*w, tag + "_play");
@@ -244,7 +244,7 @@ TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
       w->Key(engine::Key::Escape);
       ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !w->main->Option->Object().ActiveSelf(); }, 6));
       // Challenge mode's stage top, then the quit question.
-      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ModeButton));
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ChallengeButton));
       ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && w->Loaded()->mode == GameMode::Challenge; }, 8));
       w->Settle(1.0);
       Shot(*w, tag + "_challenge_top");
@@ -257,7 +257,7 @@ TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "message box";
       ASSERT_TRUE(w->Tap(w->main->Popup->CancelButton));
       // Challenge play with its move counter, and the result with its stars.
-      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ChallengeButton));
       ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
       w->Settle(1.0);
       w->Solve();
@@ -321,7 +321,7 @@ TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
     ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
     w->Settle(1.0);
     Shot(*w, tag + "_tutorial_top");
-    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->CenterButton()));
     ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
     w->Settle(1.5);
     Shot(*w, tag + "_tutorial_drag");
@@ -364,9 +364,9 @@ TEST_F(ScreensRender, TheChallengeMoveCounterReadsCleanly) {
     SCOPED_TRACE(s.name);
     auto w = Make(s, "EN");
     ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
-    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ModeButton));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ChallengeButton));
     ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && w->Loaded()->mode == GameMode::Challenge; }, 8));
-    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->ChallengeButton));
     ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
     w->Settle(1.5);
     Shot(*w, std::string("EN_") + s.name + "_challenge_play");
@@ -464,7 +464,7 @@ TEST_F(ScreensRender, TextsOverLightBackgrounds) {
     w->Settle(1.5);
     const std::string tag = std::string("EN_phone_") + skinName;
     Shot(*w, tag + "_top");
-    ExpectText(*w, *renderer, w->main->CenterButtons->ModeText, "mode button");
+    ExpectText(*w, *renderer, w->main->CenterButtons->ChallengeButtonText, "challenge caption");
     ASSERT_TRUE(w->TapWhenReady(w->main->Title->listButton));
     ASSERT_TRUE(w->WaitFor([&] { return w->main->SelectPuzzle->IsShow() && !w->main->SelectPuzzle->IsAnim(); }));
     w->Settle(0.5);
@@ -479,7 +479,7 @@ TEST_F(ScreensRender, TextsOverLightBackgrounds) {
     ExpectText(*w, *renderer, LabelIn(w->main->Option->Object().FindChild("Safe/Column/Panel/Row0"), "Label"), "music");
     w->Key(engine::Key::Escape);
     ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !w->main->Option->Object().ActiveSelf(); }, 6));
-    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+    ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->CenterButton()));
     ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
     w->Settle(1.0);
     Shot(*w, tag + "_play");
@@ -631,7 +631,7 @@ TEST_F(ScreensRender, SkinOfferOverTheResultFits) {
       ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
       UserData::Instance().UpdateCoins(600);
       ShowRewardAdUI::ClearStageCount = 2;  // this clear is the third
-      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->PlayButton));
+      ASSERT_TRUE(w->TapWhenReady(w->main->CenterButtons->CenterButton()));
       ASSERT_TRUE(w->WaitFor([&] { return w->Game().IsPlay(); }));
       w->Settle(0.8);
       w->Solve();

@@ -46,6 +46,12 @@ bool Animation::Play(const std::string& clip, float speed) {
   return true;
 }
 
+bool Animation::PlayReversible(const std::string& clip, float speed) {
+  if (!IsPlaying(clip)) return Play(clip, speed);
+  speed_ = speed;
+  return true;
+}
+
 void Animation::Stop() { playing_ = false; }
 
 bool Animation::Sample(const std::string& clip, float time) {

@@ -26,6 +26,9 @@ class Animation : public CloneableComponent<Animation> {
   // from its end backwards. False, and logged, when no clip has that name.
   bool Play(const std::string& clip, float speed = 1);
   bool PlayBackwards(const std::string& clip) { return Play(clip, -1); }
+  // Turns `clip` round where it stands when it is playing (a move tapped back halfway); otherwise
+  // plays it from its start, or from its end for a negative speed.
+  bool PlayReversible(const std::string& clip, float speed);
   // Stops where it is; the pose stays. Switching the object off stops it too.
   void Stop();
   bool IsPlaying() const { return playing_; }

@@ -1,4 +1,8 @@
-// The stage top's middle: the play button over the mode switch and the daily button.
+// The stage top's row of mode buttons: Daily, Basic (play) and Challenge, with the lock and the
+// replay button that take the daily place. All stand in the middle of the row: the row clips give
+// each its place (left, centre, right) and size.
+#include <string>
+
 #include "ui/CenterButtonsUI.h"
 #include "ui/layout/ScreenBuilders.h"
 
@@ -6,43 +10,92 @@ namespace jamgrid::ui::layout {
 namespace {
 
 const struct {
-  Place root = Pin({0.5f, 0}, {0, 520}, {900, 420});
-  Place play = Pin({0.5f, 1}, {0, -120}, {220, 220});
-  float playIconSize = 120;
-  Place mode = Pin({0.5f, 0}, {-215, 70}, {450, 116});
-  Place daily = Pin({0.5f, 0}, {245, 70}, {390, 116});
-  float labelSize = 40;
-  // The Basic icon takes the place of the mode button's own icon.
-  vec2 basicIconAt{-450 / 2.0f + 116 / 2.0f + 10, 0};
-  float basicIconSize = 58;
-  Place lock = Pin({1, 0.5f}, {-44, 0}, {44, 44});
+  Place root = Pin({0.5f, 0}, {0, 520}, {1000, 420});
+  Place button = Pin({0.5f, 0.5f}, {0, 40}, {220, 220});
+  float iconSize = 118;
+  Place caption = Pin({0.5f, 0}, {0, -62}, {420, 84});
+  float captionSize = 60;
+  Place badge = Pin({1, 1}, {-30, -30}, {54, 54});
+  Place timeAttack = Pin({0.5f, 1}, {0, 40}, {300, 64});
+  Place lockNeed = Pin({0.5f, 0}, {0, 8}, {120, 64});
+  Place resetLabel = Pin({0.5f, 0}, {0, -62}, {360, 76});
+  Place resetPlay = Pin({0.5f, 0.5f}, {0, -50}, {54, 54});
+  Place adMark = Pin({0, 1}, {30, -30}, {54, 54});
+  vec2 playMarkAt{10, 0};
+  vec4 dailyBlue{0.25f, 0.55f, 0.95f, 1};
+  vec4 challengeGold{0.95f, 0.66f, 0.1f, 1};
 } kCenterButtons{};
+
+ButtonUI* RowButton(Builder& b, SceneObject* root, const std::string& name, const std::string& icon, vec4 iconColor,
+                    const char* captionKey, engine::Label** caption) {
+  const auto& k = kCenterButtons;
+  Builder::ButtonStyle st = b.Round(icon);
+  st.iconSize = k.iconSize;
+  st.iconColor = iconColor;
+  ButtonUI* button = b.Button(root, name, k.button, st);
+  SceneObject* c = b.Node(button->ControlObject(), "Caption", k.caption);
+  engine::Label* label = b.Text(c, captionKey, k.captionSize, WHITE, true);
+  if (caption) *caption = label;
+  return button;
+}
+
+SceneObject* Badge(Builder& b, SceneObject* parent, const std::string& name) {
+  SceneObject* badge = b.Node(parent, name, kCenterButtons.badge);
+  b.Rounded(badge, PINK_TOP, PINK_BOTTOM, 27);
+  return badge;
+}
 
 }  // namespace
 
 CenterButtonsUI* BuildCenterButtons(Builder& b, SceneObject* column) {
-  SceneObject* root = b.Node(column, "CenterButtons", kCenterButtons.root);
+  const auto& k = kCenterButtons;
+  SceneObject* root = b.Node(column, "CenterButtons", k.root);
   auto* c = root->AddComponent<CenterButtonsUI>();
-  Builder::ButtonStyle play = b.Round("icon_play", true);
-  play.iconSize = kCenterButtons.playIconSize;
-  c->PlayButton = b.Button(root, "PlayButton", kCenterButtons.play, play);
-  Builder::ButtonStyle mode = b.Pill("SELECT_PUZZLE_CHALLENGE_MODE", false, "icon_star");
-  mode.labelSize = kCenterButtons.labelSize;
-  mode.iconColor = vec4(0.95f, 0.66f, 0.1f, 1);
-  c->ModeButton = b.Button(root, "ModeButton", kCenterButtons.mode, mode);
-  c->ModeText = LabelOf(c->ModeButton->Object().FindChild("Control/Label"));
-  // The icon names the mode the button switches to.
-  SceneObject* modeControl = c->ModeButton->ControlObject();
-  c->ModeIconChallenge = modeControl->FindChild("Icon");
-  c->ModeIconBasic = &b.Icon(modeControl, "IconBasic", "icon_grid", {0.5f, 0.5f}, kCenterButtons.basicIconAt,
-                             kCenterButtons.basicIconSize, INK)->Object();
-  Builder::ButtonStyle daily = b.Pill("MODE_DAILY", false, "icon_play");
-  daily.labelSize = kCenterButtons.labelSize;
-  c->DailyButton = b.Button(root, "DailyButton", kCenterButtons.daily, daily);
-  c->DailyText = LabelOf(c->DailyButton->Object().FindChild("Control/Label"));
-  const Place& lock = kCenterButtons.lock;
-  c->DailyLockIcon = &b.Icon(c->DailyButton->ControlObject(), "Lock", "icon_lock", lock.anchorMin, lock.pos, lock.size.x,
-                             vec4(0, 0, 0, 0.45f))->Object();
+  c->anim = b.Clips(root, {CenterButtonsUI::MOVE_DAILY_ANIM, CenterButtonsUI::MOVE_DAILY_RESET_ANIM,
+                           CenterButtonsUI::MOVE_CHALLENGE_ANIM, CenterButtonsUI::MOVE_DAILY_TO_CHALLENGE_ANIM,
+                           CenterButtonsUI::MOVE_DAILY_RESET_TO_CHALLENGE_ANIM});
+  // The daily place first: the lock while the daily puzzle is shut, with the clears it needs.
+  c->DailyPuzzleLockButton = RowButton(b, root, "DailyPuzzleLockButton", "icon_lock", vec4(0, 0, 0, 0.4f), "MODE_DAILY", nullptr);
+  SceneObject* lockControl = c->DailyPuzzleLockButton->ControlObject();
+  if (auto* face = lockControl->GetComponent<RoundedImage>()) face->SetColors(vec4(1, 1, 1, 0.6f), vec4(1, 1, 1, 0.5f));
+  SceneObject* need = b.Node(lockControl, "Need", k.lockNeed);
+  b.Rounded(need, INK, INK, 32);
+  c->DailyPuzzleOpenConditionText = b.Text(b.Fill(need, "Text"), "", 40, WHITE, true);
+  // Today's puzzle, with its badge and the time-attack label while it is still to be played.
+  c->DailyPuzzleButton = RowButton(b, root, "DailyPuzzleButton", "icon_calendar", k.dailyBlue, "MODE_DAILY", &c->DailyButtonText);
+  if (c->DailyPuzzleButton->buttonAnim) c->DailyPuzzleButton->buttonAnim->Clips.push_back(CenterButtonsUI::DAILY_FIRST_APPEAR_ANIM);
+  SceneObject* dailyControl = c->DailyPuzzleButton->ControlObject();
+  c->DailyPuzzleButtonYet = Badge(b, dailyControl, "Yet");
+  SceneObject* attack = b.Node(dailyControl, "TimeAttack", k.timeAttack);
+  b.Rounded(attack, PINK_TOP, PINK_BOTTOM, 32);
+  b.Text(b.Fill(attack, "Text"), "DAILY_TIME_ATTACK", 36, WHITE, true);
+  c->TextTimeAttack = attack;
+  // The replay of a day already played.
+  Builder::ButtonStyle reset = b.Round("");
+  reset.top = PINK_TOP;
+  reset.bottom = PINK_BOTTOM;
+  c->DailyResetButton = b.Button(root, "DailyResetButton", k.button, reset);
+  SceneObject* resetControl = c->DailyResetButton->ControlObject();
+  c->dailyIcon = &b.Icon(resetControl, "DailyIcon", "icon_restart", {0.5f, 0.5f}, {0, 0}, k.iconSize, WHITE)->Object();
+  c->dailyIconPlay = &b.Icon(resetControl, "DailyIconPlay", "icon_play", k.resetPlay.anchorMin, k.resetPlay.pos,
+                             k.resetPlay.size.x, WHITE)->Object();
+  c->dailyIconPlay->SetActive(false);
+  SceneObject* again = b.Node(resetControl, "Label", k.resetLabel);
+  b.Rounded(again, PANEL, PANEL, 38);
+  b.Text(b.Fill(again, "Text"), "DAILY_RESET", 40, WHITE, true);
+  SceneObject* ad = b.Node(resetControl, "AdMark", k.adMark);
+  b.Rounded(ad, INK, INK, 27);
+  b.Icon(ad, "Icon", "icon_play", {0.5f, 0.5f}, {2, 0}, 30, WHITE);
+  c->DailyResetButtonAdObj = ad;
+  ad->SetActive(false);
+  c->ChallengeButton = RowButton(b, root, "ChallengeButton", "icon_star", k.challengeGold, "MODE_CHALLENGE", &c->ChallengeButtonText);
+  c->ChallengeOpenIcon = &b.Icon(c->ChallengeButton->ControlObject(), "OpenIcon", "icon_play", {0.5f, 0.5f}, k.playMarkAt,
+                                 k.iconSize, PINK_BOTTOM)->Object();
+  c->ChallengeNewObj = Badge(b, c->ChallengeButton->ControlObject(), "New");
+  // Last: the play button draws over the others as they pass.
+  c->PlayButton = RowButton(b, root, "PlayButton", "icon_grid", INK, "MODE_BASIC", &c->BasicButtonText);
+  c->PlayIcon = &b.Icon(c->PlayButton->ControlObject(), "PlayIcon", "icon_play", {0.5f, 0.5f}, k.playMarkAt, k.iconSize,
+                        PINK_BOTTOM)->Object();
   return c;
 }
 

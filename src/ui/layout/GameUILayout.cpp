@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalog/JamgridHelper.h"
+#include "ui/DailyClearUI.h"
 #include "ui/GameUI.h"
 #include "ui/layout/ScreenBuilders.h"
 
@@ -79,6 +80,7 @@ GameUI* BuildHud(Builder& b, SceneObject* wide) {
   b.Rounded(clock, PANEL, PANEL, 50);
   g->DailyTimeAnim = b.Clips(clock, {GameUI::DailyTimeShowAnimName, GameUI::DailyTimeHideAnimName});
   g->DailyTimeText = b.Text(b.Fill(clock, "Time"), "", 80, WHITE, true);
+  clock->AddComponent<DailyClearUI>()->TimeText = g->DailyTimeText;
   g->DailyPuzzleBackButton = b.Button(daily, "DailyBack", kHud.dailyBack, b.Round("icon_close"), ButtonSound::Cancel);
   daily->SetActive(false);
   // Hint glow marks, one per hint step.

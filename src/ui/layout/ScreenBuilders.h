@@ -18,6 +18,7 @@ class CommonButtonsUI;
 class CommonPopupUI;
 class DailyPuzzleUI;
 class DailyResultUI;
+class DailyUnlockPopupUI;
 class GameUI;
 class IndicatorUI;
 class LanguageUI;
@@ -55,6 +56,7 @@ LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen);
 CommonPopupUI* BuildPopup(Builder& b, SceneObject* fullscreen);
 ReviewPopupUI* BuildReviewPopup(Builder& b, SceneObject* fullscreen);
 IndicatorUI* BuildIndicator(Builder& b, SceneObject* parent);
+DailyUnlockPopupUI* BuildDailyUnlockPopup(Builder& b, SceneObject* fullscreen);
 
 }  // namespace layout
 }  // namespace jamgrid::ui

@@ -14,7 +14,11 @@ const struct {
   Place header = Span({0, 1}, {1, 1}, {0, -200}, {-60, 130}, {0.5f, 1});
   vec2 modeIconAt{60, 0};
   float basicIconSize = 70, challengeIconSize = 80;
-  Place headerTitle = Span({0, 0}, {1, 1}, {-130, 0}, {-500, 0});
+  // The title ends before the daily button, which stands beside the mode toggle.
+  Place headerTitle = Span({0, 0}, {1, 1}, {-190, 0}, {-620, 0});
+  Place dailyButton = Pin({1, 0.5f}, {-410, 0}, {104, 104});
+  Place dailyNeed = Pin({0.5f, 0}, {0, -6}, {76, 40});
+  vec4 dailyBlue{0.25f, 0.55f, 0.95f, 1};
   Place modeToggle = Pin({1, 0.5f}, {-170, 0}, {320, 104});
   Place newBadge = Pin({1, 1}, {-8, -8}, {34, 34});
   Place viewPort = Span({0, 0}, {1, 1}, {0, -150}, {-40, -380});
@@ -67,6 +71,22 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen) {
   SceneObject* badge = b.Node(s->ModeToggleButton->ControlObject(), "New", k.newBadge);
   b.Rounded(badge, PINK_TOP, PINK_BOTTOM, 17);
   s->ChallengePuzzleButtonYet = badge;
+  // Today's puzzle; its locked form says how many clears open it.
+  Builder::ButtonStyle daily = b.Round("icon_calendar");
+  daily.iconColor = k.dailyBlue;
+  s->DailyPuzzleButton = b.Button(header, "DailyPuzzleButton", k.dailyButton, daily);
+  SceneObject* yet = b.Node(s->DailyPuzzleButton->ControlObject(), "Yet", k.newBadge);
+  b.Rounded(yet, PINK_TOP, PINK_BOTTOM, 17);
+  s->DailyPuzzleButtonYet = yet;
+  Builder::ButtonStyle locked = b.Round("icon_lock");
+  locked.top = locked.bottom = vec4(1, 1, 1, 0.55f);
+  locked.iconColor = vec4(0, 0, 0, 0.45f);
+  s->DailyLockButton = b.Button(header, "DailyLockButton", k.dailyButton, locked);
+  SceneObject* need = b.Node(s->DailyLockButton->ControlObject(), "Need", k.dailyNeed);
+  b.Rounded(need, INK, INK, 20);
+  s->DailyOpenConditinoText = b.Text(b.Fill(need, "Text"), "", 28, WHITE, true);
+  s->DailyPuzzleButton->HideImmediatly();
+  s->DailyLockButton->HideImmediatly();
   // The scrolling list.
   SceneObject* view = b.Node(col, "ViewPort", k.viewPort);
   view->AddComponent<engine::RectMask>();
