@@ -213,14 +213,21 @@ void CenterButtonsUI::SetPlayButtonShine() {
 }
 
 void CenterButtonsUI::HideAnim() {
-  for (ButtonUI* b : {PlayButton, DailyPuzzleButton, DailyPuzzleLockButton, ChallengeButton})
+  for (ButtonUI* b : {PlayButton, DailyPuzzleButton, DailyPuzzleLockButton, ChallengeButton}) {
     if (b && b->Object().ActiveSelf() && b->IsShow()) b->HideAnim();
+    // A shine left looping on a hidden button would keep the screen drawing; showing sets it again.
+    if (b && b->effectAnim && b->effectAnim->IsPlaying(ButtonUI::ButtonEffectShineAnimName)) b->HideEffectAnim();
+  }
+  if (appearTask) StopTask(appearTask);
+  appearTask = 0;
   isShow = false;
 }
 
 void CenterButtonsUI::HideImmediatly() {
   for (ButtonUI* b : {PlayButton, DailyPuzzleButton, DailyPuzzleLockButton, ChallengeButton})
     if (b) b->HideImmediatly();
+  if (appearTask) StopTask(appearTask);
+  appearTask = 0;
   isShow = false;
 }
 

@@ -21,7 +21,9 @@
 #include "scene/UIBlur.h"
 #include "session/GameManager.h"
 #include "ui/CenterButtonsUI.h"
+#include "ui/DailyPuzzleUI.h"
 #include "ui/DailyResultUI.h"
+#include "ui/DailyUnlockPopupUI.h"
 #include "ui/OptionUI.h"
 #include "ui/GameUI.h"
 #include "ui/ResultUI.h"
@@ -141,7 +143,9 @@ std::vector<std::string> OutsideSafeArea(ScreensWorld& w) {
   for (const engine::UiEntry& e : entries) {
     if (e.Alpha <= 0.01f) continue;
     const std::string& n = e.Element->Object().Name();
-    if (n == "Blur" || n == "Tint" || n == "CommonPopupUI" || n == "ReviewPopupUI" || n == "GiftUI" || n == "SkinPurchaseUI") continue;
+    if (n == "Blur" || n == "Tint" || n == "CommonPopupUI" || n == "ReviewPopupUI" || n == "GiftUI" ||
+        n == "SkinPurchaseUI" || n == "DailyUnlockPopupUI")
+      continue;
     engine::Rect r = e.Element->Rect()->ScreenRect();
     if (e.Clipped) {
       // Only the part the clip leaves visible counts.
@@ -304,6 +308,63 @@ TEST_F(ScreensRender, TheDailyResultCardShowsEveryFigure) {
     DailyPuzzleManager::Rank = DailyPuzzleManager::TotalCount = DailyPuzzleManager::WorldAverage = 0;
     DailyPuzzleManager::ClearCount = -1;
   }
+}
+
+// The day as an open daily puzzle sees it with a trusted clock: today may be played.
+struct OpenDay : FlowServices {
+  bool IsTimeSync() const override { return true; }
+  LocalTime TrustedNow() const override {
+    using namespace std::chrono;
+    return LocalTime(local_days{year{2026} / 12 / 25}.time_since_epoch() + hours(9) + minutes(41));
+  }
+  bool IsDailyPuzzleOpen() const override { return true; }
+  bool DailyPuzzlePossible(const std::string&) const override { return true; }
+};
+
+TEST_F(ScreensRender, TheDailyTopAndTheUnlockPopupShowTheirTexts) {
+  OpenDay day;
+  FlowServices::SetInstance(&day);
+  for (const char* lang : {"EN", "AR_XA"}) {
+    for (const Screen& s : {kScreens[0], kScreens[2]}) {
+      SCOPED_TRACE(std::string(lang) + " " + s.name);
+      const std::string tag = std::string(lang) + "_" + s.name;
+      auto w = Make(s, lang);
+      ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+      ui::CenterButtonsUI* row = w->main->CenterButtons;
+      ASSERT_TRUE(w->TapWhenReady(row->DailyPuzzleButton));
+      ui::DailyPuzzleUI* top = w->main->DailyPuzzle;
+      ASSERT_TRUE(w->WaitFor([&] { return w->Loaded()->mode == GameMode::Daily && top->IsShow() && StageTop(*w); }, 8));
+      DailyPuzzleManager::Rank = 3;
+      DailyPuzzleManager::Score = 8312;
+      DailyPuzzleManager::TotalCount = 10;
+      DailyPuzzleManager::ClearCount = 4;
+      DailyPuzzleManager::WorldAverage = 9512;
+      DailyPuzzleManager::FirstScore = 4120;
+      DailyPuzzleManager::ScoreChanged.Raise();
+      top->OnClickedDailyInfoButton();
+      w->Settle(1.0);
+      Shot(*w, tag + "_daily_top");
+      for (engine::Label* l : {top->TimeText, top->WorldRankText, top->PercentageText, top->WorldAverageTimeText,
+                               top->NextPuzzleText, top->InfoWorldAverageTimeText, top->InfoFirstRecordText,
+                               top->InfoClearRateText, top->InfoDifficultyText, row->ChallengeButtonText,
+                               row->BasicButtonText})
+        ExpectText(*w, *renderer, l, l->Object().Name());
+      EXPECT_EQ(top->InfoClearRateText->Text(), "40%");
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "daily top";
+      // The unlock popup over the stage top.
+      w->main->DailyUnlockPopup->ShowPopup();
+      w->Settle(0.6);
+      Shot(*w, tag + "_daily_unlocked");
+      for (const char* name : {"Title", "Desc"})
+        ExpectText(*w, *renderer, LabelIn(&w->main->DailyUnlockPopup->Object(), name), name);
+      EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "unlock popup";
+      DailyPuzzleManager::Rank = DailyPuzzleManager::Score = DailyPuzzleManager::TotalCount = 0;
+      DailyPuzzleManager::WorldAverage = DailyPuzzleManager::FirstScore = 0;
+      DailyPuzzleManager::ClearCount = -1;
+      w.reset();
+    }
+  }
+  FlowServices::SetInstance(nullptr);
 }
 
 TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
