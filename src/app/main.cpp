@@ -11,6 +11,7 @@
 #include "app/OnlineServices.h"
 #include "app/PacedLoop.h"
 #include "app/PlayScript.h"
+#include "app/RenderQuality.h"
 #include "app/Settings.h"
 #include "app/WindowManners.h"
 #include "catalog/StageSetFile.h"
@@ -35,6 +36,7 @@
 #include "i18n/FontChain.h"
 #include "model/SolvedStageAsset.h"
 #include "services/PlatformDependent.h"
+#include "services/QualityManager.h"
 #include "session/GamePlayer.h"
 #include "session/GameRuntime.h"
 #include "ui/ScreenLayout.h"
@@ -270,6 +272,13 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   ScriptInput scriptInput(&input);
   engine::SceneRenderer renderer;
   renderer.SetSamples(options.Samples);
+  // The graphics quality picks the multisampling on top of the player's --msaa.
+  QualityManager::SetPresetHandler([&renderer, base = options.Samples](int preset, int level) {
+    renderer.SetSamples(PresetSamples(base, preset, level));
+  });
+  struct PresetHandlerOff {
+    ~PresetHandlerOff() { QualityManager::SetPresetHandler(nullptr); }
+  } presetHandlerOff;
   eng.SetInputSource(script ? static_cast<engine::InputSource*>(&scriptInput) : &input);
   eng.SetRenderer(&renderer);
   GameParts parts;

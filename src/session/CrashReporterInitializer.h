@@ -17,7 +17,7 @@ namespace jamgrid {
 class CrashReporterInitializer : public engine::Component {
  public:
   explicit CrashReporterInitializer(std::filesystem::path reportsDir = {});
-  ~CrashReporterInitializer() override;
+  ~CrashReporterInitializer() override;  // waits for the check
 
   // Set once the check has finished, whether or not the reporter is available.
   static inline std::atomic<bool> IsInitialized{false};
@@ -32,9 +32,9 @@ class CrashReporterInitializer : public engine::Component {
 
  private:
   std::filesystem::path reportsDir;
-  std::jthread worker;
   std::atomic<bool> checked{false};
   std::string status;  // written by the worker before `checked`
+  std::jthread worker;  // last: joined before the fields it writes go
 };
 
 }  // namespace jamgrid

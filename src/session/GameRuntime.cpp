@@ -18,6 +18,7 @@
 #include "player/UserData.h"
 #include "services/AudioManager.h"
 #include "services/LocalPushManager.h"
+#include "services/QualityManager.h"
 #include "services/ReviewPopupManager.h"
 #include "session/CrashReporterInitializer.h"
 #include "session/GameManager.h"
@@ -70,22 +71,6 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
         std::chrono::hours{JamgridHelper::RewardPeriodHour} +
             std::chrono::minutes{JamgridHelper::RewardPeriodMinute});
   }
-  // Reports go to the manager a test installed, else to one of the run's own.
-  if (!AnalyticsManager::HasInstance()) {
-    analytics = std::make_unique<AnalyticsManager>();
-    AnalyticsManager::SetInstance(analytics.get());
-  }
-  for (AnalyticsSink* sink : options.analyticsSinks) AnalyticsManager::Instance().AddSink(sink);
-  AnalyticsManager::Instance().SetCommonFields([] {
-    if (!UserData::HasInstance()) return AnalyticsManager::CommonFields{};
-    const UserData& u = UserData::Instance();
-    return AnalyticsManager::CommonFields{u.BasicLevel(), u.ChallengeLevel(), u.TotalClear()};
-  });
-  if (options.prefs) {
-    ReviewPopupManager::Configure(
-        options.prefs, [] { return UserData::HasInstance() ? UserData::Instance().TotalClear() : 0; },
-        [](const std::string& key) { return LanguageManager::Instance ? LanguageManager::Instance->GetText(key) : key; });
-  }
   std::filesystem::path stagesDir = options.stagesDir.empty() ? StageSetFile::DefaultStagesDir() : options.stagesDir;
   // The catalog builds its index before the record is first read; the record translates old keys
   // through it.
@@ -121,6 +106,24 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
   if (options.environment) options.environment(env);
   UserData::SetEnvironment(env);
 
+  // Reports go to the manager a test installed, else to one of the run's own. Installed last, once
+  // nothing above can throw: a runtime that was never made leaves no manager behind.
+  if (!AnalyticsManager::HasInstance()) {
+    analytics = std::make_unique<AnalyticsManager>();
+    AnalyticsManager::SetInstance(analytics.get());
+  }
+  for (AnalyticsSink* sink : options.analyticsSinks) AnalyticsManager::Instance().AddSink(sink);
+  AnalyticsManager::Instance().SetCommonFields([] {
+    if (!UserData::HasInstance()) return AnalyticsManager::CommonFields{};
+    const UserData& u = UserData::Instance();
+    return AnalyticsManager::CommonFields{u.BasicLevel(), u.ChallengeLevel(), u.TotalClear()};
+  });
+  QualityManager::Configure(options.prefs);
+  if (options.prefs) {
+    ReviewPopupManager::Configure(
+        options.prefs, [] { return UserData::HasInstance() ? UserData::Instance().TotalClear() : 0; },
+        [](const std::string& key) { return LanguageManager::Instance ? LanguageManager::Instance->GetText(key) : key; });
+  }
   engine.RegisterScene("Loading", [this](engine::Scene& scene) {
     // The analytics start-up runs with the loading scene, before the record is first read.
     if (options.prefs) AnalyticsManager::Instance().Start(*options.prefs, engine::AppVersion(), options.attributionKey);
@@ -157,6 +160,7 @@ StageCatalog SingleStageCatalog(const StageAsset& asset, const std::string& titl
 GameRuntime::~GameRuntime() {
   LocalPushManager::Configure(nullptr, nullptr, nullptr, std::chrono::hours{6});
   ReviewPopupManager::Configure(nullptr, nullptr, nullptr);
+  QualityManager::Configure(nullptr);
   for (AnalyticsSink* sink : options.analyticsSinks) AnalyticsManager::Instance().RemoveSink(sink);
   if (analytics) AnalyticsManager::SetInstance(nullptr);
   UserData::ResetInstance();

@@ -6,6 +6,7 @@
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "services/AudioManager.h"
+#include "services/QualityManager.h"
 #include "services/ReviewPopupManager.h"
 
 namespace jamgrid {
@@ -65,6 +66,8 @@ int DayOfWeek(FlowServices::LocalTime t) {
   std::chrono::weekday wd{std::chrono::sys_days{days.time_since_epoch()}};
   return static_cast<int>(wd.c_encoding());
 }
+
+void FlowServices::QualityInit() { QualityManager::Init(); }
 
 void FlowServices::ReviewIncreasePlayCount() { ReviewPopupManager::IncreasePlayCount(); }
 void FlowServices::ReviewCheck() { ReviewPopupManager::CheckShowPopup(); }

@@ -26,7 +26,7 @@ class FlowServices {
   using LocalTime = std::chrono::local_time<std::chrono::milliseconds>;
 
   // Start-up steps.
-  virtual void QualityInit() {}
+  virtual void QualityInit();  // QualityManager::Init
   virtual void TimeInit() {}
   virtual void DailyInit() {}
 

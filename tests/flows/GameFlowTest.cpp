@@ -5,9 +5,50 @@
 #include "support/GameWorld.h"
 #include "player/UserData.h"
 #include "session/GameRuntime.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Platform.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 using namespace jamgrid;
 using namespace jamgrid::testing;
+
+TEST(GameRuntimeFlow, StartUpWaitsForTheCrashCheckAndReportsLoadingQualityAndTheFirstVersion) {
+  char pattern[] = "/tmp/jamgrid-start-XXXXXX";
+  const std::filesystem::path scratch = mkdtemp(pattern);
+  std::ofstream(scratch / "file") << "x";
+  engine::LogCapture log;
+  RecordingServices services;
+  engine::HeadlessBackend h;
+  engine::MemoryPreferenceStore prefs;
+  GameRuntimeOptions o;
+  o.prefs = &prefs;
+  o.stagesDir = "/nonexistent/stages";
+  o.crashReportsDir = scratch / "file" / "crashes";  // cannot be made
+  {
+    GameRuntime runtime(h.GetEngine(), o);
+    h.GetEngine().LoadScene("Loading");
+    // The check runs on a thread of its own: frames go on until it is done, in real time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(runtime.Parts().game && runtime.Parts().game->IsBeforePlay()) && std::chrono::steady_clock::now() < until) {
+      h.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(runtime.Parts().game && runtime.Parts().game->IsBeforePlay());
+  }
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "crash reports are not available")) << "and the game went on";
+  EXPECT_EQ(prefs.GetString("FIRST_VERSION", ""), engine::AppVersion());
+  EXPECT_EQ(prefs.GetInt("QUALITY_LEVEL", -1), 0);
+  EXPECT_EQ(services.UserProperties("graphic"), std::vector<std::string>{"graphic low"});
+  const auto loading = services.Records("event", {"\"screen_class\":\"loading\""});
+  EXPECT_EQ(loading.size(), 1u);
+  EXPECT_EQ(services.Records("hit", {"\"screen\":\"/loading\""}).front().contains("metrics"), false)
+      << "the loading screen goes without the common fields";
+  std::filesystem::remove_all(scratch);
+}
 
 TEST(GameRuntimeFlow, LoadingSceneStartsTheTutorialAndAFinishGoesOn) {
   engine::HeadlessBackend h;

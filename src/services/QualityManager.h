@@ -1,0 +1,49 @@
+#pragma once
+// The game's graphics quality: recorded (and stored under "QUALITY_LEVEL"), reported to analytics
+// as the "graphic" user property, and read by the view setup as its anti-aliasing level. Every
+// start records Low. The renderer's presets behind the three levels (low, high, the AR preview)
+// are the view's business: it installs a handler that applies them.
+#include <functional>
+
+namespace engine {
+class PreferenceStore;
+}
+
+namespace jamgrid {
+
+class QualityManager {
+ public:
+  enum class Quality { Low = 0, High = 1 };
+  static constexpr const char* prefs_key = "QUALITY_LEVEL";
+  static constexpr int LowPreset = 0;
+  static constexpr int HighPreset = 1;
+  static constexpr int ARPreset = 2;
+
+  // Gets the preset index and the anti-aliasing level whenever either changes.
+  using PresetHandler = std::function<void(int preset, int antialiasingLevel)>;
+
+  // `prefs` is not owned; nullptr: nothing is stored.
+  static void Configure(engine::PreferenceStore* prefs);
+  static void SetPresetHandler(PresetHandler handler);
+
+  // At start-up: SetQuality(Low).
+  static void Init();
+  static void SetQuality(Quality q);
+  static Quality QualityLevel();
+  // Also stores the value under "QUALITY_LEVEL".
+  static void SetQualityLevel(Quality q);
+  // 2 for High, otherwise 1.
+  static int AntialiasingLevel();
+  static int Preset();
+
+  static void SetQualityLow();
+  static void SetQualityHigh();
+  static void SetQualityAR();
+  // The AR preset when `isAR`, else the preset of the recorded quality.
+  static void SetQualityAR(bool isAR);
+};
+
+// The lower-case name of a quality ("low", "high").
+const char* QualityName(QualityManager::Quality q);
+
+}  // namespace jamgrid
