@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
-#include "app/FirstStage.h"
+#include "app/StageFile.h"
 #include "app/OnlineServices.h"
 #include "app/PacedLoop.h"
 #include "app/PlayScript.h"

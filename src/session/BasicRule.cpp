@@ -26,6 +26,10 @@ void BasicRule::Started(GamePlayer& play, const StageInfo& info, bool fresh) {
   if (fresh && ud) ud->PlayStageBasic(key);
 }
 
+void BasicRule::ReportReset(GamePlayer& play) { AnalyticsManager::Instance().StageResetBasicEvent(play.Report()); }
+void BasicRule::ReportUndo(GamePlayer& play) { AnalyticsManager::Instance().StageUndoOkay(true, play.Report()); }
+void BasicRule::ReportHint(GamePlayer& play) { AnalyticsManager::Instance().StageHintOkay(true, play.Report()); }
+
 void BasicRule::Record(GamePlayer&, StageClear& clear) { UserData::Instance().ClearBasic(clear.stageKey); }
 
 void BasicRule::Report(GamePlayer&, const StageClear& clear) {

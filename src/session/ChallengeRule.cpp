@@ -32,6 +32,12 @@ void ChallengeRule::Started(GamePlayer& play, const StageInfo& info, bool fresh)
   if (fresh && ud) ud->PlayStageChallenge(key);
 }
 
+void ChallengeRule::ReportReset(GamePlayer& play) {
+  AnalyticsManager::Instance().StageResetChallengeEvent(play.Report());
+}
+void ChallengeRule::ReportUndo(GamePlayer& play) { AnalyticsManager::Instance().StageUndoOkay(false, play.Report()); }
+void ChallengeRule::ReportHint(GamePlayer& play) { AnalyticsManager::Instance().StageHintOkay(false, play.Report()); }
+
 void ChallengeRule::Record(GamePlayer&, StageClear& clear) {
   StageManager* sm = StageManager::Instance();
   clear.fromStar = sm ? sm->ChallengeStar(&clear.info) : 0;

@@ -10,6 +10,9 @@ class ChallengeRule : public ModeRule {
   void Loaded(GamePlayer& play, const StageInfo& info) override;
   void Started(GamePlayer& play, const StageInfo& info, bool fresh) override;
   bool Measured() const override { return true; }
+  void ReportReset(GamePlayer& play) override;
+  void ReportUndo(GamePlayer& play) override;
+  void ReportHint(GamePlayer& play) override;
   void Record(GamePlayer& play, StageClear& clear) override;
   void Report(GamePlayer& play, const StageClear& clear) override;
 };

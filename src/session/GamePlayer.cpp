@@ -101,8 +101,7 @@ void GamePlayer::MakeHolder(glm::vec3 position, float scale, bool keepRotation) 
   } else {
     InitRotation();
     if (!cameraController) cameraController = GetScene().FindObjectOfType<CameraController>();
-    bool tutorialFirst = stageInfo && stageInfo->mode == GameMode::Tutorial && stageInfo->StageIdx == 0;
-    if (cameraController) cameraController->ResetRotation(tutorialFirst);
+    if (cameraController) cameraController->ResetRotation(stageInfo && Rule().LocksCamera(*stageInfo));
   }
 }
 
@@ -323,13 +322,8 @@ void GamePlayer::Pause() {
 
 void GamePlayer::Restart() {
   if (state != State::Play || !stageInfo) return;
-  if (Rule().Measured()) {
-    if (CurrentMode() == GameMode::Basic)
-      AnalyticsManager::Instance().StageResetBasicEvent(Report());
-    else
-      AnalyticsManager::Instance().StageResetChallengeEvent(Report());
-    IsFirstPlay = false;
-  }
+  Rule().ReportReset(*this);
+  if (Rule().Measured()) IsFirstPlay = false;
   StageInfo info = *stageInfo;
   if (engine::SceneObject* old = DetachHolder()) StartTask(BanishDown(old, false, 1));
   Clear();
@@ -381,15 +375,9 @@ void GamePlayer::ClearAll() {
 
 // ---------------------------------------------------------------- picking up, sliding, dropping
 
-bool GamePlayer::TutorialCameraStepShowing() const {
-  if (!stageInfo || stageInfo->mode != GameMode::Tutorial || stageInfo->StageIdx != StepCamearStageIdx) return false;
-  TutorialUI* t = FindTutorialUI();
-  return t && t->IsStepCamera();
-}
-
 bool GamePlayer::SelectBlock(Block* block) {
   if (selectedBlock || !block || state != State::Play) return false;
-  if (TutorialCameraStepShowing()) return false;
+  if (stageInfo && Rule().HoldsBlocks(*this, *stageInfo)) return false;
   if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) return false;
   selectedBlock = block;
   block->Selected = true;
@@ -487,7 +475,7 @@ void GamePlayer::ReleaseSelectedBlock() {
 
 void GamePlayer::UndoBlock() {
   if (state != State::Play || hintState || !gameStatus || gameStatus->MoveCount() == 0) return;
-  if (Rule().Measured()) AnalyticsManager::Instance().StageUndoOkay(CurrentMode() == GameMode::Basic, Report());
+  Rule().ReportUndo(*this);
   Move m = gameStatus->PopMove();
   if (m.index < 0 || m.index >= int(blocks.size())) return;
   Block* b = blocks[m.index];
@@ -535,14 +523,9 @@ void GamePlayer::InitRotationAR() {
 }
 
 void GamePlayer::SetRotation(const glm::quat& q) {
-  if (TutorialCameraStepShowing()) {
-    float dot = std::clamp(std::fabs(glm::dot(glm::normalize(rotation), glm::normalize(q))), 0.0f, 1.0f);
-    tutorialCameraMove += glm::degrees(2 * std::acos(dot));
-    if (tutorialCameraMove > 45) {
-      AnalyticsManager::Instance().DesignEvent("tutorial:stage_002:stage_001");
-      if (TutorialUI* t = FindTutorialUI()) t->HideStepCamera();
-      TutorialHint();
-    }
+  if (stageInfo) {
+    const float dot = std::clamp(std::fabs(glm::dot(glm::normalize(rotation), glm::normalize(q))), 0.0f, 1.0f);
+    Rule().Turned(*this, *stageInfo, glm::degrees(2 * std::acos(dot)));
   }
   rotation = q;
   if (stageParent) stageParent->GetTransform().SetRotation(q);

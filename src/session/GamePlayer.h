@@ -159,6 +159,7 @@ class GamePlayer : public BoxSession {
   const StageSkin* skinForTest = nullptr;
   // The box's initial orientation, Euler degrees.
   glm::vec3 playerRotation{0.0f};
+  // How far the box has turned while the tutorial's turning lesson shows, in degrees.
   float tutorialCameraMove = 0;
 
   void Awake() override;
@@ -186,7 +187,6 @@ class GamePlayer : public BoxSession {
   engine::SceneObject* DetachHolder();
   engine::Task showResultPopupAfterSeconds(StageClear clear, float seconds);
   void showResultPopup(const StageClear& clear);
-  bool TutorialCameraStepShowing() const;
 
   // Transition tasks.
   engine::Task PlayStartAnimationB(float delay, int madeIdx, Callback del, bool toPlay);

@@ -57,7 +57,7 @@ void GamePlayer::Hint() {
           if (MainUI* ui = GetMainUI()) ui->ShowCommonPopup(FailHintStrKey);
           return;
         }
-        if (Rule().Measured()) AnalyticsManager::Instance().StageHintOkay(CurrentMode() == GameMode::Basic, Report());
+        Rule().ReportHint(*this);
         hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), JamgridHelper::HintMoveCount(BestMove()));
         MakeHintObj();
         if (GameUI* ui = FindGameUI()) {

@@ -45,6 +45,18 @@ class ModeRule {
   // Whether a hint is solved again from the board after every move instead of followed step by
   // step, and a wrong move is kept rather than sent back.
   virtual bool GuidedHints() const { return false; }
+  // The reports of the player's own tools in a measured mode: a reset, an undo, a hint taken.
+  virtual void ReportReset(GamePlayer& /*play*/) {}
+  virtual void ReportUndo(GamePlayer& /*play*/) {}
+  virtual void ReportHint(GamePlayer& /*play*/) {}
+
+  // ---- The box and the camera
+  // Whether the camera stays still on this stage when its box comes in.
+  virtual bool LocksCamera(const StageInfo& /*info*/) const { return false; }
+  // Whether the blocks may not be picked up for now.
+  virtual bool HoldsBlocks(const GamePlayer& /*play*/, const StageInfo& /*info*/) const { return false; }
+  // The player turned the box by `degrees`.
+  virtual void Turned(GamePlayer& /*play*/, const StageInfo& /*info*/, float /*degrees*/) {}
 
   // ---- What a clear records and pays
   virtual bool PaysCoins() const { return true; }

@@ -27,6 +27,24 @@ void TutorialRule::ZoomedIn(GamePlayer& play, const StageInfo& info) {
   if (info.StageIdx > GamePlayer::StepCamearStageIdx) t->ShowStepBlockMove();
 }
 
+bool TutorialRule::LocksCamera(const StageInfo& info) const { return info.StageIdx == GamePlayer::StepDragStageIdx; }
+
+bool TutorialRule::HoldsBlocks(const GamePlayer& play, const StageInfo& info) const {
+  if (info.StageIdx != GamePlayer::StepCamearStageIdx) return false;
+  TutorialUI* t = play.FindTutorialUI();
+  return t && t->IsStepCamera();
+}
+
+void TutorialRule::Turned(GamePlayer& play, const StageInfo& info, float degrees) {
+  if (!HoldsBlocks(play, info)) return;
+  play.tutorialCameraMove += degrees;
+  if (play.tutorialCameraMove > 45) {
+    AnalyticsManager::Instance().DesignEvent("tutorial:stage_002:stage_001");
+    if (TutorialUI* t = play.FindTutorialUI()) t->HideStepCamera();
+    play.TutorialHint();
+  }
+}
+
 void TutorialRule::Record(GamePlayer&, StageClear& clear) {
   UserData::Instance().SetTutorialStep(clear.info.StageIdx + 1);
 }

@@ -15,7 +15,7 @@
 
 #include "GlContext.h"
 #include "app/AppOptions.h"
-#include "app/FirstStage.h"
+#include "app/StageFile.h"
 #include "catalog/StageSetFile.h"
 #include "engine/core/Camera.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -134,34 +134,9 @@ TEST(AppOptionsTest, FlagsAndTheirMistakes) {
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 
-TEST(FirstStageTest, TheCatalogsFirstStageElseTheSample) {
+TEST(StageFileTest, ABadOrMissingFileIsRefusedWithTheReason) {
   TempDir dir;
-  engine::LogCapture log;
-  auto sample = LoadFirstStage(dir.Path / "none", DefaultSamplePath(), nullptr);
-  ASSERT_TRUE(sample);
-  EXPECT_EQ(sample->Title, "Sample stage");
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "showing the sample stage"));
-
-  StageCatalog catalog;
-  StageSet set;
-  set.key = "Sky";
-  set.shownName = "The Sky";
-  StageAsset first;
-  first.name = "Sky_1";
-  first.stage = "aa. ... **.";
-  first.move = 1;
-  set.stages.push_back(first);
-  catalog.stageSets.push_back(set);
-  catalog.TutorialSet.key = "Tutorial";
-  catalog.DailyPuzzleSet.key = "Daily";
   std::string error;
-  ASSERT_TRUE(StageSetFile::WriteCatalog(dir.Path / "stages", catalog, &error)) << error;
-  auto shown = LoadFirstStage(dir.Path / "stages", DefaultSamplePath(), &error);
-  ASSERT_TRUE(shown) << error;
-  EXPECT_EQ(shown->Title, "The Sky 1");
-  EXPECT_EQ(shown->Stage.blocks.size(), 2u);
-  EXPECT_EQ(shown->Stage.BestMove, 1);
-
   std::ofstream(dir.Path / "bad.txt") << "aaaa";
   EXPECT_FALSE(LoadStageFile(dir.Path / "bad.txt", &error));
   EXPECT_NE(error.find("bad.txt: not a sound stage"), std::string::npos) << error;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GlContext.h"
-#include "app/FirstStage.h"
+#include "app/StageFile.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/PreferenceStore.h"

@@ -407,3 +407,34 @@ TEST(Transitions, BlocksDropInWithinTheTimeBudget) {
       }
   }
 }
+
+TEST(ModeRules, TheToolReportsNameTheirModeAndTheTutorialReportsNone) {
+  struct Case {
+    GameMode mode;
+    const char *undo, *hint, *reset;
+  };
+  const Case cases[] = {
+      {GameMode::Basic, "\"stage_undo_basic\"", "\"stage_hint_basic\"", "\"stage_reset_basic\""},
+      {GameMode::Challenge, "\"stage_undo\"", "\"stage_hint\"", "\"stage_reset\""},
+  };
+  for (const Case& c : cases) {
+    GameWorld w({.withGameManager = false});
+    w.Start(c.mode, 0, 1);
+    const StageAsset& asset = w.catalog->stageSets[0].stages[1];
+    w.PlayMoves({asset.solution[0]});
+    w.Game().UndoBlock();
+    w.Game().Hint();
+    ASSERT_TRUE(w.h.StepUntil([&] { return !w.Game().IsHintSearching(); }, 600));
+    w.Game().Restart();
+    for (const char* name : {c.undo, c.hint, c.reset}) EXPECT_EQ(w.analytics.With(name).size(), 1u) << name;
+    EXPECT_TRUE(w.analytics.With("stage_undo").size() == 1 && w.analytics.With("stage_reset").size() == 1)
+        << "only the mode's own name";
+  }
+  GameWorld w({.withGameManager = false});
+  w.StartTutorial(GamePlayer::StepDragStageIdx);
+  const glm::quat before = w.Game().GetRotation();
+  w.TurnView({300, 0});
+  EXPECT_EQ(w.Game().GetRotation(), before) << "the drag lesson keeps the box still";
+  w.Game().Restart();
+  EXPECT_TRUE(w.analytics.With("stage_reset").empty());
+}

@@ -1,10 +1,9 @@
-#include "app/FirstStage.h"
+#include "app/StageFile.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "catalog/StageSetFile.h"
 #include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 #include "model/Log.h"
@@ -49,34 +48,6 @@ std::optional<ShownStage> LoadStageFile(const std::filesystem::path& file, std::
   auto data = ParseStage(text.str(), file.string(), error);
   if (!data) return std::nullopt;
   return ShownStage{*data, file.stem().string(), file.string()};
-}
-
-std::optional<ShownStage> LoadFirstStage(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath,
-                                         std::string* error) {
-  std::string why;
-  if (auto catalog = StageSetFile::ReadCatalog(stagesDir, &why)) {
-    const StageSet* set = nullptr;
-    for (const StageSet& s : catalog->stageSets)
-      if (!s.stages.empty()) {
-        set = &s;
-        break;
-      }
-    if (!set && !catalog->TutorialSet.stages.empty()) set = &catalog->TutorialSet;
-    if (set) {
-      const StageAsset& asset = set->stages.front();
-      if (auto data = ParseStage(asset.stage, set->name + "/" + asset.name, &why)) {
-        data->BestMove = asset.move;
-        const std::string shown = set->shownName.empty() ? set->key : set->shownName;
-        return ShownStage{*data, shown + " 1", (stagesDir / StageSetFile::FileNameForSet(*set)).string()};
-      }
-    } else {
-      why = "the catalog in " + stagesDir.string() + " holds no stage";
-    }
-  }
-  engine::Log::Info("stage catalog not used (" + why + "); showing the sample stage " + samplePath.string());
-  auto sample = LoadStageFile(samplePath, error);
-  if (sample) sample->Title = "Sample stage";
-  return sample;
 }
 
 }  // namespace jamgrid
