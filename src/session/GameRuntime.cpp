@@ -113,11 +113,7 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
     AnalyticsManager::SetInstance(analytics.get());
   }
   for (AnalyticsSink* sink : options.analyticsSinks) AnalyticsManager::Instance().AddSink(sink);
-  AnalyticsManager::Instance().SetCommonFields([] {
-    if (!UserData::HasInstance()) return AnalyticsManager::CommonFields{};
-    const UserData& u = UserData::Instance();
-    return AnalyticsManager::CommonFields{u.BasicLevel(), u.ChallengeLevel(), u.TotalClear()};
-  });
+  InstallCommonFields(AnalyticsManager::Instance());
   QualityManager::Configure(options.prefs);
   if (options.prefs) {
     ReviewPopupManager::Configure(
@@ -141,6 +137,14 @@ GameRuntime::GameRuntime(engine::Engine& eng, GameRuntimeOptions opts) : engine(
       scene.CreateObject("MainUI")->AddComponent<InterimMainUI>();
     }
     parts = BuildGameScene(scene, options.scene);
+  });
+}
+
+void InstallCommonFields(AnalyticsManager& analytics) {
+  analytics.SetCommonFields([] {
+    if (!UserData::HasInstance()) return AnalyticsManager::CommonFields{};
+    const UserData& u = UserData::Instance();
+    return AnalyticsManager::CommonFields{u.BasicLevel(), u.ChallengeLevel(), u.TotalClear()};
   });
 }
 

@@ -62,6 +62,9 @@ struct GameRuntimeOptions {
 StageCatalog LoadCatalogOrFallback(const std::filesystem::path& stagesDir, const std::filesystem::path& samplePath,
                                    bool* builtIn = nullptr);
 
+// The player record's levels as the common fields of `analytics`'s hits.
+void InstallCommonFields(AnalyticsManager& analytics);
+
 // A catalog of one set holding `asset` alone and no tutorial, so the game opens on that stage.
 StageCatalog SingleStageCatalog(const StageAsset& asset, const std::string& title);
 
