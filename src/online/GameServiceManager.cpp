@@ -349,20 +349,20 @@ void GameServiceManager::LinkWithCode(const std::string& code, LinkDelegate call
   try {
     secret = IsInit() ? Secret() : "";
   } catch (const std::exception& e) {
-    if (callback) callback(false, e.what());
+    if (callback) callback(false, false, e.what());
     return;
   }
   if (!IsHex64(secret)) {
-    if (callback) callback(false, "this install has no usable secret");
+    if (callback) callback(false, false, "this install has no usable secret");
     return;
   }
   Send("POST", "/link", Json{{"code", NormalizeLinkCode(code)}, {"secret", secret}}.dump(), "application/json",
        false, [callback](const HttpResponse& r) {
          if (r.Error.empty() && r.Status == 200 && TakeSession(r)) {
            linkedThisRun = true;
-           if (callback) callback(true, "linked as " + session.alias);
+           if (callback) callback(true, false, "linked as " + session.alias);
          } else if (callback) {
-           callback(false, Refusal(r));
+           callback(false, r.Error.empty() && (r.Status == 400 || r.Status == 403), Refusal(r));
          }
        });
 }

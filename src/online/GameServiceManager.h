@@ -70,7 +70,8 @@ class GameServiceManager {
   using OpenDelegate = std::function<void(SavedGameRequestStatus status, const SavedGameHandle& game)>;
   using LoadDelegate = std::function<void(SavedGameRequestStatus status, const std::string& bytes)>;
   using LinkCodeDelegate = std::function<void(bool success, const std::string& codeOrMessage)>;
-  using LinkDelegate = std::function<void(bool success, const std::string& message)>;
+  // `codeRefused`: the server refused the code (wrong, used, expired), as opposed to no answer.
+  using LinkDelegate = std::function<void(bool success, bool codeRefused, const std::string& message)>;
   using BoardsDelegate = std::function<void(bool success, const std::vector<LeaderboardView>& boards)>;
   using AchievementsDelegate = std::function<void(bool success, const std::vector<AchievementView>& list)>;
 

@@ -33,6 +33,10 @@
 #include "ui/CommonButtonsUI.h"
 #include "ui/IndicatorUI.h"
 #include "ui/LeftRightUI.h"
+#include "ui/AchievementUI.h"
+#include "ui/LeaderboardUI.h"
+#include "ui/LinkDeviceUI.h"
+#include "online/GameServiceManager.h"
 
 namespace jamgrid::ui {
 
@@ -41,6 +45,12 @@ void MainUI::PlayUIBGM(GameMode mode) { FlowServices::Instance().PlayMenuBGM(mod
 void MainUI::Awake() {
   Instance = this;
   GameManager::ScreensHandleArrowKeys = true;
+  GameServiceManager::OpenLeaderBoardScreen = [] {
+    if (Instance) Instance->ShowLeaderBoard();
+  };
+  GameServiceManager::OpenAchievementScreen = [] {
+    if (Instance) Instance->ShowAchievement();
+  };
 }
 
 void MainUI::Start() {
@@ -68,6 +78,8 @@ void MainUI::OnDestroy() {
   UnbindPossessions();
   Instance = nullptr;
   GameManager::ScreensHandleArrowKeys = false;
+  GameServiceManager::OpenLeaderBoardScreen = nullptr;
+  GameServiceManager::OpenAchievementScreen = nullptr;
 }
 
 GamePlayer* MainUI::Game() {
@@ -275,6 +287,8 @@ void MainUI::HideIndicator() {
 bool MainUI::ShouldPlay() {
   if (!IsButtonPossible()) return false;
   if (Option && Option->IsShow()) return false;
+  if (Leaderboard && Leaderboard->IsShow()) return false;
+  if (Achievement && Achievement->IsShow()) return false;
   if (SelectPuzzle && SelectPuzzle->IsShow()) return false;
   if (Language && Language->IsShow()) return false;
   if (Collection && Collection->IsShow()) return false;
@@ -390,8 +404,33 @@ void MainUI::ShowOption() {
 void MainUI::HideOption() {
   if (Option && Option->IsShow() && !Option->IsAnim()) {
     if (Title) Title->ShowListbutton();
+    if (LinkDevice) LinkDevice->HideAnim();
     Option->HideAnim();
   }
+}
+
+bool MainUI::FullScreenPossible() {
+  if (!IsButtonPossible() || (Title && Title->nowAnim())) return false;
+  GamePlayer* g = Game();
+  if (g && g->IsAnimation()) return false;
+  if (SelectPuzzle && SelectPuzzle->IsAnim()) return false;
+  for (BaseUI* busy : std::initializer_list<BaseUI*>{Option, Language, Collection, Leaderboard, Achievement})
+    if (busy && busy->IsShow()) return false;
+  if (Leaderboard && Leaderboard->IsAnim()) return false;
+  if (Achievement && Achievement->IsAnim()) return false;
+  return true;
+}
+
+void MainUI::ShowLeaderBoard() {
+  if (!Leaderboard || !FullScreenPossible()) return;
+  ClearForFullScreen();
+  Leaderboard->ShowAnim();
+}
+
+void MainUI::ShowAchievement() {
+  if (!Achievement || !FullScreenPossible()) return;
+  ClearForFullScreen();
+  Achievement->ShowAnim();
 }
 
 void MainUI::AfterHideScreenUI(float delay) {
@@ -570,9 +609,21 @@ void MainUI::OnClickedStageBackButton() {
     AfterHideScreenUI(0.5f);
     return;
   }
+  if (LinkDevice && (LinkDevice->IsShow() || LinkDevice->IsAnim())) {
+    LinkDevice->HideAnim();
+    return;
+  }
   if (Option && Option->IsShow()) {
     if (Option->IsAnim()) return;
     HideOption();
+    AfterHideScreenUI(0.5f);
+    return;
+  }
+  for (BaseUI* board : std::initializer_list<BaseUI*>{Leaderboard, Achievement}) {
+    if (!board || !board->IsShow()) continue;
+    if ((board == Leaderboard && Leaderboard->IsAnim()) || (board == Achievement && Achievement->IsAnim())) return;
+    if (Title) Title->ShowListbutton();
+    board->HideAnim();
     AfterHideScreenUI(0.5f);
     return;
   }

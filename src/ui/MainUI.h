@@ -44,6 +44,9 @@ class PresentButtonUI;
 class DailyResultUI;
 class DailyPuzzleUI;
 class DailyUnlockPopupUI;
+class LeaderboardUI;
+class AchievementUI;
+class LinkDeviceUI;
 
 struct UiAnimation {
   UiWidget* ui = nullptr;
@@ -83,6 +86,9 @@ class MainUI : public jamgrid::MainUI {
   CoinUI* Coin = nullptr;
   ShowRewardAdUI* ShowRewardAd = nullptr;
   PresentButtonUI* PresentButton = nullptr;
+  LeaderboardUI* Leaderboard = nullptr;
+  AchievementUI* Achievement = nullptr;
+  LinkDeviceUI* LinkDevice = nullptr;
 
   // What OK on the quit question does; ends the app by default.
   std::function<void()> QuitApplication;
@@ -134,6 +140,10 @@ class MainUI : public jamgrid::MainUI {
   bool ShouldPlay();
   void UpdateTitleText();
   void ShowOption();
+  // The leaderboard and achievement screens (the trophy and medal buttons, through the game
+  // services, which open them only while signed in).
+  void ShowLeaderBoard();
+  void ShowAchievement();
   // ---- the player's possessions ----
   void ShowCollection();
   void HideCollection();
@@ -161,6 +171,8 @@ class MainUI : public jamgrid::MainUI {
   static void PlayUIBGM(GameMode mode);
 
  private:
+  // No other full screen is showing or moving, and no play or stage animation runs.
+  bool FullScreenPossible();
   void ClearForFullScreen();
   void ApplyAnimation(const UiAnimation& a);
   // Whether a full screen or popup may open now (the title bar, the start animation and the

@@ -10,6 +10,7 @@
 #include "i18n/LanguageManager.h"
 #include "services/LocalPushManager.h"
 #include "services/AudioManager.h"
+#include "ui/LinkDeviceUI.h"
 #include "ui/MainUI.h"
 
 namespace jamgrid::ui {
@@ -93,6 +94,10 @@ void OptionUI::Start() {
   if (bound) return;
   bound = true;
   if (LanguageButton) LanguageButton->SetDel([this] { OnClickedLanguageButton(); });
+  if (LinkButton)
+    LinkButton->SetDel([this] {
+      if (isShow && !isAnim && LinkDevice) LinkDevice->ShowAnim();
+    });
 }
 
 void OptionUI::Init() {

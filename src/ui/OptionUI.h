@@ -16,6 +16,7 @@ class Button;
 namespace jamgrid::ui {
 
 class LanguageUI;
+class LinkDeviceUI;
 
 using OnValueChangeDelegate = std::function<void(bool)>;
 
@@ -69,6 +70,9 @@ class OptionUI : public BaseUI {
   std::vector<engine::Animation*> OptionItems;
   ButtonUI* LanguageButton = nullptr;
   LanguageUI* Language = nullptr;
+  // The "Link another device" row's button and the panel it opens over this screen.
+  ButtonUI* LinkButton = nullptr;
+  LinkDeviceUI* LinkDevice = nullptr;
   // Where the switches are kept when no sound service is running, and the notification switch.
   engine::PreferenceStore* Preferences = nullptr;
   static constexpr const char* PUSH_ON_KEY = "PUSH_ON";

@@ -93,6 +93,10 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->Language = BuildLanguages(b, canvasObj);
   main->Option->Language = main->Language;
   main->Language->Option = main->Option;
+  main->LinkDevice = BuildLinkDevice(b, canvasObj);
+  main->Option->LinkDevice = main->LinkDevice;
+  main->Leaderboard = BuildLeaderboard(b, canvasObj);
+  main->Achievement = BuildAchievements(b, canvasObj);
   main->Collection = BuildCollectionUI(b, canvasObj);
   // The coin counter shows over the skins screen.
   SceneObject* coinSafe = b.Fill(canvasObj, "CoinSafeArea");

@@ -295,14 +295,14 @@ TEST_F(GameServicesClientTest, ASecondInstallLinkedByCodeSharesTheMergedRecord) 
   Settle();
   ASSERT_NE(G::Alias(), aliasA);
   std::optional<bool> linked;
-  G::LinkWithCode("ZZZZZZZZ", [&](bool ok, const std::string&) { linked = ok; });
+  G::LinkWithCode("ZZZZZZZZ", [&](bool ok, bool, const std::string&) { linked = ok; });
   Settle();
   EXPECT_EQ(linked, false);
   EXPECT_FALSE(G::LinkedThisRun());
   // Typed in lower case with a dash, as a player might.
   std::string typed = code.substr(0, 4) + "-" + code.substr(4);
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  G::LinkWithCode(typed, [&](bool ok, const std::string&) { linked = ok; });
+  G::LinkWithCode(typed, [&](bool ok, bool, const std::string&) { linked = ok; });
   Settle();
   EXPECT_EQ(linked, true);
   EXPECT_TRUE(G::LinkedThisRun());
@@ -312,7 +312,7 @@ TEST_F(GameServicesClientTest, ASecondInstallLinkedByCodeSharesTheMergedRecord) 
   Settle();
   EXPECT_EQ(CloudText(prefs).find("Earth_3"), std::string::npos);
   // The code was used once.
-  G::LinkWithCode(code, [&](bool ok, const std::string&) { linked = ok; });
+  G::LinkWithCode(code, [&](bool ok, bool, const std::string&) { linked = ok; });
   Settle();
   EXPECT_EQ(linked, false);
 

@@ -273,17 +273,19 @@ TEST(OptionScreen, SwitchesWriteTheirSettingsAndRowsComeInTurn) {
   w.prefs.SetInt("PUSH_ON", 1);
   OptionUI* o = w.main->Option;
   o->ShowAnim();
-  ASSERT_EQ(o->OptionItems.size(), 4u);
+  // Music, sound, reminders, language and the link to another device.
+  const size_t rows = o->OptionItems.size();
+  ASSERT_EQ(rows, 5u);
   w.h.StepSeconds(0.38);
   for (engine::Animation* row : o->OptionItems) EXPECT_FALSE(row->IsPlaying()) << "rows wait 0.4 s";
-  // One row every 0.3 s / 4 = 0.075 s from the top.
-  std::vector<double> started(4, -1);
+  // One row every 0.3 s / 5 = 0.06 s from the top.
+  std::vector<double> started(rows, -1);
   for (int f = 0; f < 60; ++f) {
     w.h.Step();
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < rows; ++i)
       if (started[i] < 0 && o->OptionItems[i]->IsPlaying()) started[i] = w.h.GetEngine().GetTime().Time;
   }
-  for (size_t i = 1; i < 4; ++i) EXPECT_NEAR(started[i] - started[i - 1], 0.075, 0.02) << "row " << i;
+  for (size_t i = 1; i < rows; ++i) EXPECT_NEAR(started[i] - started[i - 1], 0.3 / rows, 0.02) << "row " << i;
   ASSERT_FALSE(o->IsAnim());
   o->NotificationToggle->Toggle();
   EXPECT_EQ(w.prefs.GetInt("PUSH_ON", 1), 0);

@@ -1,4 +1,5 @@
-// The options screen: music, sound and notification switches and the language button.
+// The options screen: music, sound and notification switches, the language button and the way to
+// link another device.
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace {
 
 const struct {
   float columnWidth = 1000;
-  Place panel = Span({0, 0.5f}, {1, 0.5f}, {0, 60}, {-60, 900});
+  Place panel = Span({0, 0.5f}, {1, 0.5f}, {0, 60}, {-60, 1070});
   Place title = Pin({0.5f, 1}, {0, -90}, {800, 90});
   // Rows from the top of the panel.
   Place firstRow = Span({0, 1}, {1, 1}, {0, -190}, {-80, 140}, {0.5f, 1});
@@ -25,6 +26,9 @@ const struct {
   // The language button is wider than a switch: its row's label ends before it.
   float languageLabelX = -95, languageLabelWidth = -490;
   Place languageButton = Pin({1, 0.5f}, {-170, 0}, {290, 100});
+  // The link row's button holds one short word: its label gets the room.
+  float linkLabelX = -60, linkLabelWidth = -420;
+  Place linkButton = Pin({1, 0.5f}, {-135, 0}, {220, 100});
 } kOptions{};
 
 void BuildOptionRow(Builder& b, SceneObject* panel, int index, const char* key, const char* icon, ToggleSlider** toggle,
@@ -78,6 +82,15 @@ OptionUI* BuildOptions(Builder& b, SceneObject* fullscreen, engine::PreferenceSt
   Builder::ButtonStyle lang = b.Pill("LANGUAGE_NAME", true);
   lang.labelSize = 36;
   o->LanguageButton = b.Button(langRow, "LanguageButton", k.languageButton, lang);
+  BuildOptionRow(b, panel, 4, "OPTION_LINK", "icon_cube", nullptr, o->OptionItems);
+  SceneObject* linkRow = panel->FindChild("Row4");
+  if (auto* rt = linkRow->FindChild("Label")->GetComponent<engine::RectTransform>()) {
+    rt->AnchoredPosition.x = k.linkLabelX;
+    rt->SizeDelta.x = k.linkLabelWidth;
+  }
+  Builder::ButtonStyle link = b.Pill("OPTION_LINK_OPEN", false);
+  link.labelSize = 36;
+  o->LinkButton = b.Button(linkRow, "LinkButton", k.linkButton, link);
   root->SetActive(false);
   return o;
 }

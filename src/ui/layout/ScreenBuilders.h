@@ -31,6 +31,9 @@ class SeparatorUI;
 class TitleTextUI;
 class TitleUI;
 class TutorialUI;
+class LeaderboardUI;
+class AchievementUI;
+class LinkDeviceUI;
 
 namespace layout {
 
@@ -53,6 +56,9 @@ LeftRightUI* BuildArrows(Builder& b, SceneObject* wide);
 SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen);
 OptionUI* BuildOptions(Builder& b, SceneObject* fullscreen, engine::PreferenceStore* prefs);
 LanguageUI* BuildLanguages(Builder& b, SceneObject* fullscreen);
+LeaderboardUI* BuildLeaderboard(Builder& b, SceneObject* fullscreen);
+AchievementUI* BuildAchievements(Builder& b, SceneObject* fullscreen);
+LinkDeviceUI* BuildLinkDevice(Builder& b, SceneObject* fullscreen);
 CommonPopupUI* BuildPopup(Builder& b, SceneObject* fullscreen);
 ReviewPopupUI* BuildReviewPopup(Builder& b, SceneObject* fullscreen);
 IndicatorUI* BuildIndicator(Builder& b, SceneObject* parent);

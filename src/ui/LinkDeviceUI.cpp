@@ -1,0 +1,112 @@
+#include "ui/LinkDeviceUI.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/TextField.h"
+#include "online/GameServiceManager.h"
+#include "ui/UITextLanguage.h"
+
+namespace jamgrid::ui {
+
+char32_t LinkDeviceUI::CodeCharacter(char32_t c) {
+  if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+  // The letters and digits codes are made of (no 0/O, 1/I/L), so a mistyped look-alike is refused
+  // as it is typed, not by the server.
+  static const std::u32string alphabet = U"ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+  return alphabet.find(c) != std::u32string::npos ? c : 0;
+}
+
+void LinkDeviceUI::Start() {
+  if (bound) return;
+  bound = true;
+  if (NewCodeButton) NewCodeButton->SetDel([this] { OnClickedNewCode(); });
+  if (JoinButton) JoinButton->SetDel([this] { OnClickedJoin(); });
+  if (CloseButton) CloseButton->SetDel([this] { HideAnim(); });
+  if (CodeField) {
+    CodeField->MaxLength = CodeLength;
+    CodeField->CharacterFilter = CodeCharacter;
+    CodeField->OnSubmit.AddListener([this](const std::string&) { OnClickedJoin(); });
+  }
+}
+
+engine::Task LinkDeviceUI::AnimTask(bool show) {
+  isAnim = true;
+  engine::Animation* clips = Animation();
+  if (clips) clips->Play(show ? ShowAnimName() : HideAnimName());
+  co_await WaitClip(clips);
+  isAnim = false;
+  if (!show) Object().SetActive(false);
+}
+
+void LinkDeviceUI::ShowAnim() {
+  if (isAnim || IsShow()) return;
+  Object().SetActive(true);
+  if (Code) SetLabelText(Code, "- - - -");
+  if (CodeField) {
+    CodeField->Placeholder = Text("LINK_CODE_PLACEHOLDER");
+    if (CodeField->TextLabel) CodeField->TextLabel->LanguageCode = CurrentLanguageCode();
+    CodeField->SetText("");
+  }
+  SetStatus(GameServiceManager::LinkedThisRun()  ? "LINK_DONE"
+            : GameServiceManager::IsSignedIn() ? ""
+                                               : "LINK_OFFLINE");
+  StartTask(AnimTask(true));
+}
+
+void LinkDeviceUI::HideAnim() {
+  if (isAnim || !IsShow()) return;
+  if (CodeField) CodeField->EndEdit();
+  StartTask(AnimTask(false));
+}
+
+void LinkDeviceUI::SetStatus(const std::string& key) {
+  if (!Status) return;
+  if (auto* lang = Status->Object().GetComponent<UITextLanguage>(); lang && LanguageManager::Instance) {
+    lang->SetKey(key);
+    return;
+  }
+  SetLabelText(Status, key.empty() ? "" : Text(key));
+}
+
+void LinkDeviceUI::OnClickedNewCode() {
+  if (busy) return;
+  if (!GameServiceManager::IsSignedIn()) {
+    SetStatus("LINK_OFFLINE");
+    return;
+  }
+  busy = true;
+  std::weak_ptr<int> life = alive;
+  GameServiceManager::RequestLinkCode([this, life](bool ok, const std::string& codeOrWhy) {
+    if (life.expired()) return;
+    busy = false;
+    if (!ok) {
+      SetStatus("GAME_SERVICES_UNAVAILABLE");
+      return;
+    }
+    // Two groups of four read out more easily from one screen to another.
+    SetLabelText(Code, codeOrWhy.size() == CodeLength ? codeOrWhy.substr(0, 4) + " " + codeOrWhy.substr(4) : codeOrWhy);
+    SetStatus("LINK_CODE_VALID");
+  });
+}
+
+void LinkDeviceUI::OnClickedJoin() {
+  if (busy || !CodeField) return;
+  if (CodeField->Text().size() != CodeLength) {
+    SetStatus("LINK_CODE_SHORT");
+    return;
+  }
+  if (!GameServiceManager::IsInit()) {
+    SetStatus("LINK_OFFLINE");
+    return;
+  }
+  busy = true;
+  CodeField->EndEdit();
+  std::weak_ptr<int> life = alive;
+  GameServiceManager::LinkWithCode(CodeField->Text(), [this, life](bool ok, bool refused, const std::string&) {
+    if (life.expired()) return;
+    busy = false;
+    SetStatus(ok ? "LINK_DONE" : refused ? "LINK_FAILED" : "GAME_SERVICES_UNAVAILABLE");
+  });
+}
+
+}  // namespace jamgrid::ui
