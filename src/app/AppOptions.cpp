@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "app/PlayScript.h"
+#include "app/Settings.h"
 
 namespace jamgrid {
 
@@ -34,9 +35,34 @@ CLI::Validator NotEmpty(std::string wanted) {
   return cli::Check([=](const std::string& v) { return v.empty() ? "needs " + wanted : std::string(); });
 }
 
+// The settings keys, the game-service identifiers (upper case) named as a group.
+std::string SettingsKeys() {
+  std::string keys;
+  for (const std::string& k : Settings::Keys()) {
+    if (!k.empty() && k[0] >= 'A' && k[0] <= 'Z') continue;
+    keys += (keys.empty() ? "" : ", ") + k;
+  }
+  keys = "their keys: " + keys + " and the game-service identifiers (BASIC_CLEAR_BOARD, ACHIEVEMENT_...).";
+  // Broken into lines of at most 100 characters, like the rest of the help.
+  std::string out, line;
+  size_t start = 0;
+  while (start < keys.size()) {
+    size_t end = keys.find(' ', start);
+    if (end == std::string::npos) end = keys.size();
+    const std::string word = keys.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > 100) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
 std::string Footer(const std::string& program) {
-  return "Settings are read from $XDG_CONFIG_HOME/jamgrid/settings.json unless --settings names another file;\n"
-         "their keys: timeSourceUrl, appServerUrl, leaderboardApiUrl, leaderboardAppKey, httpTimeoutSeconds, caFile.\n"
+  return "Settings are read from $XDG_CONFIG_HOME/jamgrid/settings.json unless --settings names another file;\n" +
+         SettingsKeys() +
          "\n"
          "Drag beside the box to turn it, drag a block to slide it; Escape goes back (and asks before quitting).\n"
          "Without a screen, run under Xvfb: xvfb-run -a " + program + " --frames 90 --screenshot out.png\n"
