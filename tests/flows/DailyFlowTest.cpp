@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ScreensWorld.h"
+#include "support/ScreensWorld.h"
 #include "app/OnlineServices.h"
 #include "app/Settings.h"
 #include "engine/ui/Label.h"

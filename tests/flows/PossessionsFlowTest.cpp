@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "ScreensWorld.h"
+#include "support/ScreensWorld.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "offers/ShowRewardAdUI.h"
@@ -37,14 +37,8 @@ namespace {
 
 using ui::ButtonUI;
 
-bool StageTopReady(ScreensWorld& w) {
-  return w.Loaded() && w.Game().IsBeforePlay() && w.main->CenterButtons->IsShow() &&
-         ScreensWorld::Tappable(w.main->CenterButtons->PlayButton) && w.main->PlayLockTime() <= 0 &&
-         w.main->IsButtonPossible() && !w.main->Title->nowAnim();
-}
-
 void StartAtStageTop(ScreensWorld& w) {
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 10)) << "stage top never came up";
+  ASSERT_TRUE(w.WaitForStageTop()) << "stage top never came up";
   w.Settle(0.5);
 }
 
@@ -204,7 +198,7 @@ TEST(PossessionsFlow, BuyingAndChoosingSkinsDressesTheNextStage) {
   const int made = w.Game().MadeIdx;
   ASSERT_TRUE(w.TapWhenReady(w.main->Title->backButton));
   ASSERT_TRUE(w.WaitFor([&] { return !skins->Object().ActiveSelf(); }));
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 8));
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady(); }, 8));
   EXPECT_NE(w.Game().MadeIdx, made) << "the stage was reloaded";
   ASSERT_NE(w.Loaded()->skin, nullptr);
   EXPECT_EQ(w.Loaded()->skin->name, "Wood");
@@ -220,7 +214,7 @@ TEST(PossessionsFlow, BuyingAndChoosingSkinsDressesTheNextStage) {
 // Plays the shown stage through (the next button goes straight into play; the stage top needs
 // its play button).
 void PlayAndSolve(ScreensWorld& w) {
-  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay() || StageTopReady(w); }, 10));
+  ASSERT_TRUE(w.WaitFor([&] { return w.Game().IsPlay() || w.StageTopReady(); }, 10));
   if (!w.Game().IsPlay()) {
     ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->CenterButton()));
   }

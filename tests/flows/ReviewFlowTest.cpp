@@ -2,7 +2,7 @@
 // taps and keys.
 #include <gtest/gtest.h>
 
-#include "ScreensWorld.h"
+#include "support/ScreensWorld.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/Label.h"
 #include "services/RecordingServices.h"

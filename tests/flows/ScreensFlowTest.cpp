@@ -1,7 +1,7 @@
 // Whole-game flows through the real screens, by taps on their buttons and by keys.
 #include <gtest/gtest.h>
 
-#include "ScreensWorld.h"
+#include "support/ScreensWorld.h"
 #include "engine/core/Input.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/GameUI.h"
@@ -35,15 +35,8 @@ namespace {
 
 using ui::ButtonUI;
 
-// The stage top of the current stage is up and ready for taps.
-bool StageTopReady(ScreensWorld& w) {
-  return w.Loaded() && w.Game().IsBeforePlay() && w.main->CenterButtons->IsShow() &&
-         ScreensWorld::Tappable(w.main->CenterButtons->PlayButton) && w.main->PlayLockTime() <= 0 &&
-         w.main->IsButtonPossible() && !w.main->Title->nowAnim();
-}
-
 void StartAtStageTop(ScreensWorld& w) {
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 10)) << "stage top never came up";
+  ASSERT_TRUE(w.WaitForStageTop()) << "stage top never came up";
 }
 
 void PlayFromStageTop(ScreensWorld& w) {
@@ -174,7 +167,7 @@ TEST(ScreensFlow, TheFirstArrowKeyOnANewStageTopSteps) {
   EXPECT_TRUE(AtStage(w, "earth_0")) << LoadedName(w);
   w.Settle(1.0);
   EXPECT_TRUE(w.Game().IsBeforePlay());
-  EXPECT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 4));
+  EXPECT_TRUE(w.WaitFor([&] { return w.StageTopReady(); }, 4));
 }
 
 TEST(ScreensFlow, ArrowsStopAtTheEndsOfASet) {
@@ -225,7 +218,7 @@ TEST(ScreensFlow, StageSelectionByThemeAndStageInBothModes) {
   EXPECT_EQ(w.main->SelectPuzzle->OpenSet()->shownName, "THE EARTH") << "the loaded stage's theme opens";
   EXPECT_TRUE(w.main->Title->isShowBackButton());
   PickStage(w, "MARS", 1);
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "mars_1"; }, 8))
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && LoadedName(w) == "mars_1"; }, 8))
       << LoadedName(w) << " select shown " << w.main->SelectPuzzle->IsShow() << " before play "
       << w.Game().IsBeforePlay() << " center " << w.main->CenterButtons->IsShow();
   EXPECT_EQ(w.Loaded()->mode, GameMode::Basic);
@@ -238,7 +231,7 @@ TEST(ScreensFlow, StageSelectionByThemeAndStageInBothModes) {
   ASSERT_TRUE(w.Tap(w.main->SelectPuzzle->ModeToggleButton));
   EXPECT_EQ(w.main->SelectPuzzle->Mode(), GameMode::Challenge);
   PickStage(w, "THE EARTH", 2);
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "earth_2"; }, 8));
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && LoadedName(w) == "earth_2"; }, 8));
   EXPECT_EQ(w.Loaded()->mode, GameMode::Challenge);
   w.Settle(0.5);
   EXPECT_TRUE(w.main->Challenge->IsShow());
@@ -271,7 +264,7 @@ TEST(ScreensFlow, BackKeyFromEachScreen) {
   ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
   ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
   w.Key(engine::Key::Escape);
-  ASSERT_TRUE(w.WaitFor([&] { return !w.main->SelectPuzzle->IsShow() && StageTopReady(w); }, 6));
+  ASSERT_TRUE(w.WaitFor([&] { return !w.main->SelectPuzzle->IsShow() && w.StageTopReady(); }, 6));
   // Options, then languages: the back key from the language screen returns to the options.
   ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->OptionButton));
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
@@ -281,7 +274,7 @@ TEST(ScreensFlow, BackKeyFromEachScreen) {
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
   EXPECT_FALSE(w.main->Language->IsShow());
   w.Key(engine::Key::Escape);
-  ASSERT_TRUE(w.WaitFor([&] { return !w.main->Option->Object().ActiveSelf() && StageTopReady(w); }, 6));
+  ASSERT_TRUE(w.WaitFor([&] { return !w.main->Option->Object().ActiveSelf() && w.StageTopReady(); }, 6));
   // Play: the back key pauses and shows the stage top.
   PlayFromStageTop(w);
   w.Settle(1.0);
@@ -387,7 +380,7 @@ TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   ScreensWorld w;
   StartAtStageTop(w);
   ASSERT_TRUE(w.TapWhenReady(w.main->CenterButtons->ChallengeButton));
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && w.Loaded()->mode == GameMode::Challenge; }, 8));
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && w.Loaded()->mode == GameMode::Challenge; }, 8));
   PlayFromStageTop(w);
   w.Settle(1.0);
   ui::GameUI* hud = w.main->Hud;
@@ -430,7 +423,7 @@ TEST(ScreensFlow, TutorialPlayBackKeyAsksToQuitAndSelectionCannotBeLeft) {
   ScreensOptions o;
   o.tutorialStep = 0;
   ScreensWorld w(o);
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 10));
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady(); }, 10));
   EXPECT_FALSE(w.main->Title->IsShow()) << "no title bar in the tutorial";
   PlayFromStageTop(w);
   w.Settle(0.8);
@@ -492,7 +485,7 @@ TEST(ScreensFlow, ALongThemeListScrollsByDragAndTheLastThemeOpensInView) {
   const std::string name = last->Object().Name();
   PickStage(w, name, 1);
   // The tap reached the stage button, so it lay inside the list's clipped view.
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) && LoadedName(w) == "Set12_1"; }, 8)) << LoadedName(w);
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && LoadedName(w) == "Set12_1"; }, 8)) << LoadedName(w);
 }
 
 engine::Label* LabelIn(engine::SceneObject* root, const std::string& name) {
@@ -651,7 +644,7 @@ TEST(ScreensFlow, TheTitleBackButtonPausesAndPlayResumes) {
   const float clock = w.Game().ElapsedTime;
   ASSERT_TRUE(w.TapWhenReady(w.main->Title->backButton));
   EXPECT_TRUE(w.Game().IsPause());
-  ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w) || (w.Game().IsPause() && w.main->CenterButtons->IsShow() &&
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() || (w.Game().IsPause() && w.main->CenterButtons->IsShow() &&
                                                           ScreensWorld::Tappable(w.main->CenterButtons->PlayButton)); }));
   w.Settle(1.0);
   EXPECT_NEAR(w.Game().ElapsedTime, clock, 0.05) << "the clock stands while paused";
@@ -673,7 +666,7 @@ TEST(ScreensFlow, FirstStartThroughTheTutorialIntoTheEarthOne) {
     ASSERT_TRUE(w.WaitFor([&] { return w.Loaded() && w.Loaded()->mode == GameMode::Tutorial &&
                                        w.Loaded()->StageIdx == stage && (w.Game().IsBeforePlay() || w.Game().IsPlay()); }, 10));
     if (w.Game().IsBeforePlay()) {
-      ASSERT_TRUE(w.WaitFor([&] { return StageTopReady(w); }, 6));
+      ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady(); }, 6));
       PlayFromStageTop(w);
     }
     w.Settle(1.0);

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "ScreensWorld.h"
+#include "support/ScreensWorld.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"

@@ -61,17 +61,24 @@ void RecordingMainUI::EarnCoins(int previous, int amount) {
   calls.push_back("EarnCoins " + std::to_string(previous) + " " + std::to_string(amount));
 }
 
-GameWorld::GameWorld(WorldOptions options) {
-  if (options.shippedCatalog) {
+std::unique_ptr<StageManager> LoadWorldCatalog(bool shipped, const std::function<StageCatalog()>& own,
+                                               engine::PreferenceStore& prefs) {
+  std::unique_ptr<StageManager> catalog;
+  if (shipped) {
     std::string why;
-    auto shipped = StageSetFile::ReadCatalog(StageSetFile::DefaultStagesDir(), &why);
-    if (!shipped) throw std::runtime_error(why);
-    catalog = std::make_unique<StageManager>(std::move(*shipped));
+    auto read = StageSetFile::ReadCatalog(StageSetFile::DefaultStagesDir(), &why);
+    if (!read) throw std::runtime_error(why);
+    catalog = std::make_unique<StageManager>(std::move(*read));
   } else {
-    catalog = std::make_unique<StageManager>(MakeCatalog());
+    catalog = std::make_unique<StageManager>(own());
   }
   catalog->LoadStages();
   catalog->SetPreferences(&prefs);
+  return catalog;
+}
+
+GameWorld::GameWorld(WorldOptions options) {
+  catalog = LoadWorldCatalog(options.shippedCatalog, MakeCatalog, prefs);
   std::string error;
   auto skins = LoadSkinCollection(DefaultSkinCollectionPath(), &error);
   if (!skins) throw std::runtime_error(error);

@@ -2,6 +2,7 @@
 // A whole game scene in the headless backend: catalog, skins, the player's record in memory, the
 // play, the 3D scene and the game flow, with recorders for what the play reports and a pointer
 // that drags real block objects through the camera.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ inline const char* kEightMoves = "**.f. ca.f. cabb. ..e.. dde..\n";
 inline const char* kWalledIn = "**a ..a\n";                  // a cannot move: no way out
 
 StageCatalog MakeCatalog();
+
+// The catalog of a test world, loaded and keeping its marks in `prefs`: the game's own from
+// assets/stages when `shipped` (a fault in it throws), else `own()`.
+std::unique_ptr<StageManager> LoadWorldCatalog(bool shipped, const std::function<StageCatalog()>& own,
+                                               engine::PreferenceStore& prefs);
 
 // Every analytics record the play sends, as "<service> <record as compact JSON>", e.g.
 // `event {"kind":"event","name":"stage_undo","params":{"id":1,"theme_name":"earth","move":2,"value":3}}`.

@@ -1,4 +1,4 @@
-#include "ScreensWorld.h"
+#include "support/ScreensWorld.h"
 
 #include "catalog/StageSetFile.h"
 
@@ -15,6 +15,8 @@
 #include "scene/Block.h"
 #include "services/AudioManager.h"
 #include "ui/BaseUI.h"
+#include "ui/CenterButtonsUI.h"
+#include "ui/TitleUI.h"
 #include "ui/ScreenLayout.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -60,16 +62,7 @@ StageCatalog ScreensCatalog(int extraSets) {
 
 ScreensWorld::ScreensWorld(ScreensOptions options) {
   backend = std::make_unique<engine::HeadlessBackend>(options.width, options.height);
-  if (options.shippedStages) {
-    std::string why;
-    auto shipped = StageSetFile::ReadCatalog(StageSetFile::DefaultStagesDir(), &why);
-    if (!shipped) throw std::runtime_error(why);
-    catalog = std::make_unique<StageManager>(std::move(*shipped));
-  } else {
-    catalog = std::make_unique<StageManager>(ScreensCatalog(options.extraSets));
-  }
-  catalog->LoadStages();
-  catalog->SetPreferences(&prefs);
+  catalog = LoadWorldCatalog(options.shippedStages, [&] { return ScreensCatalog(options.extraSets); }, prefs);
   std::string error;
   auto skins = LoadSkinCollection(DefaultSkinCollectionPath(), &error);
   if (!skins) throw std::runtime_error(error);
@@ -113,6 +106,11 @@ ScreensWorld::~ScreensWorld() {
   audio.reset();
   LanguageManager::Instance = nullptr;
   UserData::ResetInstance();
+}
+
+bool ScreensWorld::StageTopReady() {
+  return Loaded() && Game().IsBeforePlay() && main->CenterButtons->IsShow() && Tappable(main->CenterButtons->PlayButton) &&
+         main->PlayLockTime() <= 0 && main->IsButtonPossible() && !main->Title->nowAnim();
 }
 
 bool ScreensWorld::Tappable(ui::ButtonUI* b) {

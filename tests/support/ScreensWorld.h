@@ -89,6 +89,10 @@ class ScreensWorld {
   glm::vec2 ScreenOf(glm::vec3 world);
   // Taps the box to start play.
   void TapBox();
+  // The stage top of the current stage is up and ready for taps.
+  bool StageTopReady();
+  // Waits for the stage top; false when it did not come up within `seconds`.
+  bool WaitForStageTop(double seconds = 10) { return WaitFor([&] { return StageTopReady(); }, seconds); }
 };
 
 }  // namespace jamgrid::testing
