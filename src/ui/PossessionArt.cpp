@@ -1,6 +1,7 @@
 #include "ui/PossessionArt.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -43,7 +44,9 @@ std::shared_ptr<engine::Texture> Rasterize(int size, const Painter& paint) {
   return engine::Texture::Create(size, size, engine::TextureFormat::RGBA8, std::move(px), true);
 }
 
-bool InPolygon(vec2 p, const std::vector<vec2>& pts) {
+using Quad = std::array<vec2, 4>;
+
+bool InPolygon(vec2 p, const Quad& pts) {
   bool in = false;
   for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
     if (((pts[i].y > p.y) != (pts[j].y > p.y)) &&
@@ -115,10 +118,11 @@ struct Cube {
 
 vec4 PaintCube(vec2 p, const Cube& cube, const std::string& material) {
   const vec2 q = (p - cube.centre) / cube.size;
-  const float w = 0.87f;
-  const std::vector<vec2> topFace{{0, 0}, {w, 0.5f}, {0, 1}, {-w, 0.5f}};
-  const std::vector<vec2> leftFace{{-w, 0.5f}, {0, 0}, {0, -1}, {-w, -0.5f}};
-  const std::vector<vec2> rightFace{{0, 0}, {w, 0.5f}, {w, -0.5f}, {0, -1}};
+  constexpr float w = 0.87f;
+  // Called for every sample of every icon: the faces are built once, not allocated per sample.
+  static const Quad topFace{{{0, 0}, {w, 0.5f}, {0, 1}, {-w, 0.5f}}};
+  static const Quad leftFace{{{-w, 0.5f}, {0, 0}, {0, -1}, {-w, -0.5f}}};
+  static const Quad rightFace{{{0, 0}, {w, 0.5f}, {w, -0.5f}, {0, -1}}};
   vec4 c(0);
   float along = 0;  // 0..1 down the face, for the metal's sheen
   if (InPolygon(q, topFace)) {
