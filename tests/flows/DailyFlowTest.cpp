@@ -240,6 +240,64 @@ TEST(DailyFlow, OpenedFromTheSelectionScreen) {
   EXPECT_FALSE(w.main->DailyPuzzle->IsShow());
 }
 
+// The day changed while the daily top showed the replay button: a tap starts the new day's figures
+// and puzzle without using a replay; without the clock it says so and goes back to Basic.
+TEST(DailyFlow, ADayChangeSeenOnTheDailyTopGoesThroughTheReplayButton) {
+  testsupport::JamgridServerProcess server({"--rate-limit", "0"});
+  OnlineWorld o(server.BaseUrl());
+  ScreensWorld& w = *o.w;
+  o.SeedClears(D::DailyPuzzleOpenClearCut);
+  ASSERT_TRUE(o.StepUntil([] { return TimeManager::Instance().IsSync && D::TodayPlayedYet; }));
+  ASSERT_TRUE(o.AtStageTop());
+  ui::CenterButtonsUI* center = w.main->CenterButtons;
+  ui::DailyPuzzleUI* top = w.main->DailyPuzzle;
+  auto toReplayButton = [&] {
+    ASSERT_TRUE(w.TapWhenReady(center->DailyPuzzleButton));
+    ASSERT_TRUE(o.StepUntil([&] { return w.Loaded()->mode == GameMode::Daily && top->IsShow(); }));
+    ASSERT_TRUE(o.StepUntil([&] {
+      return ScreensWorld::Tappable(center->CenterButton()) && w.main->IsButtonPossible() && !center->anim->IsPlaying();
+    }));
+    w.Settle(1.0);  // the box's own arrival
+  };
+  // Today's play started and left: the replay button stands in the centre.
+  toReplayButton();
+  ASSERT_TRUE(w.Tap(center->DailyPuzzleButton));
+  ASSERT_TRUE(o.StepUntil([&] { return w.Game().IsPlay(); }));
+  w.Settle(1.0);
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.TapWhenReady(w.main->Popup->OKButton));
+  ASSERT_TRUE(o.StepUntil([&] { return top->IsShow() && ScreensWorld::Tappable(center->DailyResetButton); }));
+  const std::string today = w.Loaded()->dateStr;
+
+  TimeManager& clock = TimeManager::Instance();
+  clock.SetNeedReset(true);
+  D::Rank = 99;  // yesterday's figure
+  ASSERT_TRUE(w.Tap(center->DailyResetButton));
+  EXPECT_FALSE(clock.NeedReset());
+  EXPECT_NE(D::Rank, 99) << "the day's figures start over (and are asked for again)";
+  EXPECT_FALSE(UserData::Instance().IsDailyReset(today)) << "no replay used for a new day";
+  EXPECT_EQ(center->CenterButton(), center->DailyPuzzleButton);
+  EXPECT_TRUE(center->DailyPuzzleButton->IsShow());
+  EXPECT_EQ(w.Loaded()->mode, GameMode::Daily);
+
+  // Back to Basic once the puzzle stands again, and in again: the replay button; now the day
+  // changes without the clock.
+  ASSERT_TRUE(o.StepUntil([&] { return w.Game().IsBeforePlay(); }));
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(o.StepUntil([&] { return w.Loaded()->mode == GameMode::Basic; }));
+  ASSERT_TRUE(o.AtStageTop());
+  toReplayButton();
+  ASSERT_EQ(center->CenterButton(), center->DailyResetButton);
+  clock.SetNeedReset(true);
+  clock.IsSync = false;
+  ASSERT_TRUE(w.Tap(center->DailyResetButton));
+  EXPECT_TRUE(w.main->Popup->IsShow());
+  EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("ERROR_FAIL_SYNC_TIME"));
+  EXPECT_EQ(center->GetState(), ui::CenterButtonsUI::State::Basic) << "the row goes back to Basic";
+  ASSERT_TRUE(o.StepUntil([&] { return w.Loaded()->mode == GameMode::Basic; }));
+  clock.IsSync = true;
+}
+
 TEST(DailyFlow, WithoutAServerTheDailyPuzzleSaysItNeedsTheClockAndBasicPlayGoesOn) {
   OnlineWorld o("http://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()));
   ScreensWorld& w = *o.w;
