@@ -115,6 +115,8 @@ void CenterButtonsUI::Show(bool animated) {
   FlowServices& services = FlowServices::Instance();
   const UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
   const bool challengeSeen = ud && ud->ChallengeOpened();
+  // The daily arrangement belongs to the daily stage; any other stage shown takes its own.
+  if (state == State::Daily && info->mode != GameMode::Daily) state = State::Basic;
   if (state != State::Daily) {
     if (info->mode == GameMode::Challenge) {
       Pose(MOVE_CHALLENGE_ANIM, true);
