@@ -44,6 +44,12 @@
 #include "ui/IndicatorUI.h"
 #include "ui/LeftRightUI.h"
 #include "ui/ReviewPopupUI.h"
+#include "engine/ui/TextField.h"
+#include "services/PlatformDependent.h"
+#include "ui/AchievementUI.h"
+#include "ui/LeaderboardUI.h"
+#include "ui/LinkDeviceUI.h"
+#include "ui/UITextLanguage.h"
 
 namespace jamgrid::testing {
 namespace {
@@ -144,7 +150,7 @@ std::vector<std::string> OutsideSafeArea(ScreensWorld& w) {
     if (e.Alpha <= 0.01f) continue;
     const std::string& n = e.Element->Object().Name();
     if (n == "Blur" || n == "Tint" || n == "CommonPopupUI" || n == "ReviewPopupUI" || n == "GiftUI" ||
-        n == "SkinPurchaseUI" || n == "DailyUnlockPopupUI")
+        n == "SkinPurchaseUI" || n == "DailyUnlockPopupUI" || n == "LinkDeviceUI")
       continue;
     engine::Rect r = e.Element->Rect()->ScreenRect();
     if (e.Clipped) {
@@ -729,6 +735,75 @@ TEST_F(ScreensRender, TheReviewDialogShowsItsTextsAndThreeAnswers) {
         ExpectText(*w, *renderer, LabelIn(&b->Object(), "Label"), b->Object().Name());
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{});
     }
+  }
+}
+
+}  // namespace
+}  // namespace jamgrid::testing
+
+namespace jamgrid::testing {
+namespace {
+
+TEST_F(ScreensRender, TheLeaderboardAchievementAndLinkScreensInTwoLanguages) {
+  std::vector<LeaderboardView> boards(2);
+  boards[0].Id = PlatformDependent::BASIC_CLEAR_BOARD;
+  boards[0].Count = 12;
+  boards[0].Player = LeaderboardEntry{3, "Keen Lynx 52", 41, true};
+  boards[0].Top = {{1, "Jolly Lemur 96", 60, false}, {2, "Proud Ferret 70", 52, false}, {3, "Keen Lynx 52", 41, true}};
+  boards[1].Id = PlatformDependent::CHALLENGE_STAR_BOARD;
+  boards[1].Count = 4;
+  boards[1].Top = {{1, "Merry Badger 96", 90, false}};
+  std::vector<AchievementView> progress;
+  for (const PlatformDependent::Identifier& id : PlatformDependent::Achievements())
+    progress.push_back({*id.Value, progress.empty() ? 100.0 : 40.0, progress.empty()});
+  for (const char* lang : {"JA", "AR_XA"}) {
+    SCOPED_TRACE(lang);
+    auto w = Make(kScreens[0], lang);
+    const std::string tag = std::string(lang) + "_phone";
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+    ui::MainUI& m = *w->main;
+    // Opened as the trophy button opens it once signed in; the boards as the server would send them.
+    m.ShowLeaderBoard();
+    ASSERT_TRUE(w->WaitFor([&] { return m.Leaderboard->IsShow() && !m.Leaderboard->IsAnim(); }));
+    m.Leaderboard->ShowBoards(boards);
+    w->Settle(0.5);
+    Shot(*w, tag + "_leaderboard");
+    ExpectText(*w, *renderer, m.Leaderboard->Boards[0].Heading, "first board's heading");
+    ExpectText(*w, *renderer, m.Leaderboard->Boards[1].Heading, "second board's heading");
+    ExpectText(*w, *renderer, m.Leaderboard->Boards[0].Player, "the player's rank");
+    ExpectText(*w, *renderer, m.Leaderboard->Boards[1].Player, "no score yet");
+    ExpectText(*w, *renderer, m.Leaderboard->Boards[0].Names[2], "an alias");
+    EXPECT_FALSE(m.Leaderboard->Boards[1].Rows[1]->ActiveSelf()) << "rows past the board's entries stay hidden";
+    EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "leaderboard";
+    w->Key(engine::Key::Escape);
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !m.Leaderboard->Object().ActiveSelf(); }, 6));
+
+    m.ShowAchievement();
+    ASSERT_TRUE(w->WaitFor([&] { return m.Achievement->IsShow() && !m.Achievement->IsAnim(); }));
+    m.Achievement->ShowProgress(progress);
+    w->Settle(0.5);
+    Shot(*w, tag + "_achievements");
+    ExpectText(*w, *renderer, m.Achievement->Summary, "unlocked count");
+    ExpectText(*w, *renderer, m.Achievement->Rows[0].Name, "tutorial achievement");
+    ExpectText(*w, *renderer, m.Achievement->Rows[1].Name, "a stage set's achievement");
+    ExpectText(*w, *renderer, m.Achievement->Rows[1].Percent, "progress");
+    EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "achievements";
+    w->Key(engine::Key::Escape);
+    ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w) && !m.Achievement->Object().ActiveSelf(); }, 6));
+
+    ASSERT_TRUE(w->TapWhenReady(m.CommonButtons->OptionButton));
+    ASSERT_TRUE(w->WaitFor([&] { return m.Option->IsShow() && !m.Option->IsAnim(); }));
+    ExpectText(*w, *renderer, LabelIn(m.Option->Object().FindChild("Safe/Column/Panel/Row4"), "Label"), "link row");
+    ASSERT_TRUE(w->TapWhenReady(m.Option->LinkButton));
+    ASSERT_TRUE(w->WaitFor([&] { return m.LinkDevice->IsShow() && !m.LinkDevice->IsAnim(); }));
+    w->Settle(0.5);
+    Shot(*w, tag + "_link");
+    ExpectText(*w, *renderer, m.LinkDevice->Status, "signed-out notice");
+    ExpectText(*w, *renderer, LabelIn(m.LinkDevice->Object().FindChild("Safe/Column/Panel"), "EnterDesc"),
+               "what the field is for");
+    EXPECT_EQ(m.LinkDevice->CodeField->TextLabel->Text(), ui::Text("LINK_CODE_PLACEHOLDER"));
+    EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "link panel";
+    w.reset();
   }
 }
 

@@ -28,6 +28,19 @@ const struct {
 const char* const kHeadings[2] = {"LEADERBOARD_BASIC_CLEAR", "LEADERBOARD_CHALLENGE_STAR"};
 const char* const kIcons[2] = {"icon_check", "icon_star"};
 
+// Ranks, aliases and scores are names and numbers, not texts of the table: laid out the same way
+// in every language, so the row never mirrors into itself.
+engine::Label* Plain(SceneObject* o, engine::TextAlignH h) {
+  auto* l = o->AddComponent<engine::Label>();
+  l->FontSize = 38;
+  l->Bold = true;
+  l->Color = WHITE;
+  l->Wrap = false;
+  l->AlignH = h;
+  l->AlignV = engine::TextAlignV::Middle;
+  return l;
+}
+
 }  // namespace
 
 LeaderboardUI* BuildLeaderboard(Builder& b, SceneObject* fullscreen) {
@@ -52,9 +65,9 @@ LeaderboardUI* BuildLeaderboard(Builder& b, SceneObject* fullscreen) {
       SceneObject* row = b.Node(board, "Row" + std::to_string(r), Shifted(k.firstRow, {0, -r * k.rowStep}));
       b.Rounded(row, vec4(1, 1, 1, 0.07f), vec4(1, 1, 1, 0.07f), 32);
       p.Rows.push_back(row);
-      p.Ranks.push_back(b.Text(b.Node(row, "Rank", k.rank), "", 38, WHITE, true));
-      p.Names.push_back(b.Text(b.Node(row, "Name", k.name), "", 38, WHITE, true, engine::TextAlignH::Left));
-      p.Scores.push_back(b.Text(b.Node(row, "Score", k.score), "", 38, WHITE, true, engine::TextAlignH::Right));
+      p.Ranks.push_back(Plain(b.Node(row, "Rank", k.rank), engine::TextAlignH::Center));
+      p.Names.push_back(Plain(b.Node(row, "Name", k.name), engine::TextAlignH::Left));
+      p.Scores.push_back(Plain(b.Node(row, "Score", k.score), engine::TextAlignH::Right));
       row->SetActive(false);
     }
   }
