@@ -121,6 +121,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->DailyUnlockPopup = BuildDailyUnlockPopup(b, canvasObj);
   main->Popup = BuildPopup(b, canvasObj);
   main->ReviewPopup = BuildReviewPopup(b, canvasObj);
+  BuildPreview(b);
   main->Indicator = BuildIndicator(b, top);
   // Everything starts hidden; the game flow shows what the first stage needs.
   main->Separator->HideImmediatly();

@@ -24,6 +24,7 @@ class IndicatorUI;
 class LanguageUI;
 class LeftRightUI;
 class OptionUI;
+class PreviewManager;
 class ResultUI;
 class ReviewPopupUI;
 class SelectPuzzleUI;
@@ -61,6 +62,8 @@ AchievementUI* BuildAchievements(Builder& b, SceneObject* fullscreen);
 LinkDeviceUI* BuildLinkDevice(Builder& b, SceneObject* fullscreen);
 CommonPopupUI* BuildPopup(Builder& b, SceneObject* fullscreen);
 ReviewPopupUI* BuildReviewPopup(Builder& b, SceneObject* fullscreen);
+// On a canvas of its own that survives scene changes; built once.
+PreviewManager* BuildPreview(Builder& b);
 IndicatorUI* BuildIndicator(Builder& b, SceneObject* parent);
 DailyUnlockPopupUI* BuildDailyUnlockPopup(Builder& b, SceneObject* fullscreen);
 
