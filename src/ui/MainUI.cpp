@@ -82,6 +82,12 @@ void MainUI::OnDestroy() {
   GameServiceManager::OpenAchievementScreen = nullptr;
 }
 
+MainUI::~MainUI() {
+  if (Instance != this) return;
+  Instance = nullptr;
+  GameManager::ScreensHandleArrowKeys = false;
+}
+
 GamePlayer* MainUI::Game() {
   if (!game) game = GetScene().FindObjectOfType<GamePlayer>(true);
   return game;

@@ -96,6 +96,8 @@ class MainUI : public jamgrid::MainUI {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+  // The engine frees a scene without its hooks at shutdown: the statics must not outlive this.
+  ~MainUI() override;
   void Update() override;
 
   GamePlayer* Game();
