@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JamgridServer.h"
 #include "LeaderboardService.h"
 
 namespace jamgrid::server {
@@ -23,17 +24,6 @@ bool KnownService(const std::string& s) {
 }
 
 HttpAnswer Refuse(int status, const std::string& message) { return {status, "application/json", ErrorBody(status, message), {}}; }
-
-std::string Rfc3339(TimePoint t) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  const std::time_t s = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&s, &tm);
-  char text[40];
-  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms % 1000));
-  return text;
-}
 
 }  // namespace
 

@@ -23,16 +23,6 @@ constexpr size_t WORKER_THREADS = 64;
 // Handlers, the post-routing step and the logger of one request run on the same worker thread.
 thread_local SteadyTime requestStart{};
 
-std::string Rfc3339(TimePoint t) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  const std::time_t s = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&s, &tm);
-  char text[40];
-  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms % 1000));
-  return text;
-}
 
 // Game-services callers read their own error shape; everything else keeps the leaderboard's.
 std::string ErrorFor(const httplib::Request& req, int status, const std::string& message) {
@@ -46,6 +36,17 @@ void Send(httplib::Response& res, const HttpAnswer& a) {
 }
 
 }  // namespace
+
+std::string Rfc3339(TimePoint t) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  const std::time_t s = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&s, &tm);
+  char text[40];
+  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms % 1000));
+  return text;
+}
 
 std::string HttpDate(TimePoint t) {
   static constexpr const char* DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

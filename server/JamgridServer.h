@@ -33,6 +33,10 @@ struct ServerOptions {
   std::string analyticsDir;  // where POST /analytics keeps its records; empty: not kept (404)
 };
 
+// UTC time with milliseconds (2024-05-01T12:00:00.250Z), as the access log and the analytics
+// records carry it.
+std::string Rfc3339(TimePoint t);
+
 // RFC 1123 date in GMT, as the Date header carries it.
 std::string HttpDate(TimePoint t);
 

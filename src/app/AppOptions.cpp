@@ -6,16 +6,11 @@
 #include "CommandLine.h"
 #include "app/PlayScript.h"
 #include "app/Settings.h"
+#include "app/ParseNumber.h"
 
 namespace jamgrid {
 
 namespace {
-
-bool ParseInt(const std::string& text, int& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
 
 bool ParseSize(const std::string& text, int& w, int& h) {
   const size_t x = text.find_first_of("xX");

@@ -1,4 +1,5 @@
 #include "app/PlayScript.h"
+#include "app/ParseNumber.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,16 +39,6 @@ engine::Key KeyFromName(const std::string& name) {
   if (n == "esc" || n == "back") return engine::Key::Escape;
   if (n == "return") return engine::Key::Enter;
   return engine::Key::Unknown;
-}
-
-bool ParseInt(const std::string& s, int& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
 }
 
 std::string Trim(const std::string& s) {

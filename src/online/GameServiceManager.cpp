@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-engine::PreferenceStore* preferences = nullptr;
+engine::PreferenceStore* servicePrefs = nullptr;
 
 struct Session {
   std::string token;  // never logged; only ever sent in the Authorization header
@@ -39,11 +39,11 @@ bool IsHex64(const std::string& s) {
 
 // This install's secret, made on first use; "" when there is no preference store.
 std::string Secret() {
-  if (!preferences) return "";
-  std::string secret = preferences->GetString(GameServiceManager::SecretKey, "");
+  if (!servicePrefs) return "";
+  std::string secret = servicePrefs->GetString(GameServiceManager::SecretKey, "");
   if (secret.empty()) {
     secret = GameServiceManager::NewSecret();
-    preferences->SetString(GameServiceManager::SecretKey, secret);
+    servicePrefs->SetString(GameServiceManager::SecretKey, secret);
   }
   return secret;
 }
@@ -141,7 +141,7 @@ const char* StatusName(SavedGameRequestStatus status) {
   return "ServerError";
 }
 
-void GameServiceManager::SetPreferences(engine::PreferenceStore* prefs) { preferences = prefs; }
+void GameServiceManager::SetPreferences(engine::PreferenceStore* prefs) { servicePrefs = prefs; }
 
 std::string GameServiceManager::NewSecret() {
   unsigned char bytes[32];

@@ -12,12 +12,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "scene/BoxSession.h"
 #include "scene/SceneAudio.h"
+#include "scene/ModelVectors.h"
 
 namespace jamgrid {
 
 namespace {
 
-glm::vec3 ToVec(Int3 v) { return {float(v.x), float(v.y), float(v.z)}; }
 
 glm::vec3 CellCentre(Int3 size, Int3 cell, float scale) {
   Vec3f p = BlockHelper::blockPosToWorldPos(size, cell, scale);

@@ -10,6 +10,7 @@
 #include "scene/Block.h"
 #include "scene/BoxSession.h"
 #include "scene/SceneAudio.h"
+#include "scene/ModelVectors.h"
 
 namespace jamgrid {
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr float S = BoxSession::BlockScale;
 
-glm::vec3 ToVec(Int3 v) { return {float(v.x), float(v.y), float(v.z)}; }
 
 glm::vec3 CellToPos(Int3 size, glm::vec3 cell) {
   Vec3f p = BlockHelper::blockPosToWorldPos(size, Vec3f{cell.x, cell.y, cell.z}, S);

@@ -6,20 +6,20 @@
 namespace jamgrid {
 
 namespace {
-struct Config {
+struct ReviewSetup {
   engine::PreferenceStore* prefs = nullptr;
   ReviewPopupManager::TotalClear totalClear;
   ReviewPopupManager::Texts texts;
 };
-Config config;
+ReviewSetup setup;
 int playCount = 0;
 ReviewPopupManager::ShowDialog showDialog;
 
-std::string Text(const char* key) { return config.texts ? config.texts(key) : std::string(key); }
+std::string ReviewText(const char* key) { return setup.texts ? setup.texts(key) : std::string(key); }
 }  // namespace
 
 void ReviewPopupManager::Configure(engine::PreferenceStore* prefs, TotalClear totalClear, Texts texts) {
-  config = Config{prefs, std::move(totalClear), std::move(texts)};
+  setup = ReviewSetup{prefs, std::move(totalClear), std::move(texts)};
   playCount = 0;
 }
 
@@ -28,26 +28,26 @@ void ReviewPopupManager::SetShowDialog(ShowDialog show) { showDialog = std::move
 void ReviewPopupManager::IncreasePlayCount() { ++playCount; }
 int ReviewPopupManager::PlayCount() { return playCount; }
 
-bool ReviewPopupManager::IsPopupFinish() { return config.prefs && config.prefs->GetInt(PopupFinishKey, 0) > 0; }
+bool ReviewPopupManager::IsPopupFinish() { return setup.prefs && setup.prefs->GetInt(PopupFinishKey, 0) > 0; }
 
 void ReviewPopupManager::SetPopupFinish(bool finished) {
-  if (config.prefs) config.prefs->SetInt(PopupFinishKey, finished ? 1 : 0);
+  if (setup.prefs) setup.prefs->SetInt(PopupFinishKey, finished ? 1 : 0);
 }
 
 std::string ReviewPopupManager::ShowKey(int idx) { return "REVIEW_POPUP_" + std::to_string(idx); }
 
 bool ReviewPopupManager::IsShowPopup(int idx) {
-  if (playCount <= reviewThreshold || !config.prefs) return false;
-  return config.prefs->GetInt(ShowKey(idx), 0) == 0;
+  if (playCount <= reviewThreshold || !setup.prefs) return false;
+  return setup.prefs->GetInt(ShowKey(idx), 0) == 0;
 }
 
 void ReviewPopupManager::SetShowPopup(int idx) {
-  if (config.prefs) config.prefs->SetInt(ShowKey(idx), 1);
+  if (setup.prefs) setup.prefs->SetInt(ShowKey(idx), 1);
 }
 
 void ReviewPopupManager::CheckShowPopup() {
-  if (!config.prefs || !showDialog || IsPopupFinish()) return;
-  const int total = config.totalClear ? config.totalClear() : 0;
+  if (!setup.prefs || !showDialog || IsPopupFinish()) return;
+  const int total = setup.totalClear ? setup.totalClear() : 0;
   for (int i = 0; i < static_cast<int>(showPopupStages.size()); ++i) {
     if (showPopupStages[i] != total) continue;
     if (IsShowPopup(i)) {
@@ -60,7 +60,7 @@ void ReviewPopupManager::CheckShowPopup() {
 
 void ReviewPopupManager::ShowPopup() {
   if (!showDialog) return;
-  Dialog d{Text(TitleKey), Text(BodyKey), Text(OkKey), Text(NoKey), Text(LaterKey), androidAppURL};
+  Dialog d{ReviewText(TitleKey), ReviewText(BodyKey), ReviewText(OkKey), ReviewText(NoKey), ReviewText(LaterKey), androidAppURL};
   // Reported before it shows, so an answer that comes at once still pops what was pushed.
   AnalyticsManager& analytics = AnalyticsManager::Instance();
   analytics.StackCurrentScreen();

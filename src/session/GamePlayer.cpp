@@ -29,12 +29,12 @@
 #include "scene/Wall.h"
 #include "session/BasicRule.h"
 #include "session/GameScreens.h"
+#include "scene/ModelVectors.h"
 
 namespace jamgrid {
 
 namespace {
 
-glm::vec3 ToVec(Int3 v) { return {float(v.x), float(v.y), float(v.z)}; }
 
 }  // namespace
 

@@ -10,12 +10,12 @@
 #include "engine/tween/Tween.h"
 #include "scene/SceneAssets.h"
 #include "session/GameScreens.h"
+#include "scene/ModelVectors.h"
 
 namespace jamgrid {
 
 namespace {
 
-glm::vec3 ToVec(Int3 v) { return {float(v.x), float(v.y), float(v.z)}; }
 
 double SteadySeconds() {
   using namespace std::chrono;

@@ -14,15 +14,6 @@ namespace jamgrid::ui {
 
 namespace {
 
-void ShowText(engine::Label* label, std::function<std::string()> text) {
-  if (!label) return;
-  if (auto* lang = label->Object().GetComponent<UITextLanguage>(); lang && LanguageManager::Instance) {
-    lang->SetTextStr(std::move(text));
-    return;
-  }
-  SetLabelText(label, text());
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -77,9 +68,9 @@ void AchievementUI::Refresh() {
   const std::vector<PlatformDependent::Identifier> ids = PlatformDependent::Achievements();
   for (size_t i = 0; i < Rows.size() && i < ids.size(); ++i) {
     const std::string name = ids[i].Name;
-    ShowText(Rows[i].Name, [name] { return DisplayName(name); });
+    ShowLanguageText(Rows[i].Name, [name] { return DisplayName(name); });
   }
-  ShowText(Summary, [] { return Text("LOADING"); });
+  ShowLanguageText(Summary, [] { return Text("LOADING"); });
   const int mine = ++request;
   std::weak_ptr<int> life = alive;
   GameServiceManager::LoadAchievements([this, life, mine](bool ok, const std::vector<AchievementView>& list) {
@@ -92,7 +83,7 @@ void AchievementUI::Refresh() {
   });
 }
 
-void AchievementUI::ShowUnavailable() { ShowText(Summary, [] { return Text("GAME_SERVICES_UNAVAILABLE"); }); }
+void AchievementUI::ShowUnavailable() { ShowLanguageText(Summary, [] { return Text("GAME_SERVICES_UNAVAILABLE"); }); }
 
 void AchievementUI::ShowProgress(const std::vector<AchievementView>& list) {
   const std::vector<PlatformDependent::Identifier> ids = PlatformDependent::Achievements();
@@ -112,7 +103,7 @@ void AchievementUI::ShowProgress(const std::vector<AchievementView>& list) {
     if (row.Check) row.Check->SetActive(done);
   }
   const std::string count = std::to_string(unlocked), total = std::to_string(ids.size());
-  ShowText(Summary, [count, total] { return Format(Text("ACHIEVEMENT_UNLOCKED_COUNT"), count, total); });
+  ShowLanguageText(Summary, [count, total] { return Format(Text("ACHIEVEMENT_UNLOCKED_COUNT"), count, total); });
 }
 
 }  // namespace jamgrid::ui

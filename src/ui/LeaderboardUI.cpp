@@ -12,15 +12,6 @@ namespace {
 const glm::vec4 PLAYER_COLOR{1.0f, 0.80f, 0.26f, 1};
 const glm::vec4 OTHERS_COLOR{1, 1, 1, 1};
 
-// A text made from the table: made again in the new language when the language changes.
-void ShowText(engine::Label* label, std::function<std::string()> text) {
-  if (!label) return;
-  if (auto* lang = label->Object().GetComponent<UITextLanguage>(); lang && LanguageManager::Instance) {
-    lang->SetTextStr(std::move(text));
-    return;
-  }
-  SetLabelText(label, text());
-}
 
 }  // namespace
 
@@ -48,11 +39,11 @@ void LeaderboardUI::HideAnim() {
 void LeaderboardUI::Refresh() {
   for (BoardPanel& p : Boards) {
     for (engine::SceneObject* row : p.Rows) row->SetActive(false);
-    ShowText(p.Player, [] { return std::string(); });
+    ShowLanguageText(p.Player, [] { return std::string(); });
   }
   if (Status) {
     Status->Object().SetActive(true);
-    ShowText(Status, [] { return Text("LOADING"); });
+    ShowLanguageText(Status, [] { return Text("LOADING"); });
   }
   const int mine = ++request;
   std::weak_ptr<int> life = alive;
@@ -70,7 +61,7 @@ void LeaderboardUI::Refresh() {
 void LeaderboardUI::ShowUnavailable() {
   if (!Status) return;
   Status->Object().SetActive(true);
-  ShowText(Status, [] { return Text("GAME_SERVICES_UNAVAILABLE"); });
+  ShowLanguageText(Status, [] { return Text("GAME_SERVICES_UNAVAILABLE"); });
 }
 
 void LeaderboardUI::ShowBoards(const std::vector<LeaderboardView>& boards) {
@@ -84,9 +75,9 @@ void LeaderboardUI::ShowBoards(const std::vector<LeaderboardView>& boards) {
     if (view && view->Player) {
       const std::string rank = std::to_string(view->Player->Rank), count = std::to_string(view->Count);
       const std::string score = std::to_string(view->Player->Score);
-      ShowText(p.Player, [rank, count, score] { return Format(Text("LEADERBOARD_YOUR_RANK"), rank, count) + "   " + score; });
+      ShowLanguageText(p.Player, [rank, count, score] { return Format(Text("LEADERBOARD_YOUR_RANK"), rank, count) + "   " + score; });
     } else {
-      ShowText(p.Player, [] { return Text("LEADERBOARD_NO_SCORE"); });
+      ShowLanguageText(p.Player, [] { return Text("LEADERBOARD_NO_SCORE"); });
     }
     for (size_t r = 0; r < p.Rows.size(); ++r) {
       const bool has = view && r < view->Top.size();

@@ -12,6 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "player/CollectionManager.h"
 #include "player/SkinCollection.h"
+#include "scene/ModelVectors.h"
 
 namespace jamgrid::ui {
 
@@ -61,7 +62,6 @@ bool InRoundedBox(vec2 p, vec2 lo, vec2 hi, float r) {
   return glm::length(p - c) <= r && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
 
-vec4 ToVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 vec4 Shade(vec4 c, float f) { return {glm::min(glm::vec3(c) * f, glm::vec3(1)), c.a}; }
 vec4 Over(vec4 top, vec4 under) {
   const float a = top.a + under.a * (1 - top.a);

@@ -18,12 +18,12 @@
 #include "ui/CloneRemap.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
+#include "ui/SelectPuzzleParts.h"
 
 namespace jamgrid::ui {
 
 namespace {
 
-engine::RectTransform* RectOf(engine::SceneObject* o) { return o ? o->GetComponent<engine::RectTransform>() : nullptr; }
 
 }  // namespace
 

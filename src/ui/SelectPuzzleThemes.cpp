@@ -18,20 +18,18 @@
 #include "ui/CloneRemap.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
+#include "ui/SelectPuzzleParts.h"
+#include "scene/ModelVectors.h"
 
 namespace jamgrid::ui {
 
 namespace {
 
-glm::vec4 ToVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-glm::vec4 Mix(glm::vec4 a, glm::vec4 b, float f) { return a * (1 - f) + b * f; }
-const glm::vec4 WHITE{1, 1, 1, 1};
 std::string UpperDifficulty(StageSetDifficulty d) {
   std::string s = StageSetDifficultyName(d);
   for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return s;
 }
-engine::RectTransform* RectOf(engine::SceneObject* o) { return o ? o->GetComponent<engine::RectTransform>() : nullptr; }
 
 }  // namespace
 

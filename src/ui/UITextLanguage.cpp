@@ -131,4 +131,13 @@ void UITextLanguage::SetText() {
   }
 }
 
+void ShowLanguageText(engine::Label* label, std::function<std::string()> text) {
+  if (!label) return;
+  if (auto* lang = label->Object().GetComponent<UITextLanguage>(); lang && LanguageManager::Instance) {
+    lang->SetTextStr(std::move(text));
+    return;
+  }
+  SetLabelText(label, text());
+}
+
 }  // namespace jamgrid::ui

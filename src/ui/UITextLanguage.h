@@ -2,6 +2,7 @@
 // Binds a label to a key of the language table: draws the key's text (or the text of its text
 // provider) in the current language with that language's fonts, size and spacing, and redraws on
 // every change of language. Labels whose text code sets carry an empty key and a provider.
+#include <functional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -39,6 +40,9 @@ class UITextLanguage : public engine::CloneableComponent<UITextLanguage>, public
 // Puts a text on a label in the current language's fonts, shrinking it to fit; for labels whose
 // text code sets at once.
 void SetLabelText(engine::Label* label, const std::string& text, bool bestFit = true);
+// Puts a text made from the table on a label: made again in the new language when the language
+// changes (when the label has a UITextLanguage), else set once.
+void ShowLanguageText(engine::Label* label, std::function<std::string()> text);
 // The column code of the current language ("en" when no manager exists).
 std::string CurrentLanguageCode();
 // The text of `key` in the current language ("" without a manager).

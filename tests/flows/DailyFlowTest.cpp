@@ -83,8 +83,6 @@ struct OnlineWorld {
   }
 };
 
-std::string TextOf(engine::Label* l) { return l ? l->Text() : ""; }
-
 bool Shining(ui::ButtonUI* b) { return b && b->effectAnim && b->effectAnim->IsPlaying(ui::ButtonUI::ButtonEffectShineAnimName); }
 
 // Event-analytics records named `name` whose text holds `part` (a date, say).

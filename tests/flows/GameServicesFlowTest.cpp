@@ -94,8 +94,6 @@ struct GameRun {
   }
 };
 
-std::string TextOf(engine::Label* l) { return l ? l->Text() : ""; }
-
 class GameServicesFlowTest : public ::testing::Test {
  protected:
   testsupport::JamgridServerProcess server{{"--rate-limit", "0"}};

@@ -37,7 +37,7 @@ namespace {
 
 using ui::ButtonUI;
 
-void StartAtStageTop(ScreensWorld& w) {
+void StartAtSettledStageTop(ScreensWorld& w) {
   ASSERT_TRUE(w.WaitForStageTop()) << "stage top never came up";
   w.Settle(0.5);
 }
@@ -49,7 +49,7 @@ constexpr int ThreeHints = 35, TenUndos = 60, TwoAndTwo = 10;
 
 TEST(PossessionsFlow, GiftBoxGivesBothDrawsThenCountsDownSixHours) {
   ScreensWorld w;
-  StartAtStageTop(w);
+  StartAtSettledStageTop(w);
   w.giftDraws = {ThreeHints, TenUndos};
   UserData& record = UserData::Instance();
   const int hints = record.HintCount, undos = record.UndoCount;
@@ -126,7 +126,7 @@ TEST(PossessionsFlow, GiftBoxGivesBothDrawsThenCountsDownSixHours) {
 
 TEST(PossessionsFlow, BackKeyClosesTheGiftPopupFirst) {
   ScreensWorld w;
-  StartAtStageTop(w);
+  StartAtSettledStageTop(w);
   ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->PresentButton));
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Gift->IsShow() && !w.main->Gift->IsAnim(); }));
   w.Key(engine::Key::Escape);
@@ -144,7 +144,7 @@ bool Has(const std::vector<std::string>& v, const std::string& s) { return std::
 
 TEST(PossessionsFlow, BuyingAndChoosingSkinsDressesTheNextStage) {
   ScreensWorld w;
-  StartAtStageTop(w);
+  StartAtSettledStageTop(w);
   UserData& record = UserData::Instance();
   record.UpdateCoins(400);
   ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->CollectionButton));

@@ -488,12 +488,6 @@ TEST(ScreensFlow, ALongThemeListScrollsByDragAndTheLastThemeOpensInView) {
   ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && LoadedName(w) == "Set12_1"; }, 8)) << LoadedName(w);
 }
 
-engine::Label* LabelIn(engine::SceneObject* root, const std::string& name) {
-  for (engine::Label* l : root->GetComponentsInChildren<engine::Label>(true))
-    if (l->Object().Name() == name) return l;
-  return nullptr;
-}
-
 // Turns the mouse wheel over the stage list until the rectangle lies inside the list's view.
 bool WheelIntoView(ScreensWorld& w, const std::function<engine::Rect()>& rect) {
   ui::SelectPuzzleUI* s = w.main->SelectPuzzle;

@@ -222,12 +222,6 @@ TEST_F(ScreensRender, StageTopPlaySelectionAndResultInThreeLanguages) {
   }
 }
 
-engine::Label* LabelIn(engine::SceneObject* root, const std::string& name) {
-  for (engine::Label* l : root->GetComponentsInChildren<engine::Label>(true))
-    if (l->Object().Name() == name) return l;
-  return nullptr;
-}
-
 TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
   for (const char* lang : {"DE", "RU", "AR_XA"}) {
     for (const Screen& s : {kScreens[0], kScreens[2]}) {

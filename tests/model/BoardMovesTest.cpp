@@ -6,7 +6,7 @@
 using namespace jamgrid;
 
 namespace {
-Stage Load(const char* text) {
+Stage LoadStage(const char* text) {
   StageData d;
   d.Load(text);
   return Stage(d);
@@ -14,7 +14,7 @@ Stage Load(const char* text) {
 }  // namespace
 
 TEST(BoardMoves, FreeRunsAndTheExitThroughTheGoal) {
-  Stage open = Load("**..\n");
+  Stage open = LoadStage("**..\n");
   const int t = open.targetBlockIndex;
   ASSERT_GE(t, 0);
   EXPECT_EQ(open.FreeRun(t, +1), 2);
@@ -26,7 +26,7 @@ TEST(BoardMoves, FreeRunsAndTheExitThroughTheGoal) {
   EXPECT_TRUE(open.IsClear()) << "through the goal counts as at it";
   EXPECT_EQ(open.FreeRun(t, -1), 3) << "every cell it left is free again";
 
-  Stage blocked = Load("**a. ..a. ....\n");
+  Stage blocked = LoadStage("**a. ..a. ....\n");
   const int b = blocked.targetBlockIndex;
   EXPECT_EQ(blocked.FreeRun(b, +1), 0);
   const uint64_t before = blocked.GetStateHash();

@@ -13,7 +13,7 @@ using namespace jamgrid;
 
 namespace {
 
-StageData Load(const std::string& text) {
+StageData LoadStageData(const std::string& text) {
   StageData d;
   d.Load(text);
   return d;
@@ -49,7 +49,7 @@ StageAsset AssetFor(const std::string& text) {
   StageAsset a;
   a.name = "test";
   a.stage = text;
-  SolveResult r = StageSolver::SolveStage(Load(text));
+  SolveResult r = StageSolver::SolveStage(LoadStageData(text));
   a.move = r.moveCount;
   a.solution = r.solution;
   return a;
@@ -75,7 +75,7 @@ const char* kFlat = "bbh.a. ..hdaj **hdaj .e.d.i gecc.i gff...";
 
 TEST(Solver, WorkedExample) {
   SolveStats st;
-  SolveResult r = StageSolver::SolveStage(Load("aa. ... ...\n**b ..b ...\n"), &st);
+  SolveResult r = StageSolver::SolveStage(LoadStageData("aa. ... ...\n**b ..b ...\n"), &st);
   EXPECT_TRUE(r.isClear);
   EXPECT_EQ(r.moveCount, 2);
   EXPECT_EQ(r.solution, (std::vector<Move>{{1, 1}, {0, 1}}));
@@ -87,23 +87,23 @@ TEST(Solver, WorkedExample) {
 }
 
 TEST(Solver, EdgeBoards) {
-  SolveResult solved = StageSolver::SolveStage(Load("..** ...."));
+  SolveResult solved = StageSolver::SolveStage(LoadStageData("..** ...."));
   EXPECT_TRUE(solved.isClear);
   EXPECT_EQ(solved.moveCount, 0);
   EXPECT_TRUE(solved.solution.empty());
-  SolveResult stuck = StageSolver::SolveStage(Load("**a. ..a."));
+  SolveResult stuck = StageSolver::SolveStage(LoadStageData("**a. ..a."));
   EXPECT_FALSE(stuck.isClear);
   EXPECT_TRUE(stuck.solution.empty());
   EXPECT_TRUE(stuck.moveDic.empty());
   // Every board number of the stage is reached, so the table holds a key at every home.
   SolveStats stats;
-  SolveResult everyBoard = StageSolver::SolveStage(Load("...bb"), &stats);
+  SolveResult everyBoard = StageSolver::SolveStage(LoadStageData("...bb"), &stats);
   EXPECT_FALSE(everyBoard.isClear);
   EXPECT_EQ(stats.seen, 4u);
   SolveResult none = StageSolver::SolveStage(nullptr);
   EXPECT_FALSE(none.isClear);
   SetModelLogSink([](LogLevel, const std::string&) {});
-  SolveResult bad = StageSolver::SolveStage(Load("**a .a."));
+  SolveResult bad = StageSolver::SolveStage(LoadStageData("**a .a."));
   SetModelLogSink({});
   EXPECT_FALSE(bad.isClear);
 }
@@ -245,7 +245,7 @@ TEST(Solver, ManySlidingBlocksOnLongBoardNumbersAgreeWithAPlainSearch) {
 
 TEST(Solver, FindsTheTargetOnEveryAxis) {
   for (const char* text : {"**.", ".\n*\n*", "* * ."}) {
-    SolveResult r = StageSolver::SolveStage(Load(text));
+    SolveResult r = StageSolver::SolveStage(LoadStageData(text));
     EXPECT_TRUE(r.isClear) << text;
     EXPECT_EQ(r.solution, (std::vector<Move>{{0, 1}})) << text;
   }
@@ -255,17 +255,17 @@ TEST(HintSearch, StartBoardJoinsAtOnce) {
   StageAsset asset = AssetFor(kFlat);
   ASSERT_GT(asset.move, 3);
   SolveStats st;
-  SolveResult r = Hint(Load(asset.stage), &asset, &st);
+  SolveResult r = Hint(LoadStageData(asset.stage), &asset, &st);
   EXPECT_EQ(st.expanded, 0u);
   EXPECT_TRUE(r.isClear);
   EXPECT_TRUE(r.moveDic.empty());
-  EXPECT_EQ(r.solution, StageSolver::TidyJoinedList(Load(asset.stage), asset.solution));
-  EXPECT_TRUE(LegalWay(Load(asset.stage), r.solution));
+  EXPECT_EQ(r.solution, StageSolver::TidyJoinedList(LoadStageData(asset.stage), asset.solution));
+  EXPECT_TRUE(LegalWay(LoadStageData(asset.stage), r.solution));
 }
 
 TEST(HintSearch, OffPathBoardsJoinTheStoredSolution) {
   StageAsset asset = AssetFor(kFlat);
-  const StageData start = Load(asset.stage);
+  const StageData start = LoadStageData(asset.stage);
   Stage s(start);
   size_t tried = 0;
   for (const Move& m : s.AvailableMoves()) {
@@ -285,7 +285,7 @@ TEST(HintSearch, OffPathBoardsJoinTheStoredSolution) {
 
 TEST(HintSearch, OtherStatesJoinToo) {
   StageAsset asset = AssetFor(kFlat);
-  const StageData start = Load(asset.stage);
+  const StageData start = LoadStageData(asset.stage);
   // Put a far-off board into otherStates with its own way; a search from it must join at once.
   Stage probe(start);
   std::vector<Move> walk;
@@ -308,8 +308,8 @@ TEST(HintSearch, StoredSolutionOfTheWrongLengthIsIgnored) {
   StageAsset asset = AssetFor(kFlat);
   asset.move += 1;
   SolveStats st;
-  SolveResult r = Hint(Load(asset.stage), &asset, &st);
-  SolveResult plain = StageSolver::SolveStage(Load(asset.stage));
+  SolveResult r = Hint(LoadStageData(asset.stage), &asset, &st);
+  SolveResult plain = StageSolver::SolveStage(LoadStageData(asset.stage));
   EXPECT_GT(st.expanded, 0u);
   EXPECT_EQ(r.solution, plain.solution);
   EXPECT_TRUE(r.moveDic.empty());
@@ -324,13 +324,13 @@ TEST(HintSearch, NoBoardAndUnsolvableBoards) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(task->Step());
   EXPECT_EQ(calls, 1);
-  SolveResult stuck = Hint(Load("**a. ..a."), nullptr);
+  SolveResult stuck = Hint(LoadStageData("**a. ..a."), nullptr);
   EXPECT_FALSE(stuck.isClear);
   EXPECT_EQ(stuck.moveCount, 0);
 }
 
 TEST(HintSearch, KeepsTheFrameBudget) {
-  const StageData board = Load(kFlat);
+  const StageData board = LoadStageData(kFlat);
   SolveStats full;
   SolveResult plain = StageSolver::SolveStage(board, &full);
   ASSERT_GT(full.expanded, 400u);
@@ -359,7 +359,7 @@ TEST(HintSearch, KeepsTheFrameBudget) {
 }
 
 TEST(Solver, GivesUpAtItsBoundOnBoardsKept) {
-  const StageData board = Load(kFlat);
+  const StageData board = LoadStageData(kFlat);
   SolveStats full;
   const SolveResult plain = StageSolver::SolveStage(board, &full);
   ASSERT_TRUE(plain.isClear);
@@ -376,7 +376,7 @@ TEST(Solver, GivesUpAtItsBoundOnBoardsKept) {
   EXPECT_FALSE(exact.tooLarge);
   // An unsolvable board whose whole cluster fits is still proven unsolvable.
   SolveStats stuck;
-  EXPECT_FALSE(StageSolver::SolveStage(Load("**a. ..a."), &stuck, 2).isClear);
+  EXPECT_FALSE(StageSolver::SolveStage(LoadStageData("**a. ..a."), &stuck, 2).isClear);
   EXPECT_FALSE(stuck.tooLarge);
 
   // The hint search stops at the same bound and reports that it found nothing.
@@ -395,16 +395,16 @@ TEST(Solver, GivesUpAtItsBoundOnBoardsKept) {
 // Tidying: small fixtures on a flat 6 x 6 box. Block 0 is the target on row 2.
 TEST(Tidy, MergesMovesOfOneBlock) {
   // "a" is vertical at x=3 on rows 1..3 (the player slid it up one); it must go to rows 3..5.
-  const StageData board = Load("...... ...a.. **.a.. ...a.. ...... ......");
+  const StageData board = LoadStageData("...... ...a.. **.a.. ...a.. ...... ......");
   EXPECT_EQ(StageSolver::TidyJoinedList(board, {{1, -1}, {1, 3}, {0, 4}}), (std::vector<Move>{{1, 2}, {0, 4}}));
   // Forward and back by the same distance with nothing between: both disappear.
-  const StageData beside = Load("...... a..... a.**.. ...... ...... ......");
+  const StageData beside = LoadStageData("...... a..... a.**.. ...... ...... ......");
   EXPECT_EQ(StageSolver::TidyJoinedList(beside, {{0, 1}, {0, -1}, {1, 2}}), (std::vector<Move>{{1, 2}}));
 }
 
 TEST(Tidy, PrunesMovesTheTargetDoesNotNeed) {
   // "a" stands beside the target's row; sliding it one cell helps nothing and is dropped...
-  const StageData board = Load("a..... a..... ..**.. ...... ...... ......");
+  const StageData board = LoadStageData("a..... a..... ..**.. ...... ...... ......");
   EXPECT_EQ(StageSolver::TidyJoinedList(board, {{0, 1}, {1, 2}}), (std::vector<Move>{{1, 2}}));
   // ...but a two-cell slide is never dropped.
   EXPECT_EQ(StageSolver::TidyJoinedList(board, {{0, 2}, {1, 2}}), (std::vector<Move>{{0, 2}, {1, 2}}));
@@ -412,10 +412,10 @@ TEST(Tidy, PrunesMovesTheTargetDoesNotNeed) {
 
 TEST(Tidy, ShortensASlideToWhatTheTargetNeeds) {
   // "b" stands on rows 2..3 of the target's row at x=3; one cell up already clears the row.
-  const StageData board = Load("...... ...... **.b.. ...b.. ...... ......");
+  const StageData board = LoadStageData("...... ...... **.b.. ...b.. ...... ......");
   EXPECT_EQ(StageSolver::TidyJoinedList(board, {{1, 2}, {0, 4}}), (std::vector<Move>{{1, 1}, {0, 4}}));
   // A three-cell block on rows 0..2 needs all three cells: nothing to shorten. (It reads first.)
-  const StageData tall = Load("...b.. ...b.. **.b.. ...... ...... ......");
+  const StageData tall = LoadStageData("...b.. ...b.. **.b.. ...... ...... ......");
   EXPECT_EQ(StageSolver::TidyJoinedList(tall, {{0, 3}, {1, 4}}), (std::vector<Move>{{0, 3}, {1, 4}}));
 }
 

@@ -12,7 +12,9 @@
 #include "catalog/StageManager.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/core/SceneObject.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/ui/Label.h"
 #include "i18n/LanguageManager.h"
 #include "player/CollectionManager.h"
 #include "player/DateTimeText.h"
@@ -94,5 +96,15 @@ class ScreensWorld {
   // Waits for the stage top; false when it did not come up within `seconds`.
   bool WaitForStageTop(double seconds = 10) { return WaitFor([&] { return StageTopReady(); }, seconds); }
 };
+
+// The text on a label ("" without a label).
+inline std::string TextOf(engine::Label* l) { return l ? l->Text() : ""; }
+
+// The label named `name` under `root`, hidden ones too.
+inline engine::Label* LabelIn(engine::SceneObject* root, const std::string& name) {
+  for (engine::Label* l : root->GetComponentsInChildren<engine::Label>(true))
+    if (l->Object().Name() == name) return l;
+  return nullptr;
+}
 
 }  // namespace jamgrid::testing

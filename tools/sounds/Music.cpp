@@ -12,7 +12,7 @@ namespace jamgrid::sounds {
 
 namespace {
 
-constexpr double R = MUSIC_RATE;
+constexpr double MUSIC_HZ = MUSIC_RATE;
 
 struct Chord {
   int bass;
@@ -49,11 +49,11 @@ struct Piece {
 Mono Play(Voice v, const Note& n) {
   switch (v) {
     case Voice::Pluck:
-      return Pluck(n, 0.9, 0.55, R);
+      return Pluck(n, 0.9, 0.55, MUSIC_HZ);
     case Voice::EPiano:
-      return EPiano(n, R);
+      return EPiano(n, MUSIC_HZ);
     case Voice::Bell:
-      return Bell(n, 0.9, R);
+      return Bell(n, 0.9, MUSIC_HZ);
   }
   return {};
 }
@@ -72,9 +72,9 @@ Stereo Render(const Piece& p, Rng& rng) {
   const int beats = p.bars * 4;
   // The loop is a whole number of compression blocks; the tempo gives way by a hair to fit.
   const double fpb = AdpcmFramesPerBlock(2);
-  const size_t frames = static_cast<size_t>(std::llround(beats * 60.0 / p.bpm * R / fpb) * fpb);
-  const double spb = frames / R / beats;  // seconds per beat
-  auto at = [&](double beat) { return static_cast<long long>(std::llround(beat * spb * R)); };
+  const size_t frames = static_cast<size_t>(std::llround(beats * 60.0 / p.bpm * MUSIC_HZ / fpb) * fpb);
+  const double spb = frames / MUSIC_HZ / beats;  // seconds per beat
+  auto at = [&](double beat) { return static_cast<long long>(std::llround(beat * spb * MUSIC_HZ)); };
   auto humanize = [&](double beat) { return beat + rng.Range(-0.012, 0.012); };
   Buses bus(frames);
 
@@ -90,13 +90,13 @@ Stereo Render(const Piece& p, Rng& rng) {
       for (int side = -1; side <= 1; side += 2) {
         Rng voiceRng = rng.Fork(static_cast<uint64_t>(c * 1000 + note * 2 + (side > 0)));
         const double cents = side * 6.0;
-        Mono m = Pad({MidiToHz(note + cents / 100), held, 1.0}, p.padBrightness, 1.4, 2.2, voiceRng, R);
-        bus.Add(m, at(start) - static_cast<long long>(0.6 * R), static_cast<float>(p.padGain), 0.45f * side, 0,
+        Mono m = Pad({MidiToHz(note + cents / 100), held, 1.0}, p.padBrightness, 1.4, 2.2, voiceRng, MUSIC_HZ);
+        bus.Add(m, at(start) - static_cast<long long>(0.6 * MUSIC_HZ), static_cast<float>(p.padGain), 0.45f * side, 0,
                 0.6f);
       }
 
     // Bass: the root, held, with its octave faintly above.
-    bus.Add(SubBass({MidiToHz(chord.bass), held - 0.25, 0.9}, R), at(start), 0.2f, 0, 0, 0.05f);
+    bus.Add(SubBass({MidiToHz(chord.bass), held - 0.25, 0.9}, MUSIC_HZ), at(start), 0.2f, 0, 0, 0.05f);
 
     // Arpeggio over the chord tones.
     std::vector<int> tones = chord.pad;
@@ -125,7 +125,7 @@ Stereo Render(const Piece& p, Rng& rng) {
       int pick = rng.Index(static_cast<int>(p.sparkleScale.size()));
       if (pick == last) pick = (pick + 1) % static_cast<int>(p.sparkleScale.size());
       last = pick;
-      Mono m = Bell({MidiToHz(p.sparkleScale[static_cast<size_t>(pick)]), 0.4, rng.Range(0.45, 0.8)}, 1.1, R);
+      Mono m = Bell({MidiToHz(p.sparkleScale[static_cast<size_t>(pick)]), 0.4, rng.Range(0.45, 0.8)}, 1.1, MUSIC_HZ);
       // Two draws: named first, as the order of a call's arguments differs between compilers.
       const float pan = static_cast<float>(rng.Range(-0.6, 0.6));
       const long long start = at(humanize(eighth * 0.5));
@@ -135,20 +135,20 @@ Stereo Render(const Piece& p, Rng& rng) {
 
   if (p.pulse)
     for (int b = 0; b < beats; ++b) {
-      if (b % 2 == 0) bus.Add(SoftKick(b % 4 == 0 ? 0.9 : 0.7, R), at(b), 0.3f, 0, 0, 0.05f);
+      if (b % 2 == 0) bus.Add(SoftKick(b % 4 == 0 ? 0.9 : 0.7, MUSIC_HZ), at(b), 0.3f, 0, 0, 0.05f);
       Rng shakeRng = rng.Fork(static_cast<uint64_t>(b));
-      bus.Add(Shaker(0.8, shakeRng, R), at(humanize(b + 0.5)), 0.1f, 0.25f, 0.15f, 0.2f);
-      bus.Add(Shaker(0.4, shakeRng, R), at(humanize(b)), 0.1f, -0.25f, 0.1f, 0.2f);
+      bus.Add(Shaker(0.8, shakeRng, MUSIC_HZ), at(humanize(b + 0.5)), 0.1f, 0.25f, 0.15f, 0.2f);
+      bus.Add(Shaker(0.4, shakeRng, MUSIC_HZ), at(humanize(b)), 0.1f, -0.25f, 0.1f, 0.2f);
     }
 
   // Echo, then reverb over the dry sends and the echo, each run as a loop that has been playing.
-  PingPongDelay delay(p.delayBeats * spb, p.delayFeedback, 3500, R);
+  PingPongDelay delay(p.delayBeats * spb, p.delayFeedback, 3500, MUSIC_HZ);
   Stereo echoed = ProcessLooped(delay, bus.echo, 2);
   for (size_t i = 0; i < frames; ++i) {
     bus.verb.L[i] += 0.5f * echoed.L[i];
     bus.verb.R[i] += 0.5f * echoed.R[i];
   }
-  Reverb verb(p.reverbRoom, 0.4, R);
+  Reverb verb(p.reverbRoom, 0.4, MUSIC_HZ);
   Stereo wet = ProcessLooped(verb, bus.verb, 2);
   Stereo out(frames);
   for (size_t i = 0; i < frames; ++i) {

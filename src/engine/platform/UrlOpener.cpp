@@ -7,7 +7,7 @@
 namespace engine {
 
 namespace {
-UrlOpenerFn installed;
+UrlOpenerFn openerOverride;
 }
 
 bool IsWebAddress(const std::string& url) {
@@ -26,7 +26,7 @@ bool OpenURL(const std::string& url) {
     Log::Error("not opened: \"" + url + "\" is not an http:// or https:// address");
     return false;
   }
-  if (installed) return installed(url);
+  if (openerOverride) return openerOverride(url);
   if (SDL_OpenURL(url.c_str()) != 0) {
     Log::Error("could not open " + url + ": " + SDL_GetError());
     return false;
@@ -34,6 +34,6 @@ bool OpenURL(const std::string& url) {
   return true;
 }
 
-void SetUrlOpener(UrlOpenerFn opener) { installed = std::move(opener); }
+void SetUrlOpener(UrlOpenerFn opener) { openerOverride = std::move(opener); }
 
 }  // namespace engine
