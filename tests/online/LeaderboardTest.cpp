@@ -88,9 +88,9 @@ TEST_F(LeaderboardTest, AddressesCarryTheEncodedUserIdAndTheRecordedBody) {
 }
 
 TEST_F(LeaderboardTest, TheDayStartQueryCountsClearsBelowTheMarker) {
-  for (int i = 0; i < 3; ++i) Put(1, "c" + std::to_string(i), 1000 * (i + 1));
+  for (int i = 0; i < 3; ++i) Put(1, std::string("c").append(std::to_string(i)), 1000 * (i + 1));
   Put(1, D::DummyClearCutUserId, D::DailyPuzzleClearCutScore);
-  for (int i = 0; i < 6; ++i) Put(1, "s" + std::to_string(i), D::DailyPuzzleNotClearScore);
+  for (int i = 0; i < 6; ++i) Put(1, std::string("s").append(std::to_string(i)), D::DailyPuzzleNotClearScore);
   std::vector<std::string> events;
   D::ClearCountChanged.Add([&] { events.push_back("clears"); });
   D::WorldAverageChanged.Add([&] { events.push_back("average"); });
