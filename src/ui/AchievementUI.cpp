@@ -42,26 +42,17 @@ std::string AchievementUI::DisplayName(const std::string& constantName) {
   return n.SetKey.empty() ? Text(n.Key) : Format(Text(n.Key), Text(n.SetKey));
 }
 
-engine::Task AchievementUI::AnimTask(bool show) {
-  isAnim = true;
-  engine::Animation* clips = Animation();
-  if (clips) clips->Play(show ? ShowAnimName() : HideAnimName());
-  co_await WaitClip(clips);
-  isAnim = false;
-  if (!show) Object().SetActive(false);
-}
-
 void AchievementUI::ShowAnim() {
   if (isAnim || IsShow()) return;
   Object().SetActive(true);
   if (List) List->SetNormalizedPosition({0, 1});
-  StartTask(AnimTask(true));
+  StartTask(PlayShowHide(true, isAnim));
   Refresh();
 }
 
 void AchievementUI::HideAnim() {
   if (isAnim || !IsShow()) return;
-  StartTask(AnimTask(false));
+  StartTask(PlayShowHide(false, isAnim));
 }
 
 void AchievementUI::Refresh() {

@@ -48,7 +48,6 @@ class AchievementUI : public BaseUI {
   void ShowUnavailable();
 
  private:
-  engine::Task AnimTask(bool show);
   std::shared_ptr<int> alive = std::make_shared<int>(0);
   int request = 0;
   bool isAnim = false;

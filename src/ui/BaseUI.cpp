@@ -27,6 +27,15 @@ void BaseUI::Awake() {
   if (HideAwake) HideImmediatly();
 }
 
+engine::Task BaseUI::PlayShowHide(bool show, bool& busy) {
+  busy = true;
+  engine::Animation* clips = Animation();
+  if (clips) clips->Play(show ? ShowAnimName() : HideAnimName());
+  co_await WaitClip(clips);
+  busy = false;
+  if (!show) Object().SetActive(false);
+}
+
 engine::Animation* BaseUI::Animation() {
   Lookup();
   return animation;

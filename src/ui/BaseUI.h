@@ -50,6 +50,8 @@ class BaseUI : public engine::Component, public UiWidget {
 
  protected:
   void Lookup();
+  // Plays the show or hide clip with `busy` set while it runs; a hidden widget ends inactive.
+  engine::Task PlayShowHide(bool show, bool& busy);
   engine::Animation* animation = nullptr;
   std::string showAnimName, hideAnimName;
   bool isInit = false;

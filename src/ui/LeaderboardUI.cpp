@@ -15,25 +15,16 @@ const glm::vec4 OTHERS_COLOR{1, 1, 1, 1};
 
 }  // namespace
 
-engine::Task LeaderboardUI::AnimTask(bool show) {
-  isAnim = true;
-  engine::Animation* clips = Animation();
-  if (clips) clips->Play(show ? ShowAnimName() : HideAnimName());
-  co_await WaitClip(clips);
-  isAnim = false;
-  if (!show) Object().SetActive(false);
-}
-
 void LeaderboardUI::ShowAnim() {
   if (isAnim || IsShow()) return;
   Object().SetActive(true);
-  StartTask(AnimTask(true));
+  StartTask(PlayShowHide(true, isAnim));
   Refresh();
 }
 
 void LeaderboardUI::HideAnim() {
   if (isAnim || !IsShow()) return;
-  StartTask(AnimTask(false));
+  StartTask(PlayShowHide(false, isAnim));
 }
 
 void LeaderboardUI::Refresh() {

@@ -35,7 +35,6 @@ class LeaderboardUI : public BaseUI {
   void ShowUnavailable();
 
  private:
-  engine::Task AnimTask(bool show);
   std::shared_ptr<int> alive = std::make_shared<int>(0);
   int request = 0;
   bool isAnim = false;

@@ -29,15 +29,6 @@ void LinkDeviceUI::Start() {
   }
 }
 
-engine::Task LinkDeviceUI::AnimTask(bool show) {
-  isAnim = true;
-  engine::Animation* clips = Animation();
-  if (clips) clips->Play(show ? ShowAnimName() : HideAnimName());
-  co_await WaitClip(clips);
-  isAnim = false;
-  if (!show) Object().SetActive(false);
-}
-
 void LinkDeviceUI::ShowAnim() {
   if (isAnim || IsShow()) return;
   Object().SetActive(true);
@@ -50,13 +41,13 @@ void LinkDeviceUI::ShowAnim() {
   SetStatus(GameServiceManager::LinkedThisRun()  ? "LINK_DONE"
             : GameServiceManager::IsSignedIn() ? ""
                                                : "LINK_OFFLINE");
-  StartTask(AnimTask(true));
+  StartTask(PlayShowHide(true, isAnim));
 }
 
 void LinkDeviceUI::HideAnim() {
   if (isAnim || !IsShow()) return;
   if (CodeField) CodeField->EndEdit();
-  StartTask(AnimTask(false));
+  StartTask(PlayShowHide(false, isAnim));
 }
 
 void LinkDeviceUI::SetStatus(const std::string& key) {

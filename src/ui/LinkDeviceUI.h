@@ -37,7 +37,6 @@ class LinkDeviceUI : public BaseUI {
   void OnClickedJoin();
 
  private:
-  engine::Task AnimTask(bool show);
   void SetStatus(const std::string& key);
   std::shared_ptr<int> alive = std::make_shared<int>(0);
   bool busy = false;
