@@ -6,7 +6,9 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "model/HintGuide.h"
 #include "model/Log.h"
 #include "model/SolverCore.h"
 
@@ -67,11 +69,7 @@ SolveResult SolveStage(const StageData* data, SolveStats* stats, uint64_t maxBoa
 
 namespace {
 
-// The stored way from a board: which list and from which of its moves on.
-struct StoredWay {
-  int list;  // -1 for the main solution, otherwise the index into otherStates
-  int from;
-};
+using detail::StoredWay;
 
 // Replays a move list on a board; true when every move is a legal slide and the last one solves it.
 bool IsLegalWayToGoal(const StageData& data, const std::vector<Move>& moves) {
@@ -82,6 +80,101 @@ bool IsLegalWayToGoal(const StageData& data, const std::vector<Move>& moves) {
   return stage.IsClear();
 }
 
+// The hint search along a guide: breadth-first from the board, but a board found is kept only
+// when it is one move closer to a stopping board than the board it was found from. The boards
+// kept are found in the order the full search finds them (HintGuide.h), so it stops at the same
+// board with the same path, after far fewer boards.
+class GuidedSearch {
+ public:
+  enum class Status { Running, Finished, Joined, Lost };
+
+  GuidedSearch(const StageData& data, const HintGuide& guide, const std::unordered_map<uint64_t, StoredWay>& stored)
+      : moves_(data), guide_(guide), stored_(stored) {
+    near_.resize(static_cast<size_t>(moves_.MaxOut()));
+    nearMoves_.resize(near_.size());
+    const uint64_t start = Stage(data).GetStateHash();
+    boards_.push_back(start);
+    parent_.push_back(0);
+    by_.emplace_back();
+    seen_.insert(start);
+    stats_.seen = 1;
+  }
+
+  // Whether the board is in the guide's cluster at all.
+  bool Covers() const { return guide_.Mark(boards_[0]) != 0; }
+
+  Status Expand(uint64_t maxExpansions) {
+    for (uint64_t done = 0; done < maxExpansions && status_ == Status::Running; ++done) {
+      if (head_ == boards_.size()) {
+        status_ = Status::Lost;  // cannot happen with a guide that fits: every board but a stopping one has a closer neighbour
+        break;
+      }
+      const uint64_t s = boards_[head_];
+      if (head_ == 0) {  // every later board is tested when it is found
+        if (stored_.count(s)) {
+          status_ = Status::Joined;
+          break;
+        }
+        if (moves_.IsGoal(s)) {
+          status_ = Status::Finished;
+          break;
+        }
+      }
+      const int mark = guide_.Mark(s);
+      const int closer = mark == 1 ? 3 : mark - 1;
+      const int made = moves_.Neighbours(s, near_.data(), nearMoves_.data());
+      ++stats_.expanded;
+      for (int k = 0; k < made; ++k) {
+        const uint64_t c = near_[static_cast<size_t>(k)];
+        if (guide_.Mark(c) != closer || !seen_.insert(c).second) continue;
+        boards_.push_back(c);
+        parent_.push_back(static_cast<uint32_t>(head_));
+        by_.push_back(nearMoves_[static_cast<size_t>(k)]);
+        ++stats_.seen;
+        // Like the full search: a stored board first, then the goal, which only the target reaches.
+        if (stored_.count(c)) {
+          status_ = Status::Joined;
+          end_ = boards_.size() - 1;
+          break;
+        }
+        if (nearMoves_[static_cast<size_t>(k)].index == moves_.Target() && moves_.IsGoal(c)) {
+          status_ = Status::Finished;
+          end_ = boards_.size() - 1;
+          break;
+        }
+      }
+      ++head_;
+    }
+    return status_;
+  }
+
+  uint64_t EndBoard() const { return boards_[end_]; }
+  std::vector<Move> PathToEnd() const {
+    std::vector<Move> path;
+    for (size_t i = end_; i != 0; i = parent_[i]) path.push_back(by_[i]);
+    std::reverse(path.begin(), path.end());
+    return path;
+  }
+  const SolveStats& Stats() const { return stats_; }
+
+ private:
+  detail::LineMoves moves_;
+  const HintGuide& guide_;
+  const std::unordered_map<uint64_t, StoredWay>& stored_;
+  // Kept boards in the order found, each with the board it was found from and the move.
+  std::vector<uint64_t> boards_;
+  std::vector<uint32_t> parent_;
+  std::vector<Move> by_;
+  // A board's distance fixes its layer, so one set serves every layer.
+  std::unordered_set<uint64_t> seen_;
+  std::vector<uint64_t> near_;
+  std::vector<Move> nearMoves_;
+  size_t head_ = 0;
+  size_t end_ = 0;
+  Status status_ = Status::Running;
+  SolveStats stats_;
+};
+
 }  // namespace
 
 struct HintSearch::Impl {
@@ -91,16 +184,30 @@ struct HintSearch::Impl {
   StageSolveDelegate del;
   std::function<double()> clock;
   double lastPause = 0;
-  std::unique_ptr<detail::Search> search;
+  std::unique_ptr<detail::Search> search;  // the full search, unless a guide serves
+  std::shared_ptr<const HintGuide> guide;
+  std::unique_ptr<GuidedSearch> guided;
   std::unordered_map<uint64_t, StoredWay> stored;
   uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
+
+  void StartFullSearch() {
+    search = std::make_unique<detail::Search>(data, maxBoards);
+    if (!stored.empty()) {
+      std::vector<uint64_t> boards;
+      boards.reserve(stored.size());
+      for (const auto& [board, way] : stored) boards.push_back(board);
+      search->SetJoinBoards(boards);
+    }
+  }
 };
 
 HintSearch::~HintSearch() = default;
 
+bool HintSearch::Guided() const { return impl_ && impl_->guided != nullptr; }
+
 std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData* data, const StageAsset* asset,
                                                           StageSolveDelegate del, std::function<double()> clockSeconds,
-                                                          uint64_t maxBoards) {
+                                                          uint64_t maxBoards, std::shared_ptr<const HintGuide> guide) {
   std::unique_ptr<HintSearch> task(new HintSearch());
   auto finishEmpty = [&](const char* why) {
     if (why) ModelLog(LogLevel::Error, why);
@@ -119,37 +226,21 @@ std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData* data,
   impl->clock = clockSeconds ? std::move(clockSeconds) : [] { return 0.0; };
   impl->lastPause = impl->clock();
   impl->maxBoards = maxBoards;
-  impl->search = std::make_unique<detail::Search>(impl->data, maxBoards);
-
   if (asset && asset->solution.size() == static_cast<size_t>(asset->move)) {
     impl->asset = *asset;
     impl->hasAsset = true;
-    StageData start;
-    start.Load(asset->stage);
-    Stage startStage(start);
-    const int base = startStage.HASH_BASE;
-    uint64_t b = startStage.GetStateHash();
-    impl->stored[b] = {-1, 0};
-    for (size_t k = 1; k < asset->solution.size(); ++k) {
-      b = StageSolver::HashMove(b, asset->solution[k - 1], base);
-      impl->stored[b] = {-1, static_cast<int>(k)};
-    }
-    for (size_t n = 0; n < asset->otherStates.size(); ++n) {
-      const StateForHint& e = asset->otherStates[n];
-      uint64_t s = e.stateHash;
-      impl->stored.try_emplace(s, StoredWay{static_cast<int>(n), 0});
-      for (size_t k = 1; k < e.solution.size(); ++k) {
-        s = StageSolver::HashMove(s, e.solution[k - 1], base);
-        impl->stored.try_emplace(s, StoredWay{static_cast<int>(n), static_cast<int>(k)});
-      }
-    }
-    if (!impl->stored.empty()) {
-      std::vector<uint64_t> boards;
-      boards.reserve(impl->stored.size());
-      for (const auto& [board, way] : impl->stored) boards.push_back(board);
-      impl->search->SetJoinBoards(boards);
+    impl->stored = detail::StoredWays(*asset);
+  }
+  // A guided search keeps fewer boards than the full one, so it may only stand in for it where
+  // the full search could not have run out of room: the whole cluster fits the bound.
+  if (guide && guide->Boards() <= maxBoards && guide->Fits(*data, asset)) {
+    auto guided = std::make_unique<GuidedSearch>(impl->data, *guide, impl->stored);
+    if (guided->Covers()) {
+      impl->guide = std::move(guide);
+      impl->guided = std::move(guided);
     }
   }
+  if (!impl->guided) impl->StartFullSearch();
   task->impl_ = std::move(impl);
   return task;
 }
@@ -158,10 +249,26 @@ bool HintSearch::Step() {
   if (done_) return true;
   Impl& im = *impl_;
   using Status = detail::Search::Status;
+  // One round of at most 20 expansions, by whichever search serves.
+  auto expand = [&]() -> Status {
+    if (im.guided) {
+      switch (im.guided->Expand(kExpansionsPerCheck)) {
+        case GuidedSearch::Status::Running: return Status::Running;
+        case GuidedSearch::Status::Finished: return Status::Finished;
+        case GuidedSearch::Status::Joined: return Status::Joined;
+        case GuidedSearch::Status::Lost: break;
+      }
+      ModelLog(LogLevel::Error, "hint: the guide of " + im.asset.name + " does not fit this board; searching without it");
+      im.guided.reset();
+      im.StartFullSearch();
+    }
+    return im.search->Expand(kExpansionsPerCheck);
+  };
+  auto stats = [&] { return im.guided ? im.guided->Stats() : im.search->Stats(); };
   for (;;) {
     Status st;
     try {
-      st = im.search->Expand(kExpansionsPerCheck);
+      st = expand();
     } catch (const std::bad_alloc&) {
       ModelLog(LogLevel::Error, "hint: out of memory");
       st = Status::TooLarge;
@@ -170,21 +277,21 @@ bool HintSearch::Step() {
       const double now = im.clock();
       if (now - im.lastPause > kFrameBudgetSeconds) {
         im.lastPause = now;
-        stats_ = im.search->Stats();
+        stats_ = stats();
         return false;
       }
       continue;
     }
-    stats_ = im.search->Stats();
+    if (im.guided || im.search) stats_ = stats();
     stats_.tooLarge = st == Status::TooLarge;
     SolveResult result;
     if (st == Status::Finished) {
       result.isClear = true;
-      result.solution = im.search->PathToEnd();
+      result.solution = im.guided ? im.guided->PathToEnd() : im.search->PathToEnd();
       result.moveCount = static_cast<int32_t>(result.solution.size());
     } else if (st == Status::Joined) {
-      const uint64_t board = im.search->EndBoard();
-      std::vector<Move> list = im.search->PathToEnd();
+      const uint64_t board = im.guided ? im.guided->EndBoard() : im.search->EndBoard();
+      std::vector<Move> list = im.guided ? im.guided->PathToEnd() : im.search->PathToEnd();
       const StoredWay way = im.stored.at(board);
       const std::vector<Move>& rest = way.list < 0 ? im.asset.solution : im.asset.otherStates[way.list].solution;
       list.insert(list.end(), rest.begin() + way.from, rest.end());

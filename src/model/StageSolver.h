@@ -28,6 +28,7 @@ struct SolveStats {
 };
 
 class HintSearch;
+class HintGuide;
 
 namespace StageSolver {
 
@@ -50,10 +51,12 @@ inline SolveResult SolveStage(const StageData& data, SolveStats* stats = nullptr
 
 // The hint search as a resumable object; the game wraps it in a frame task. `data` is the current
 // board, `asset` the stage's record or null. Both are copied. A search that would keep more than
-// `maxBoards` boards ends as not clear.
+// `maxBoards` boards ends as not clear. With a `guide` built for this stage and record, the search
+// follows only moves toward the nearest stopping board: the same hint, found sooner.
 std::unique_ptr<HintSearch> SolveStageInGame(const StageData* data, const StageAsset* asset, StageSolveDelegate del,
                                              std::function<double()> clockSeconds,
-                                             uint64_t maxBoards = kDefaultMaxBoards);
+                                             uint64_t maxBoards = kDefaultMaxBoards,
+                                             std::shared_ptr<const HintGuide> guide = nullptr);
 
 // Tidies a joined hint list (merges moves of one block, drops moves the target does not need)
 // against the blocks of `data`. Always ends; the result is still a legal way to the goal.
@@ -73,12 +76,14 @@ class HintSearch {
   bool Step();
   bool Done() const { return done_; }
   const SolveStats& Stats() const { return stats_; }
+  // Whether the search follows a guide.
+  bool Guided() const;
   ~HintSearch();
 
  private:
   friend std::unique_ptr<HintSearch> StageSolver::SolveStageInGame(const StageData*, const StageAsset*,
                                                                    StageSolveDelegate, std::function<double()>,
-                                                                   uint64_t);
+                                                                   uint64_t, std::shared_ptr<const HintGuide>);
   HintSearch() = default;
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -119,6 +119,7 @@ void GamePlayer::LoadStage(const StageInfo& info, const StageData* data) {
   } else {
     InitStage();
   }
+  PrepareHintGuide();
 }
 
 void GamePlayer::ApplySkin() {
@@ -207,6 +208,7 @@ void GamePlayer::RestartStage(const StageInfo& info) {
   MakeHolder(PlayPosition, PlayScale, true);
   stageFile = stageInfo->stage;
   InitStage();
+  PrepareHintGuide();
 }
 
 engine::SceneObject* GamePlayer::DetachHolder() {

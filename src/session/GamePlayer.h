@@ -18,6 +18,7 @@
 #include "scene/BoxSession.h"
 #include "session/GameServices.h"
 #include "session/GameStatus.h"
+#include "session/HintGuideBuilder.h"
 #include "session/ModeRule.h"
 
 namespace engine {
@@ -195,6 +196,8 @@ class GamePlayer : public BoxSession {
   engine::Task BanishDown(engine::SceneObject* tm, bool exceptTarget, int delayFrame);
   engine::Task finishBlockAnimation();
   engine::Task HintSearchTask(std::unique_ptr<HintSearch> search);
+  // Starts building the hint guide of the stage in play (normal modes only).
+  void PrepareHintGuide();
   engine::Task BlurForTime(float time);
   void CreateWall(engine::SceneObject* parent);
   void ZoomTo(engine::SceneObject* box, glm::vec3 position, float scale, float time);
@@ -223,6 +226,7 @@ class GamePlayer : public BoxSession {
   float lastMoveBlockTime = 0;
   std::unique_ptr<HintState> hintState;
   bool hintSearching = false;
+  std::unique_ptr<HintGuideBuilder> hintGuides;
   engine::SceneObject* hintObj = nullptr;
   Block* shineBlock = nullptr;
   glm::quat rotation{1, 0, 0, 0};

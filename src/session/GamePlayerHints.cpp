@@ -45,6 +45,7 @@ void GamePlayer::Hint() {
   StageData board = CurrentStateStageData(true);
   if (MainUI* ui = GetMainUI()) ui->ShowIndicator(FintSolutionStrKey);
   const StageAsset* asset = newHintSystem ? &stageInfo->stage : nullptr;
+  std::shared_ptr<const HintGuide> guide = asset && hintGuides ? hintGuides->Ready(*asset) : nullptr;
   int made = MadeIdx;
   auto search = StageSolver::SolveStageInGame(
       &board, asset,
@@ -65,9 +66,16 @@ void GamePlayer::Hint() {
           ui->UpdateHintButton();
         }
       },
-      GetEngine().FixedStep() ? WorkClock() : std::function<double()>(SteadySeconds));
+      GetEngine().FixedStep() ? WorkClock() : std::function<double()>(SteadySeconds), StageSolver::kDefaultMaxBoards,
+      std::move(guide));
   hintSearching = true;
   StartTask(HintSearchTask(std::move(search)));
+}
+
+void GamePlayer::PrepareHintGuide() {
+  if (!stageInfo || !newHintSystem || Rule().GuidedHints()) return;
+  if (!hintGuides) hintGuides = std::make_unique<HintGuideBuilder>(GetEngine().MainThread());
+  hintGuides->Prepare(stageInfo->stage);
 }
 
 engine::Task GamePlayer::HintSearchTask(std::unique_ptr<HintSearch> search) {

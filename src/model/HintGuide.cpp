@@ -1,0 +1,409 @@
+#include "model/HintGuide.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <unordered_set>
+
+#include "model/Stage.h"
+#include "model/StageSolver.h"
+
+namespace jamgrid {
+
+namespace detail {
+
+namespace {
+
+int GuideAxisOf(Int3 dir) { return dir.x ? 0 : dir.y ? 1 : 2; }
+
+}  // namespace
+
+std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset) {
+  std::unordered_map<uint64_t, StoredWay> stored;
+  if (asset.solution.size() != static_cast<size_t>(asset.move)) return stored;
+  StageData start;
+  start.Load(asset.stage);
+  Stage startStage(start);
+  const int base = startStage.HASH_BASE;
+  uint64_t b = startStage.GetStateHash();
+  stored[b] = {-1, 0};
+  for (size_t k = 1; k < asset.solution.size(); ++k) {
+    b = StageSolver::HashMove(b, asset.solution[k - 1], base);
+    stored[b] = {-1, static_cast<int>(k)};
+  }
+  for (size_t n = 0; n < asset.otherStates.size(); ++n) {
+    const StateForHint& e = asset.otherStates[n];
+    uint64_t s = e.stateHash;
+    stored.try_emplace(s, StoredWay{static_cast<int>(n), 0});
+    for (size_t k = 1; k < e.solution.size(); ++k) {
+      s = StageSolver::HashMove(s, e.solution[k - 1], base);
+      stored.try_emplace(s, StoredWay{static_cast<int>(n), static_cast<int>(k)});
+    }
+  }
+  return stored;
+}
+
+LineMoves::LineMoves(const StageData& data) {
+  Stage stage(data);
+  n_ = static_cast<int>(stage.blocks.size());
+  base_ = stage.HASH_BASE;
+  target_ = stage.targetBlockIndex;
+  // A line is an axis and the other two coordinates; lines get their bytes in order of first use.
+  auto lineKey = [](int axis, Int3 c) {
+    return axis * 36 + (axis == 0 ? c.y + 6 * c.z : axis == 1 ? c.x + 6 * c.z : c.x + 6 * c.y);
+  };
+  std::vector<int> lineOf(3 * 36, -1);
+  std::vector<int> lineLengths;
+  for (int i = 0; i < n_; ++i) {
+    const int axis = GuideAxisOf(stage.blockMovableDirection[i]);
+    const int len = static_cast<int>(stage.blocks[i].positions.size());
+    if (stage.size[axis] == len) continue;
+    int& line = lineOf[lineKey(axis, stage.blocks[i].positions[0])];
+    if (line < 0) {
+      line = static_cast<int>(lineLengths.size());
+      lineLengths.push_back(stage.size[axis]);
+    }
+  }
+  auto setBit = [](LineBits& bits, int bit) { bits[bit >> 6] |= uint64_t{1} << (bit & 63); };
+  auto markCell = [&](LineBits& bits, Int3 c) {
+    for (int axis = 0; axis < 3; ++axis) {
+      const int line = lineOf[lineKey(axis, c)];
+      if (line >= 0) setBit(bits, 8 * line + c[axis]);
+    }
+  };
+  for (size_t line = 0; line < lineLengths.size(); ++line) {
+    for (int t = lineLengths[line]; t < 8; ++t) setBit(fixedLines_, static_cast<int>(8 * line) + t);
+  }
+  uint64_t pow = 1, largest = 0;
+  for (int i = 0; i < n_; ++i) {
+    const auto& cells = stage.blocks[i].positions;
+    const int axis = GuideAxisOf(stage.blockMovableDirection[i]);
+    const int len = static_cast<int>(cells.size());
+    const int lineLen = stage.size[axis];
+    if (lineLen == len) {
+      for (const Int3& c : cells) markCell(fixedLines_, c);
+    } else {
+      Mover m;
+      m.block = i;
+      m.len = len;
+      const int line = lineOf[lineKey(axis, cells[0])];
+      m.word = (8 * line) >> 6;
+      m.shift = (8 * line) & 63;
+      m.masks = static_cast<int>(masks_.size());
+      m.pow = pow;
+      for (int p = 0; p + len <= lineLen; ++p) {
+        LineBits bits{};
+        for (int t = p; t < p + len; ++t) {
+          Int3 c = cells[0];
+          if (axis == 0) c.x = t; else if (axis == 1) c.y = t; else c.z = t;
+          markCell(bits, c);
+        }
+        masks_.push_back(bits);
+      }
+      movers_.push_back(m);
+      maxMoves_ += lineLen - len;
+    }
+    if (i == target_) {
+      targetPow_ = pow;
+      targetGoal_ = lineLen - len;
+    }
+    largest += static_cast<uint64_t>(lineLen - len) * pow;
+    pow *= static_cast<uint64_t>(base_);
+  }
+  keyBits_ = std::max(1, static_cast<int>(std::bit_width(largest)));
+}
+
+bool LineMoves::IsGoal(uint64_t s) const {
+  return target_ >= 0 && static_cast<int>((s / targetPow_) % static_cast<uint64_t>(base_)) == targetGoal_;
+}
+
+template <int B>
+int LineMoves::NeighboursB(uint64_t s, uint64_t* out, Move* moves) const {
+  int digits[64];
+  const uint64_t base = B > 0 ? static_cast<uint64_t>(B) : static_cast<uint64_t>(base_);
+  uint64_t rest = s;
+  for (int i = 0; i < n_; ++i) {
+    const uint64_t q = rest / base;
+    digits[i] = static_cast<int>(rest - q * base);
+    rest = q;
+  }
+  LineBits lines = fixedLines_;
+  for (const Mover& m : movers_) {
+    const LineBits& bits = masks_[static_cast<size_t>(m.masks + digits[m.block])];
+    for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
+  }
+  int made = 0;
+  for (const Mover& m : movers_) {
+    const int p = digits[m.block];
+    const unsigned line = static_cast<unsigned>(lines[static_cast<size_t>(m.word)] >> m.shift) & 0xFFu;
+    const int ahead = std::countr_zero(line >> (p + m.len));
+    const int behind = p - std::bit_width(line & ((1u << p) - 1));
+    for (int k = 1; k <= ahead; ++k) {
+      if (moves) moves[made] = Move(m.block, k);
+      out[made++] = s + m.pow * static_cast<uint64_t>(k);
+    }
+    for (int k = 1; k <= behind; ++k) {
+      if (moves) moves[made] = Move(m.block, -k);
+      out[made++] = s - m.pow * static_cast<uint64_t>(k);
+    }
+  }
+  return made;
+}
+
+int LineMoves::Neighbours(uint64_t s, uint64_t* out, Move* moves) const {
+  switch (base_) {
+    case 2: return NeighboursB<2>(s, out, moves);
+    case 3: return NeighboursB<3>(s, out, moves);
+    case 4: return NeighboursB<4>(s, out, moves);
+    case 5: return NeighboursB<5>(s, out, moves);
+    default: return NeighboursB<0>(s, out, moves);
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+// FNV-1a over the words that make up what a table depends on.
+struct Fnv {
+  uint64_t h = 0xcbf29ce484222325ull;
+  void Add(uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001b3ull;
+    }
+  }
+};
+
+using detail::BoardTable;
+
+}  // namespace
+
+uint64_t HintGuide::Fingerprint(const StageData& board, const StageAsset* asset) {
+  Fnv f;
+  // The blocks' lines: a board number means the same board exactly when these agree.
+  f.Add(static_cast<uint64_t>(board.size.x) | static_cast<uint64_t>(board.size.y) << 8 |
+        static_cast<uint64_t>(board.size.z) << 16);
+  f.Add(board.blocks.size());
+  for (const BlockData& b : board.blocks) {
+    f.Add(b.isTarget);
+    f.Add(b.positions.size());
+    if (b.positions.size() < 2) continue;
+    Int3 dir = b.positions[1] - b.positions[0];
+    const int axis = dir.x ? 0 : dir.y ? 1 : 2;
+    Int3 line = b.positions[0];
+    if (axis == 0) line.x = 0; else if (axis == 1) line.y = 0; else line.z = 0;
+    f.Add(static_cast<uint64_t>(axis) | static_cast<uint64_t>(line.x) << 8 | static_cast<uint64_t>(line.y) << 16 |
+          static_cast<uint64_t>(line.z) << 24);
+  }
+  if (!asset) return f.h;
+  // The start board (its cluster) and the stored ways (the boards the search stops at).
+  for (char c : asset->stage) f.Add(static_cast<unsigned char>(c));
+  f.Add(static_cast<uint64_t>(static_cast<int64_t>(asset->move)));
+  auto addMoves = [&](const std::vector<Move>& moves) {
+    f.Add(moves.size());
+    for (const Move& m : moves) f.Add(static_cast<uint32_t>(m.index) | static_cast<uint64_t>(static_cast<uint32_t>(m.delta)) << 32);
+  };
+  addMoves(asset->solution);
+  f.Add(asset->otherStates.size());
+  for (const StateForHint& e : asset->otherStates) {
+    f.Add(e.stateHash);
+    addMoves(e.solution);
+  }
+  return f.h;
+}
+
+bool HintGuide::Fits(const StageData& board, const StageAsset* asset) const {
+  return Fingerprint(board, asset) == fingerprint_;
+}
+
+template <typename E>
+int HintGuide::MarkIn(const BoardTable<E>& t, uint64_t board) const {
+  return static_cast<int>(t.PayloadOf(mix_(board)));
+}
+
+int HintGuide::Mark(uint64_t board) const {
+  switch (entryBits_) {
+    case 16: return MarkIn(table16_, board);
+    case 32: return MarkIn(table32_, board);
+    default: return MarkIn(table64_, board);
+  }
+}
+
+size_t HintGuide::Bytes() const { return table16_.bytes() + table32_.bytes() + table64_.bytes() + sizeof(*this); }
+
+std::shared_ptr<const HintGuide> HintGuide::Build(const StageAsset& asset, size_t maxBytes, const std::atomic<bool>* stop,
+                                                  BuildInfo* info) {
+  BuildInfo local;
+  BuildInfo& out = info ? *info : local;
+  out = {};
+  StageData start;
+  start.Load(asset.stage);
+  if (ValidateStage(start)) return nullptr;
+  const detail::LineMoves moves(start);
+  const std::unordered_map<uint64_t, detail::StoredWay> stored = detail::StoredWays(asset);
+  const int keyBits = moves.KeyBits();
+  const detail::KeyMixer mix(keyBits);
+  constexpr int kMarkBits = 2;
+
+  // While it is built the table has wide slots, so it can grow to any size; it moves to the
+  // narrowest slot that fits once the cluster's size is known.
+  BoardTable<uint64_t> table;
+  table.Reset(keyBits, std::min(10, keyBits), kMarkBits);
+  std::vector<uint64_t> layer, next, sources;
+  std::vector<uint64_t> near(static_cast<size_t>(moves.MaxOut()));
+  auto held = [&] {
+    return table.bytes() + (layer.capacity() + next.capacity() + sources.capacity() + near.capacity()) * sizeof(uint64_t);
+  };
+  auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
+  bool tooLarge = false;
+  // Doubles the homes when the table is nine tenths full or a key would sit too far from home.
+  auto grow = [&]() -> bool {
+    const size_t wanted = ((table.homes() * 2) + BoardTable<uint64_t>::kMaxDistance + 2) * sizeof(uint64_t);
+    if (held() + wanted > maxBytes) return false;
+    for (int bits = table.homeBits() + 1;; ++bits) {
+      BoardTable<uint64_t> bigger;
+      bigger.Reset(keyBits, bits, kMarkBits);
+      bool fits = true;
+      table.ForEach([&](uint64_t h, uint64_t payload) {
+        fits = fits && bigger.Insert(h, payload) != BoardTable<uint64_t>::Result::Full;
+      });
+      out.peakBytes = std::max(out.peakBytes, held() + bigger.bytes());
+      if (fits) {
+        table.Swap(bigger);
+        return true;
+      }
+    }
+  };
+  // Adds a board: 1 when new, 0 when it was there, -1 when the table may not grow any more.
+  auto add = [&](uint64_t h) -> int {
+    for (;;) {
+      const auto r = table.Insert(h);
+      if (r == BoardTable<uint64_t>::Result::Present) return 0;
+      if (r == BoardTable<uint64_t>::Result::Added) break;
+      if (!grow()) return -1;
+    }
+    if (table.homeBits() < keyBits && table.count() * 10 > table.homes() * 9 && !grow()) return -1;
+    return 1;
+  };
+  auto isStop = [&](uint64_t b) { return moves.IsGoal(b) || stored.count(b) != 0; };
+
+  // The cluster: every board reachable from the start, layer by layer (the table holds them all, so
+  // only two layers need a list).
+  if (stopped()) {
+    out.outcome = Outcome::Stopped;
+    return nullptr;
+  }
+  const uint64_t b0 = Stage(start).GetStateHash();
+  if (add(mix(b0)) < 0) tooLarge = true;
+  layer.push_back(b0);
+  if (isStop(b0)) sources.push_back(b0);
+  size_t sinceCheck = 0;
+  while (!layer.empty() && !tooLarge) {
+    next.clear();
+    for (uint64_t b : layer) {
+      const int made = moves.Neighbours(b, near.data(), nullptr);
+      for (int k = 0; k < made && !tooLarge; ++k) {
+        const uint64_t c = near[static_cast<size_t>(k)];
+        const int r = add(mix(c));
+        if (r < 0) tooLarge = true;
+        if (r <= 0) continue;
+        next.push_back(c);
+        if (isStop(c)) sources.push_back(c);
+        if (held() > maxBytes) tooLarge = true;
+      }
+      if (tooLarge) break;
+      if (++sinceCheck == 4096) {
+        sinceCheck = 0;
+        if (stopped()) {
+          out.outcome = Outcome::Stopped;
+          out.boards = table.count();
+          return nullptr;
+        }
+        if (held() > maxBytes) tooLarge = true;
+      }
+    }
+    out.peakBytes = std::max(out.peakBytes, held());
+    if (held() > maxBytes) tooLarge = true;
+    layer.swap(next);
+  }
+  out.boards = table.count();
+  if (tooLarge) {
+    out.outcome = Outcome::TooLarge;
+    return nullptr;
+  }
+  if (sources.empty()) {
+    out.outcome = Outcome::Unsolvable;
+    return nullptr;
+  }
+
+  // Distances from the stopping boards, all at once: 1 + distance modulo 3 in each board's payload
+  // (0 until it is reached).
+  for (uint64_t s : sources) table.Insert(mix(s), 0, 1);
+  layer.swap(sources);
+  std::vector<uint64_t>().swap(sources);
+  for (int d = 1; !layer.empty(); ++d) {
+    const uint64_t mark = static_cast<uint64_t>(d % 3 + 1);
+    next.clear();
+    for (uint64_t b : layer) {
+      const int made = moves.Neighbours(b, near.data(), nullptr);
+      for (int k = 0; k < made; ++k) {
+        const uint64_t c = near[static_cast<size_t>(k)];
+        const uint64_t h = mix(c);
+        if (table.PayloadOf(h) != 0) continue;
+        table.Insert(h, 0, mark);
+        next.push_back(c);
+      }
+      if (held() > maxBytes) {
+        out.outcome = Outcome::TooLarge;
+        return nullptr;
+      }
+      if (++sinceCheck == 4096) {
+        sinceCheck = 0;
+        if (stopped()) {
+          out.outcome = Outcome::Stopped;
+          return nullptr;
+        }
+      }
+    }
+    out.peakBytes = std::max(out.peakBytes, held());
+    layer.swap(next);
+  }
+  std::vector<uint64_t>().swap(layer);
+  std::vector<uint64_t>().swap(next);
+
+  // The narrowest slot that keeps the key's remainder and the mark, about 85 % full.
+  std::shared_ptr<HintGuide> guide(new HintGuide());
+  guide->fingerprint_ = Fingerprint(start, &asset);
+  guide->boards_ = table.count();
+  guide->mix_ = mix;
+  int bits = std::min(10, keyBits);
+  while (bits < keyBits && static_cast<double>(size_t{1} << bits) * 0.85 < static_cast<double>(table.count())) ++bits;
+  auto compact = [&](auto& to) {
+    using To = std::remove_reference_t<decltype(to)>;
+    for (int b = bits;; ++b) {
+      to.Reset(keyBits, b, kMarkBits);
+      bool fits = true;
+      table.ForEach([&](uint64_t h, uint64_t payload) { fits = fits && to.Insert(h, payload) != To::Result::Full; });
+      if (fits) break;
+    }
+  };
+  if (BoardTable<uint16_t>::PayloadRoom(keyBits, bits) >= kMarkBits) {
+    guide->entryBits_ = 16;
+    compact(guide->table16_);
+  } else if (BoardTable<uint32_t>::PayloadRoom(keyBits, bits) >= kMarkBits) {
+    guide->entryBits_ = 32;
+    compact(guide->table32_);
+  } else {
+    guide->entryBits_ = 64;
+    compact(guide->table64_);
+  }
+  out.peakBytes = std::max(out.peakBytes, table.bytes() + guide->Bytes());
+  out.bytes = guide->Bytes();
+  out.outcome = Outcome::Built;
+  return guide;
+}
+
+}  // namespace jamgrid

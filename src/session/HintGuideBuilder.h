@@ -1,0 +1,53 @@
+#pragma once
+// Builds the hint guide of the stage in play on a worker thread and hands it to the frame loop
+// through the main-thread queue. The worker runs only the pure table build: it touches no game
+// object, and the guide is taken into use on the main thread. Until it arrives (or for a stage
+// whose cluster is too large for one), hints search without it and give the same moves.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "model/HintGuide.h"
+#include "model/StageData.h"
+
+namespace engine {
+class MainThreadQueue;
+}
+
+namespace jamgrid {
+
+class HintGuideBuilder {
+ public:
+  explicit HintGuideBuilder(engine::MainThreadQueue& queue, size_t maxBytes = HintGuide::kDefaultMaxBytes);
+  // Stops a build under way and waits for it (it checks for that often).
+  ~HintGuideBuilder();
+  HintGuideBuilder(const HintGuideBuilder&) = delete;
+  HintGuideBuilder& operator=(const HintGuideBuilder&) = delete;
+
+  // Starts building the guide of `asset` unless it is ready or under way; a build for another
+  // stage is stopped. Main thread only, like everything here.
+  void Prepare(const StageAsset& asset);
+  // The guide of `asset` once it has been handed over, else null.
+  std::shared_ptr<const HintGuide> Ready(const StageAsset& asset) const;
+  // Whether a build was started and has not been handed over yet.
+  bool Building() const;
+
+ private:
+  struct Slot {
+    uint64_t wanted = 0;  // the fingerprint of the stage whose guide is wanted
+    uint64_t readyFor = 0;
+    std::shared_ptr<const HintGuide> guide;
+    bool building = false;
+  };
+  static uint64_t KeyOf(const StageAsset& asset);
+  void StopWorker();
+
+  engine::MainThreadQueue& queue_;
+  size_t maxBytes_;
+  std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::thread worker_;
+};
+
+}  // namespace jamgrid
