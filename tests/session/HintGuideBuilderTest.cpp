@@ -70,7 +70,9 @@ TEST(HintGuideBuilder, KeepsOnlyTheGuideOfTheStageInPlay) {
     ASSERT_TRUE(WaitForPost(queue));
     while (builder.Building()) {
       queue.Drain();
-      if (builder.Building()) ASSERT_TRUE(WaitForPost(queue));
+      if (builder.Building()) {
+        ASSERT_TRUE(WaitForPost(queue));
+      }
     }
     EXPECT_EQ(builder.Ready(first), nullptr);
     EXPECT_NE(builder.Ready(second), nullptr);
