@@ -111,6 +111,8 @@ class GamePlayer : public BoxSession {
   void ShowHintObj();
   bool IsHintNow() const { return hintState != nullptr; }
   bool IsHintSearching() const { return hintSearching; }
+  // Whether the hint guide of the stage in play has been handed over (hints then follow it).
+  bool HintGuideReady() const { return stageInfo && hintGuides && hintGuides->Ready(stageInfo->stage) != nullptr; }
   const HintState* CurrentHint() const { return hintState.get(); }
   engine::SceneObject* HintObj() const { return hintObj; }
 

@@ -45,7 +45,10 @@ void GamePlayer::Hint() {
   StageData board = CurrentStateStageData(true);
   if (MainUI* ui = GetMainUI()) ui->ShowIndicator(FintSolutionStrKey);
   const StageAsset* asset = newHintSystem ? &stageInfo->stage : nullptr;
-  std::shared_ptr<const HintGuide> guide = asset && hintGuides ? hintGuides->Ready(*asset) : nullptr;
+  // Scripted and test runs step frames of fixed length and must come out the same on any machine:
+  // they wait for the guide rather than search without it while it is built.
+  std::shared_ptr<const HintGuide> guide;
+  if (asset && hintGuides) guide = GetEngine().FixedStep() ? hintGuides->WaitReady(*asset) : hintGuides->Ready(*asset);
   int made = MadeIdx;
   auto search = StageSolver::SolveStageInGame(
       &board, asset,

@@ -25,41 +25,52 @@ uint64_t HintGuideBuilder::KeyOf(const StageAsset& asset) {
   return HintGuide::Fingerprint(start, &asset);
 }
 
+void HintGuideBuilder::TakeOver(Slot& slot, const Result& result, const std::string& name, size_t maxBytes) {
+  slot.building = false;
+  slot.readyFor = slot.wanted;
+  slot.guide = result.guide;
+  char line[200];
+  if (result.info.outcome == HintGuide::Outcome::TooLarge) {
+    std::snprintf(line, sizeof line, "hint guide: %s needs more than %zu KB; its hints search without one",
+                  name.c_str(), maxBytes / 1024);
+    engine::Log::Info(line);
+  } else if (result.info.outcome == HintGuide::Outcome::Built && result.ms > 100) {
+    std::snprintf(line, sizeof line, "hint guide: %s, %zu boards, %zu KB, %.0f ms", name.c_str(), result.info.boards,
+                  result.info.bytes / 1024, result.ms);
+    engine::Log::Info(line);
+  }
+}
+
 void HintGuideBuilder::Prepare(const StageAsset& asset) {
   const uint64_t key = KeyOf(asset);
   if (key == slot_->wanted && (slot_->building || slot_->readyFor == key)) return;
   StopWorker();
   slot_->wanted = key;
   slot_->building = true;
+  building_ = asset.name;
   stop_ = std::make_shared<std::atomic<bool>>(false);
+  result_ = std::make_shared<Result>();
   // The worker gets its own copies and hands its result over as a posted call; the call finds the
-  // builder gone (or wanting another stage) and then drops the guide.
-  worker_ = std::thread([&queue = queue_, alive = std::weak_ptr<Slot>(slot_), stop = stop_, asset, key,
-                         maxBytes = maxBytes_] {
+  // builder gone, wanting another stage or already served, and then drops it.
+  worker_ = std::thread([&queue = queue_, alive = std::weak_ptr<Slot>(slot_), stop = stop_, result = result_, asset,
+                         key, maxBytes = maxBytes_] {
     const auto t0 = std::chrono::steady_clock::now();
-    HintGuide::BuildInfo info;
-    std::shared_ptr<const HintGuide> guide = HintGuide::Build(asset, maxBytes, stop.get(), &info);
-    if (info.outcome == HintGuide::Outcome::Stopped) return;
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    queue.Post([alive, guide = std::move(guide), info, key, ms, maxBytes, name = asset.name] {
+    result->guide = HintGuide::Build(asset, maxBytes, stop.get(), &result->info);
+    if (result->info.outcome == HintGuide::Outcome::Stopped) return;
+    result->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    queue.Post([alive, result, key, maxBytes, name = asset.name] {
       const std::shared_ptr<Slot> slot = alive.lock();
-      if (!slot || slot->wanted != key) return;
-      slot->building = false;
-      slot->readyFor = key;
-      slot->guide = guide;
-      if (info.outcome == HintGuide::Outcome::TooLarge) {
-        char line[160];
-        std::snprintf(line, sizeof line, "hint guide: %s needs more than %zu KB; its hints search without one",
-                      name.c_str(), maxBytes / 1024);
-        engine::Log::Info(line);
-      } else if (info.outcome == HintGuide::Outcome::Built && ms > 100) {
-        char line[160];
-        std::snprintf(line, sizeof line, "hint guide: %s, %zu boards, %zu KB, %.0f ms", name.c_str(), info.boards,
-                      info.bytes / 1024, ms);
-        engine::Log::Info(line);
-      }
+      if (slot && slot->wanted == key && slot->building) TakeOver(*slot, *result, name, maxBytes);
     });
   });
+}
+
+std::shared_ptr<const HintGuide> HintGuideBuilder::WaitReady(const StageAsset& asset) {
+  if (slot_->building && slot_->wanted == KeyOf(asset) && worker_.joinable()) {
+    worker_.join();
+    TakeOver(*slot_, *result_, building_, maxBytes_);
+  }
+  return Ready(asset);
 }
 
 std::shared_ptr<const HintGuide> HintGuideBuilder::Ready(const StageAsset& asset) const {

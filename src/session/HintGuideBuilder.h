@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "model/HintGuide.h"
@@ -30,6 +31,10 @@ class HintGuideBuilder {
   void Prepare(const StageAsset& asset);
   // The guide of `asset` once it has been handed over, else null.
   std::shared_ptr<const HintGuide> Ready(const StageAsset& asset) const;
+  // The same, but first waits for a build of it under way and takes its guide at once: for runs
+  // whose frames must not depend on how fast the machine is (a hint along the guide takes fewer
+  // frames than one without).
+  std::shared_ptr<const HintGuide> WaitReady(const StageAsset& asset);
   // Whether a build was started and has not been handed over yet.
   bool Building() const;
 
@@ -40,13 +45,22 @@ class HintGuideBuilder {
     std::shared_ptr<const HintGuide> guide;
     bool building = false;
   };
+  // What a worker leaves: written before it posts, read in the posted call or after a join.
+  struct Result {
+    std::shared_ptr<const HintGuide> guide;
+    HintGuide::BuildInfo info;
+    double ms = 0;
+  };
   static uint64_t KeyOf(const StageAsset& asset);
+  static void TakeOver(Slot& slot, const Result& result, const std::string& name, size_t maxBytes);
   void StopWorker();
 
   engine::MainThreadQueue& queue_;
   size_t maxBytes_;
   std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
   std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<Result> result_;
+  std::string building_;  // the name of the stage under way
   std::thread worker_;
 };
 

@@ -2,6 +2,9 @@
 // the real block objects.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/GameWorld.h"
 #include "model/StageSolver.h"
 #include "scene/Wall.h"
@@ -195,6 +198,41 @@ TEST(Hint, GuidesFiveMovesAndRefusesOtherDrops) {
   EXPECT_EQ(rest.moveCount, 3);
   EXPECT_EQ(w.analytics.With("\"stage_hint").size(), 1u);
   EXPECT_EQ(w.analytics.With("\"action\":\"hint\",\"label\":\"okay\"").size(), 1u);
+}
+
+TEST(Hint, OffTheStoredSolutionTheGuidedHintIsTheFullSearchs) {
+  GameWorld w({.withGameManager = false, .shippedCatalog = true});
+  w.Start(GameMode::Basic, 1, 7);
+  const StageAsset& asset = AssetOf(w, 1, 7);
+  ASSERT_GE(asset.solution.size(), 4u);
+  // The guide is built off the frame; frames go on meanwhile.
+  for (int i = 0; i < 20000 && !w.Game().HintGuideReady(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w.h.Step();
+  }
+  ASSERT_TRUE(w.Game().HintGuideReady());
+  // Three slides, none the stored solution's.
+  for (size_t k = 0; k < 3; ++k) {
+    const StageData board = w.Game().CurrentStateStageData(true);
+    for (const Move& m : Stage(board).AvailableMoves()) {
+      if (m == asset.solution[k] || board.blocks[size_t(m.index)].isTarget) continue;
+      w.DragBlock(m.index, float(m.delta));
+      break;
+    }
+    ASSERT_EQ(w.Game().MoveCount(), int(k + 1));
+  }
+  const StageData board = w.Game().CurrentStateStageData(true);
+  SolveResult full;
+  auto task = StageSolver::SolveStageInGame(&board, &asset, [&](const SolveResult& r) { full = r; }, [] { return 0.0; });
+  while (!task->Step()) {
+  }
+  ASSERT_TRUE(full.isClear);
+  w.Game().Hint();
+  ASSERT_TRUE(w.h.StepUntil([&] { return w.Game().IsHintNow(); }, 600));
+  // The hint carries its last slide one cell on, out through the goal.
+  std::vector<Move> want = full.solution;
+  want.back().delta += 1;
+  EXPECT_EQ(w.Game().CurrentHint()->result->solution, want);
 }
 
 TEST(Hint, ThreeMovesFromTheGoalLeavesThroughTheGoal) {

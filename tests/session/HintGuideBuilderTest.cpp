@@ -59,6 +59,22 @@ TEST(HintGuideBuilder, HandsTheGuideOverThroughTheMainThreadQueue) {
   EXPECT_EQ(builder.Ready(other), nullptr);
 }
 
+TEST(HintGuideBuilder, WaitingTakesTheGuideWithoutTheQueue) {
+  engine::MainThreadQueue queue;
+  HintGuideBuilder builder(queue);
+  const StageAsset asset = AssetFor(kFlat);
+  const StageAsset other = AssetFor(kSmall);
+  builder.Prepare(asset);
+  // Not for a stage that is not under way.
+  EXPECT_EQ(builder.WaitReady(other), nullptr);
+  const auto guide = builder.WaitReady(asset);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_FALSE(builder.Building());
+  // The hand-over posted meanwhile changes nothing.
+  queue.Drain();
+  EXPECT_EQ(builder.Ready(asset), guide);
+}
+
 TEST(HintGuideBuilder, KeepsOnlyTheGuideOfTheStageInPlay) {
   engine::MainThreadQueue queue;
   const StageAsset first = AssetFor(kFlat);
