@@ -5,6 +5,9 @@
 // "boards" is what each search saw: the fast one tests boards for the goal as it finds them, so
 // it need not find the rest of the last layer.
 //
+// WideFastThreads/N spreads the wide stage's large layers over N threads: its Time column is wall
+// time and its CPU column the whole process's CPU time.
+//
 //   build/bin/bench_solver_bench [--benchmark_filter=Wide]
 #include <benchmark/benchmark.h>
 
@@ -99,6 +102,12 @@ size_t Fast(const StageData& d) {
   return stats.seen;
 }
 
+size_t FastThreads(const StageData& d, int threads) {
+  jamgrid::SolveStats stats;
+  benchmark::DoNotOptimize(jamgrid::StageSolver::SolveStage(d, &stats, jamgrid::StageSolver::kDefaultMaxBoards, threads));
+  return stats.seen;
+}
+
 size_t Literal(const StageData& d) {
   const literal::Result r = literal::Solve(d);
   benchmark::DoNotOptimize(r.solution.data());
@@ -108,22 +117,28 @@ size_t Literal(const StageData& d) {
 void BM_FlatFast(benchmark::State& s) { Run(s, FromText(kFlat), Fast); }
 void BM_FlatLiteral(benchmark::State& s) { Run(s, FromText(kFlat), Literal); }
 void BM_WideFast(benchmark::State& s) { Run(s, DataStage("wide.txt"), Fast); }
+void BM_WideFastThreads(benchmark::State& s) {
+  const int threads = static_cast<int>(s.range(0));
+  Run(s, DataStage("wide.txt"), [&](const StageData& d) { return FastThreads(d, threads); });
+}
 void BM_WideLiteral(benchmark::State& s) { Run(s, DataStage("wide.txt"), Literal); }
 void BM_BoxFast(benchmark::State& s) { Run(s, DataStage("box.txt"), Fast); }
 void BM_BoxLiteral(benchmark::State& s) { Run(s, DataStage("box.txt"), Literal); }
 void BM_ShallowFast(benchmark::State& s) { Run(s, DataStage("shallow.txt"), Fast); }
 void BM_ShallowLiteral(benchmark::State& s) { Run(s, DataStage("shallow.txt"), Literal); }
 
-// The figures only count when both searches give the very same moves.
+// The figures only count when both searches give the very same moves, on one thread or spread.
 void BM_SameSolutions(benchmark::State& state) {
   for (auto _ : state) {
     for (const StageData& d : {FromText(kFlat), DataStage("box.txt"), DataStage("shallow.txt"), DataStage("wide.txt")}) {
-      const auto fast = jamgrid::StageSolver::SolveStage(d);
       const auto plain = literal::Solve(d);
-      bool same = fast.isClear == plain.solved && fast.solution.size() == plain.solution.size();
-      for (size_t i = 0; same && i < fast.solution.size(); ++i)
-        same = fast.solution[i].index == plain.solution[i].index && fast.solution[i].delta == plain.solution[i].delta;
-      if (!same) state.SkipWithError("the fast and the plain search disagree");
+      for (const int threads : {1, 4}) {
+        const auto fast = jamgrid::StageSolver::SolveStage(d, nullptr, jamgrid::StageSolver::kDefaultMaxBoards, threads);
+        bool same = fast.isClear == plain.solved && fast.solution.size() == plain.solution.size();
+        for (size_t i = 0; same && i < fast.solution.size(); ++i)
+          same = fast.solution[i].index == plain.solution[i].index && fast.solution[i].delta == plain.solution[i].delta;
+        if (!same) state.SkipWithError("the fast and the plain search disagree");
+      }
     }
   }
 }
@@ -133,6 +148,7 @@ void BM_SameSolutions(benchmark::State& state) {
 BENCHMARK(BM_FlatFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatLiteral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WideFastThreads)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_WideLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BoxFast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BoxLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "CommandLine.h"
 #include "model/Log.h"
@@ -32,7 +33,8 @@ row y separated by blanks or tabs; one character per cell x: "." empty, "*" the 
 other character a block. Blocks are two or three cells in a straight line; boxes at most 6 a side.
 A stage text is at most 64 KB; a UTF-8 byte-order mark at its start is skipped.
 
---asset runs the in-game hint search instead: the board is put into the block order of the asset's
+--threads spreads the large layers of a large search over several threads; the solution and the
+boards seen are the same for any number. --asset runs the in-game hint search instead (on one thread): the board is put into the block order of the asset's
 stage, the search joins the asset's stored solution (JSON with "name", "stage", "move", "solution"
 as [[index, delta], ...], "otherStates" as [{"stateHash": "<decimal>", "solution": [...]}, ...])
 and the joined list is tidied.
@@ -168,6 +170,16 @@ StageAsset ReadAsset(const std::string& text) {
   return a;
 }
 
+// Past a few threads the search waits on the one thread that enters new boards, and the machine
+// is often busy with other work: more would only cost.
+constexpr int kMaxDefaultThreads = 8;
+constexpr uint64_t kMaxThreads = 256;
+
+int DefaultThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : std::min<int>(static_cast<int>(cores), kMaxDefaultThreads);
+}
+
 int TooLarge(uint64_t maxBoards, uint64_t seen) {
   if (seen < maxBoards) {
     std::cerr << "jamgrid-solve: search too large: out of memory after " << seen << " boards (see --max-boards)\n";
@@ -191,6 +203,7 @@ int main(int argc, char** argv) {
   std::string assetPath, file = "-";
   bool stats = false;
   uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
+  int threads = DefaultThreads();
   CLI::App app{kAbout, "jamgrid-solve"};
   app.add_option("file", file, "the stage text, or - for standard input (the default)")->type_name("FILE");
   app.add_option("--asset", assetPath, "run the in-game hint search with this stage asset (JSON; see below)")
@@ -202,6 +215,17 @@ int main(int argc, char** argv) {
       ->check(cli::Check([](const std::string& v) {
         uint64_t n = 0;
         return ParseU64(v, n) && n > 0 ? std::string() : "wants a whole number above 0, not " + v;
+      }));
+  app.add_option("--threads", threads,
+                 "spread the large layers of a large search over N threads (default " + std::to_string(threads) +
+                     ", this machine's cores up to " + std::to_string(kMaxDefaultThreads) +
+                     "); the solution is the same for any N")
+      ->type_name("N")
+      ->check(cli::Check([](const std::string& v) {
+        uint64_t n = 0;
+        return ParseU64(v, n) && n >= 1 && n <= kMaxThreads
+                   ? std::string()
+                   : "wants a whole number from 1 to " + std::to_string(kMaxThreads) + ", not " + v;
       }));
   app.add_flag("--stats", stats, "print boards expanded, boards seen and the time taken to standard error");
   app.footer(kFooter);
@@ -244,13 +268,14 @@ int main(int argc, char** argv) {
     }
     st = task->Stats();
   } else {
-    result = StageSolver::SolveStage(board, &st, maxBoards);
+    result = StageSolver::SolveStage(board, &st, maxBoards, threads);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!st.tooLarge) Print(result);
   if (stats) {
-    std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.3f s\n",
-                 static_cast<unsigned long long>(st.expanded), static_cast<unsigned long long>(st.seen), secs);
+    std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.3f s\nthreads %d\n",
+                 static_cast<unsigned long long>(st.expanded), static_cast<unsigned long long>(st.seen), secs,
+                 assetPath.empty() ? threads : 1);
   }
   return st.tooLarge ? TooLarge(maxBoards, st.seen) : 0;
 }

@@ -10,6 +10,7 @@
 // A slot may also carry a few bits of payload about its board; they play no part in finding it.
 // Slot layout, high to low: remainder, payload, distance from home + 1 (0: the slot is empty).
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -102,6 +103,65 @@ class BoardTable {
   }
 
   bool Contains(uint64_t h) const { return Find(h) != nullptr; }
+
+  // Adds a key that is not there with `payload`, touching no slot at or past `end`, so that other
+  // threads may add keys beyond it at once; false, with nothing changed, when it would have to
+  // (or would sit too far from home). It leaves count() alone: see AddCount.
+  bool AddBefore(uint64_t h, uint64_t payload, size_t end) {
+    Entry* t = slots_.data();
+    size_t i = static_cast<size_t>(h >> remBits_);
+    Entry want = Encode(h, 1);
+    for (;; ++i, ++want) {
+      if (i >= end) return false;
+      if ((t[i] & metaMask_) < (want & metaMask_)) break;  // nearer its home, or empty
+    }
+    if ((want & metaMask_) > maxMeta_) return false;
+    size_t j = i;
+    for (;; ++j) {
+      if (j >= end) return false;
+      if (t[j] == 0) break;
+      if ((t[j] & metaMask_) == maxMeta_) return false;
+    }
+    for (; j > i; --j) t[j] = static_cast<Entry>(t[j - 1] + 1);
+    t[i] = want | static_cast<Entry>(payload << metaBits_);
+    return true;
+  }
+  void AddCount(size_t added) { count_ += added; }
+  size_t slots() const { return slots_.size(); }
+
+  // Whether the key is there, and its payload. Only reads, so any number of threads may look up
+  // at once while nothing changes the table.
+  bool Lookup(uint64_t h, uint64_t& payload) const {
+    const Entry* near = slots_.data() + (h >> remBits_);
+    const Entry want = Encode(h, 1);
+    for (int k = 0; k < kNear; ++k) {
+      if ((near[k] & keyMask_) == static_cast<Entry>(want + k)) {
+        payload = Payload(near[k]);
+        return true;
+      }
+    }
+    const Entry* e = Find(h);
+    if (!e) return false;
+    payload = Payload(*e);
+    return true;
+  }
+
+  // ORs `merge` into the payload of a key, if it is there, while other threads may do the same to
+  // any slot; nothing else may change the table meanwhile. Payload bits never decide where a key
+  // sits, so the scan is the same whatever the others OR in.
+  void MergeShared(uint64_t h, uint64_t merge) {
+    const Entry bits = static_cast<Entry>(merge << metaBits_);
+    size_t i = static_cast<size_t>(h >> remBits_);
+    for (Entry want = Encode(h, 1);; ++i, ++want) {
+      std::atomic_ref<Entry> slot(slots_[i]);
+      const Entry e = slot.load(std::memory_order_relaxed);
+      if ((e & keyMask_) == want) {
+        if ((e & bits) != bits) slot.fetch_or(bits, std::memory_order_relaxed);
+        return;
+      }
+      if ((e & metaMask_) < (want & metaMask_)) return;
+    }
+  }
 
   // The payload of a key that is there, else 0.
   uint64_t PayloadOf(uint64_t h) const {

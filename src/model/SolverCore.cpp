@@ -1,13 +1,134 @@
 #include "model/SolverCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "model/Stage.h"
 
 namespace jamgrid::detail {
+
+// Helper threads that run one job at a time together with the caller. Between jobs they sleep in
+// a futex wait (after a short spin), so an idle crew costs nothing.
+class Search::Crew {
+ public:
+  explicit Crew(int helpers) : helpers_(helpers) {
+    threads_.reserve(static_cast<size_t>(helpers));
+    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { Serve(i + 1); });
+  }
+  ~Crew() {
+    stop_.store(true);
+    round_.fetch_add(1);
+    round_.notify_all();
+    // threads_ is the last member: its threads are joined before anything they use goes.
+  }
+  int size() const { return helpers_ + 1; }
+
+  // Runs job(0) on the caller and job(1..helpers) on the helpers; returns when all are done, and
+  // rethrows the first exception any of them threw.
+  void Run(const std::function<void(int)>& job) {
+    job_ = &job;
+    error_ = nullptr;
+    left_.store(static_cast<uint32_t>(helpers_));
+    round_.fetch_add(1);
+    round_.notify_all();
+    try {
+      job(0);
+    } catch (...) {
+      Keep(std::current_exception());
+    }
+    for (uint32_t n; (n = left_.load()) != 0;) left_.wait(n);
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void Serve(int id) {
+    uint32_t seen = 0;
+    for (;;) {
+      round_.wait(seen);
+      seen = round_.load();
+      if (stop_.load()) return;
+      try {
+        (*job_)(id);
+      } catch (...) {
+        Keep(std::current_exception());
+      }
+      if (left_.fetch_sub(1) == 1) left_.notify_one();
+    }
+  }
+  void Keep(std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    if (!error_) error_ = e;
+  }
+
+  const int helpers_;
+  const std::function<void(int)>* job_ = nullptr;
+  std::atomic<uint32_t> round_{0};
+  std::atomic<uint32_t> left_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex errorMutex_;
+  std::exception_ptr error_;
+  std::vector<std::jthread> threads_;
+};
+
+// One thread's share of a spread batch. As the expander of a run of the batch's boards: their
+// neighbours, split into those in the table when the batch began, whose mover's bit may still be
+// missing, and those not there, which go to the thread that owns their home slots. As the owner
+// of a range of home slots: the first finder of each new board there, which it enters.
+struct Search::Lane {
+  std::vector<uint64_t> next;  // a run of neighbours, as in a batch of the single-thread search
+  std::vector<uint64_t> mixed;
+  std::vector<uint8_t> by;
+  std::vector<uint64_t> oldMixed;  // there, without the bit
+  std::vector<uint8_t> oldBy;
+  size_t olds = 0;
+  // Not there, in discovery order: the board, its mover and the thread owning its home.
+  std::vector<uint64_t> newBoard;
+  std::vector<uint8_t> newBy, newOwner;
+  size_t news = 0;
+  // The same, for owner t: found[t], in discovery order. Its owner marks the first finders and
+  // gives each the bits of the movers of the later ones, which enter with it.
+  struct Found {
+    uint64_t h;
+    uint64_t later;
+    uint8_t by;
+    uint8_t first;
+  };
+  std::vector<std::vector<Found>> found;
+  // As owner: the keys seen in this batch, each with its first finder; slots are in use when
+  // their stamp is this batch's.
+  std::vector<uint64_t> seenKey;
+  std::vector<Found*> seenFirst;
+  std::vector<uint32_t> seenStamp;
+  uint32_t stamp = 0;
+  // As owner: keys it could not enter without touching slots past its range, with their payload.
+  std::vector<std::pair<uint64_t, uint64_t>> deferred;
+  size_t entered = 0;
+  // The first finders, in discovery order, for the caller to enqueue.
+  std::vector<uint64_t> addBoard;
+  std::vector<uint8_t> addBy;
+  size_t adds = 0;
+
+  size_t bytes() const {
+    size_t foundBytes = 0;
+    for (const auto& f : found) foundBytes += f.capacity() * sizeof(Found);
+    return (next.capacity() + mixed.capacity() + oldMixed.capacity() + newBoard.capacity() + seenKey.capacity() +
+            addBoard.capacity()) *
+               sizeof(uint64_t) +
+           by.capacity() + oldBy.capacity() + newBy.capacity() + newOwner.capacity() + addBy.capacity() + foundBytes +
+           seenFirst.capacity() * sizeof(Found*) + seenStamp.capacity() * sizeof(uint32_t) +
+           deferred.capacity() * sizeof(deferred[0]);
+  }
+};
+
+Search::~Search() = default;
 
 namespace {
 
@@ -15,7 +136,11 @@ int AxisOf(Int3 dir) { return dir.x ? 0 : dir.y ? 1 : 2; }
 
 }  // namespace
 
-Search::Search(const StageData& data, uint64_t maxBoards) : maxBoards_(std::max<uint64_t>(maxBoards, 1)) {
+Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
+    : maxBoards_(std::max<uint64_t>(maxBoards, 1)), parallel_(parallel) {
+  parallel_.threads = std::clamp(parallel_.threads, 1, 256);  // an owner is a byte
+  parallel_.from = std::max<size_t>(parallel_.from, 1);
+  parallel_.boardsPerThread = std::max<size_t>(parallel_.boardsPerThread, 1);
   Stage stage(data);
   n_ = static_cast<int>(stage.blocks.size());
   base_ = stage.HASH_BASE;
@@ -302,21 +427,246 @@ void Search::DiscoverBatch(size_t made) {
     // Most neighbours are known already: those need only their near slots compared.
     const uint64_t bit = moverBit_[batchBy_[k]];
     if (table.MergeIfNear(batchMixed_[k], bit)) continue;
-    if (Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k])) {
-      if (HasJoins() && IsJoin(batchNext_[k])) {
-        joinFound_ = true;
-        joinIndex_ = count_ - 1;
-        return;
-      }
-      if (batchBy_[k] == targetMover_ &&
-          static_cast<int>((batchNext_[k] / targetPow_) % static_cast<uint64_t>(base_)) == targetGoal_) {
-        goalFound_ = true;
-        goalIndex_ = count_ - 1;
-        return;
-      }
-    }
+    if (Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k]) && EndsSearch(batchNext_[k], batchBy_[k])) return;
     if (overflow_) return;
   }
+}
+
+bool Search::EndsSearch(uint64_t board, int by) {
+  if (HasJoins() && IsJoin(board)) {
+    joinFound_ = true;
+    joinIndex_ = count_ - 1;
+    return true;
+  }
+  if (by == targetMover_ && static_cast<int>((board / targetPow_) % static_cast<uint64_t>(base_)) == targetGoal_) {
+    goalFound_ = true;
+    goalIndex_ = count_ - 1;
+    return true;
+  }
+  return false;
+}
+
+// The owners split the home slots into equal ranges, in order.
+template <typename E>
+size_t Search::OwnerOf(uint64_t h, uint64_t owners) const {
+  const BoardTable<E>& table = Table<E>();
+  const unsigned __int128 home = h >> (table.keyBits() - table.homeBits());
+  return static_cast<size_t>((home * owners) >> table.homeBits());
+}
+
+// The first home slot of an owner's range.
+template <typename E>
+size_t Search::OwnedFrom(size_t owner, uint64_t owners) const {
+  const BoardTable<E>& table = Table<E>();
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(owner) << table.homeBits();
+  return static_cast<size_t>((scaled + owners - 1) / owners);
+}
+
+bool Search::SpreadNow(size_t left) {
+  // The start board is tested for the goal and the join boards when it is expanded, the others
+  // when found (no board after it can be solved when expanded: the first solved board found by
+  // another block's slide would have a solved board before it); only the latter are spread.
+  if (parallel_.threads < 2 || head_ == 0 || left < parallel_.from) return false;
+  if (!crew_) {
+    try {
+      crew_ = std::make_unique<Crew>(parallel_.threads - 1);
+    } catch (const std::system_error&) {
+      parallel_.threads = 1;  // no threads to be had: the search runs on alone, as it would anyway
+      return false;
+    }
+    for (int i = 0; i < crew_->size(); ++i) {
+      auto lane = std::make_unique<Lane>();
+      lane->next.resize(kBatch + 2 * kMaxSlide);
+      lane->mixed.resize(kBatch);
+      lane->by.resize(kBatch + 2 * kMaxSlide);
+      lane->found.resize(static_cast<size_t>(crew_->size()));
+      lanes_.push_back(std::move(lane));
+    }
+  }
+  return true;
+}
+
+template <int B, typename E>
+void Search::ExpandLane(Lane& lane, size_t from, size_t to) const {
+  const BoardTable<E>& table = Table<E>();
+  int digits[64];
+  constexpr size_t kOwnAhead = 8;
+  constexpr size_t kAhead = 16;
+  lane.news = 0;
+  lane.olds = 0;
+  for (auto& f : lane.found) f.clear();
+  const uint64_t owners = lane.found.size();
+  for (size_t index = from; index < to;) {
+    size_t made = 0;
+    for (; index < to && made + static_cast<size_t>(maxMoves_) <= kBatch; ++index) {
+      const uint64_t s = QueueAt(index);
+      if (index + kOwnAhead < to) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kOwnAhead))));
+      if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
+      const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
+      made += static_cast<size_t>(Neighbours(s, digits, skip, lane.next.data() + made, lane.by.data() + made));
+    }
+    for (size_t k = 0; k < made; ++k) lane.mixed[k] = mix_(lane.next[k]);
+    if (lane.newBoard.size() < lane.news + made) {
+      const size_t size = std::max(lane.news + made, 2 * lane.newBoard.size());
+      lane.newBoard.resize(size);
+      lane.newBy.resize(size);
+      lane.newOwner.resize(size);
+    }
+    if (lane.oldMixed.size() < lane.olds + made) {
+      const size_t size = std::max(lane.olds + made, 2 * lane.oldMixed.size());
+      lane.oldMixed.resize(size);
+      lane.oldBy.resize(size);
+    }
+    for (size_t k = 0; k < made; ++k) {
+      if (k + kAhead < made) {
+        const E* home = table.HomeSlot(lane.mixed[k + kAhead]);
+        __builtin_prefetch(home);
+        if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8);
+      }
+      const uint64_t h = lane.mixed[k];
+      const uint8_t by = lane.by[k];
+      uint64_t payload = 0;
+      if (table.Lookup(h, payload)) {
+        // A bit already set needs no merge; one without a bit is never skipped.
+        const uint64_t bit = moverBit_[by];
+        lane.oldMixed[lane.olds] = h;
+        lane.oldBy[lane.olds] = by;
+        lane.olds += (payload & bit) != bit;
+      } else {
+        const size_t owner = OwnerOf<E>(h, owners);
+        lane.newBoard[lane.news] = lane.next[k];
+        lane.newBy[lane.news] = by;
+        lane.newOwner[lane.news] = static_cast<uint8_t>(owner);
+        lane.found[owner].push_back({h, 0, by, 0});
+        ++lane.news;
+      }
+    }
+  }
+}
+
+template <typename E>
+void Search::MergeLane(const Lane& lane) {
+  BoardTable<E>& table = Table<E>();
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < lane.olds; ++k) {
+    if (k + kAhead < lane.olds) {
+      const E* home = table.HomeSlot(lane.oldMixed[k + kAhead]);
+      __builtin_prefetch(home, 1);
+      if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8, 1);
+    }
+    table.MergeShared(lane.oldMixed[k], moverBit_[lane.oldBy[k]]);
+  }
+}
+
+template <typename E>
+void Search::EnterFirsts(size_t owner) {
+  Lane& own = *lanes_[owner];
+  size_t keys = 0;
+  for (const auto& lane : lanes_) keys += lane->found[owner].size();
+  if (own.seenKey.size() < keys + keys / 2 || own.seenKey.empty()) {  // at most two thirds full
+    own.seenKey.assign(std::max<size_t>(std::bit_ceil(keys + keys / 2), 1024), 0);
+    own.seenFirst.assign(own.seenKey.size(), nullptr);
+    own.seenStamp.assign(own.seenKey.size(), 0);
+    own.stamp = 0;
+  }
+  if (++own.stamp == 0) {  // the stamps wrapped: start them afresh
+    std::fill(own.seenStamp.begin(), own.seenStamp.end(), 0);
+    own.stamp = 1;
+  }
+  const size_t mask = own.seenKey.size() - 1;
+  const int shift = 64 - std::countr_zero(own.seenKey.size());
+  for (const auto& lane : lanes_) {
+    for (Lane::Found& f : lane->found[owner]) {
+      size_t i = static_cast<size_t>((f.h * 0xD6E8FEB86659FD93ull) >> shift);
+      while (own.seenStamp[i] == own.stamp && own.seenKey[i] != f.h) i = (i + 1) & mask;
+      if (own.seenStamp[i] == own.stamp) {
+        own.seenFirst[i]->later |= moverBit_[f.by];
+      } else {
+        own.seenStamp[i] = own.stamp;
+        own.seenKey[i] = f.h;
+        own.seenFirst[i] = &f;
+        f.first = 1;
+      }
+    }
+  }
+  // Enter them. Where a board sits among the boards of its home slot depends on the order they
+  // were entered in, which no lookup and no result depends on.
+  BoardTable<E>& table = Table<E>();
+  const size_t end = owner + 1 == lanes_.size() ? table.slots() : OwnedFrom<E>(owner + 1, lanes_.size());
+  own.deferred.clear();
+  own.entered = 0;
+  constexpr size_t kAhead = 16;
+  for (const auto& lane : lanes_) {
+    const std::vector<Lane::Found>& found = lane->found[owner];
+    for (size_t k = 0; k < found.size(); ++k) {
+      if (k + kAhead < found.size()) __builtin_prefetch(table.HomeSlot(found[k + kAhead].h), 1);
+      const Lane::Found& f = found[k];
+      if (!f.first) continue;
+      const uint64_t payload = static_cast<uint64_t>(tag_) | moverBit_[f.by] | f.later;
+      if (table.AddBefore(f.h, payload, end)) {
+        ++own.entered;
+      } else {
+        own.deferred.emplace_back(f.h, payload);
+      }
+    }
+  }
+}
+
+void Search::GatherFirsts(Lane& lane) {
+  if (lane.addBoard.size() < lane.news) {
+    lane.addBoard.resize(lane.news);
+    lane.addBy.resize(lane.news);
+  }
+  std::array<size_t, 256> at{};
+  size_t n = 0;
+  for (size_t k = 0; k < lane.news; ++k) {
+    const size_t owner = lane.newOwner[k];
+    lane.addBoard[n] = lane.newBoard[k];
+    lane.addBy[n] = lane.newBy[k];
+    n += lane.found[owner][at[owner]++].first;
+  }
+  lane.adds = n;
+}
+
+template <int B, typename E>
+void Search::ExpandSpread(size_t boards) {
+  const size_t first = head_;
+  const size_t lanes = lanes_.size();
+  const size_t per = (boards + lanes - 1) / lanes;
+  // The table is only read while the lanes expand.
+  crew_->Run([&](int i) {
+    const size_t at = static_cast<size_t>(i);
+    ExpandLane<B, E>(*lanes_[at], first + std::min(boards, at * per), first + std::min(boards, (at + 1) * per));
+  });
+  head_ += boards;
+  stats_.expanded += boards;
+  // Each owner finds the first finders of the new boards of its range and enters them.
+  crew_->Run([&](int i) { EnterFirsts<E>(static_cast<size_t>(i)); });
+  BoardTable<E>& table = Table<E>();
+  size_t entered = 0;
+  for (const auto& lane : lanes_) entered += lane->entered;
+  table.AddCount(entered);
+  for (const auto& lane : lanes_) {
+    for (const auto& [h, payload] : lane->deferred) {
+      while (table.Insert(h, payload) == BoardTable<E>::Result::Full) Grow<E>();
+    }
+  }
+  // In discovery order, the caller alone enqueues them and tests them as DiscoverBatch does.
+  crew_->Run([&](int i) { GatherFirsts(*lanes_[static_cast<size_t>(i)]); });
+  for (const auto& lane : lanes_) {
+    for (size_t k = 0; k < lane->adds; ++k) {
+      if (count_ >= maxBoards_) {
+        overflow_ = true;
+        return;
+      }
+      Push(lane->addBoard[k]);
+      ++stats_.seen;
+      if (EndsSearch(lane->addBoard[k], lane->addBy[k])) return;
+    }
+  }
+  if (table.homeBits() < keyBits_ && table.count() * 20 > table.homes() * 19) Grow<E>();
+  // The rest only merge bits, which commute; all are in before the next batch reads any.
+  crew_->Run([&](int i) { MergeLane<E>(*lanes_[static_cast<size_t>(i)]); });
 }
 
 template <int B, typename E>
@@ -339,29 +689,37 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
     const size_t layerEnd = layerStart_.back();
     size_t made = 0;
     Status ended = Status::Running;
-    while (head_ < layerEnd && expanded < maxExpansions && made + static_cast<size_t>(maxMoves_) <= kBatch) {
-      const size_t index = head_;
-      const uint64_t s = QueueAt(index);
-      if (index + kAhead < layerEnd) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
-      // Every later board was tested when it was found.
-      if (index == 0 && HasJoins() && IsJoin(s)) {
-        endIndex_ = index;
-        ended = Status::Joined;
-        break;
+    const size_t left = static_cast<size_t>(std::min<uint64_t>(layerEnd - head_, maxExpansions - expanded));
+    if (SpreadNow(left)) {
+      // A large layer: a batch of boards for each thread.
+      const size_t boards = std::min(left, parallel_.boardsPerThread * lanes_.size());
+      ExpandSpread<B, E>(boards);
+      expanded += boards;
+    } else {
+      while (head_ < layerEnd && expanded < maxExpansions && made + static_cast<size_t>(maxMoves_) <= kBatch) {
+        const size_t index = head_;
+        const uint64_t s = QueueAt(index);
+        if (index + kAhead < layerEnd) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
+        // Every later board was tested when it was found.
+        if (index == 0 && HasJoins() && IsJoin(s)) {
+          endIndex_ = index;
+          ended = Status::Joined;
+          break;
+        }
+        if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
+        if (target_ >= 0 && digits[target_] + len_[target_] == lineLen_[target_]) {
+          endIndex_ = index;
+          ended = Status::Finished;
+          break;
+        }
+        ++head_;
+        const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
+        made += static_cast<size_t>(Neighbours(s, digits, skip, batchNext_.data() + made, batchBy_.data() + made));
+        ++stats_.expanded;
+        ++expanded;
       }
-      if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
-      if (target_ >= 0 && digits[target_] + len_[target_] == lineLen_[target_]) {
-        endIndex_ = index;
-        ended = Status::Finished;
-        break;
-      }
-      ++head_;
-      const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
-      made += static_cast<size_t>(Neighbours(s, digits, skip, batchNext_.data() + made, batchBy_.data() + made));
-      ++stats_.expanded;
-      ++expanded;
+      DiscoverBatch<E>(made);
     }
-    DiscoverBatch<E>(made);
     if (joinFound_ && ended == Status::Running) {
       endIndex_ = joinIndex_;
       ended = Status::Joined;
@@ -437,9 +795,11 @@ std::vector<Move> Search::PathToEnd() const {
 }
 
 size_t Search::MemoryBytes() const {
+  size_t lanes = 0;
+  for (const auto& lane : lanes_) lanes += lane->bytes();
   return chunks_.size() * kChunkSize * sizeof(uint64_t) + layerStart_.capacity() * sizeof(size_t) +
          table16_.bytes() + table32_.bytes() + table64_.bytes() + masks_.capacity() * sizeof(LineBits) +
-         (batchNext_.capacity() + batchMixed_.capacity()) * sizeof(uint64_t) + batchBy_.capacity();
+         (batchNext_.capacity() + batchMixed_.capacity()) * sizeof(uint64_t) + batchBy_.capacity() + lanes;
 }
 
 }  // namespace jamgrid::detail

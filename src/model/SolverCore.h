@@ -9,6 +9,12 @@
 // block that says so, and its expansion skips those blocks, which saves most lookups.
 // Discovery order, and so the first shortest solution found, is exactly that of a plain search with
 // a FIFO queue, a "from" map and moves in the fixed move order.
+// A large layer may be spread over threads, batch by batch, with the same discovery order. The
+// threads expand contiguous runs of the batch and look every neighbour up in the table as it was
+// when the batch began. Each thread owns a range of home slots: of the new boards homed there it
+// finds the first finder in discovery order and enters the board with the bits of all its finders.
+// The caller alone enqueues the new boards in discovery order and tests them. Last, the threads
+// merge the movers' bits into the boards that were there, which commute.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,13 +27,30 @@
 
 namespace jamgrid::detail {
 
+// How a large search spreads over threads. The default runs on the caller alone; helper threads
+// start with the first batch that is spread and stay until the search is gone.
+struct SearchParallel {
+  int threads = 1;
+  // A batch is spread when its layer has at least this many boards left to expand; smaller
+  // layers would spend more on waking the threads than they save.
+  size_t from = size_t{1} << 14;
+  // Boards per thread in a spread batch: enough that waiting for the slowest thread is cheap, few
+  // enough that the threads' lists of neighbours stay small beside the table.
+  size_t boardsPerThread = size_t{1} << 10;
+};
+
 class Search {
  public:
   // TooLarge: finding another board would keep more than the bound allows.
   enum class Status { Running, Finished, Joined, Exhausted, TooLarge };
 
+  using Parallel = SearchParallel;
+
   // `data` must be a valid stage (ValidateStage). The search keeps at most `maxBoards` boards.
-  explicit Search(const StageData& data, uint64_t maxBoards = ~uint64_t{0});
+  explicit Search(const StageData& data, uint64_t maxBoards = ~uint64_t{0}, Parallel parallel = {});
+  ~Search();
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
 
   // Dequeues and expands boards until `maxExpansions` boards were expanded or the search ended.
   Status Expand(uint64_t maxExpansions);
@@ -84,6 +107,10 @@ class Search {
     else if constexpr (sizeof(E) == 4) return table32_;
     else return table64_;
   }
+  template <typename E>
+  const BoardTable<E>& Table() const {
+    return const_cast<Search*>(this)->Table<E>();
+  }
   // Calls f with a value of the slot type of `bits` (16, 32 or 64).
   template <typename F>
   static void WithSlot(int bits, F&& f) {
@@ -100,6 +127,26 @@ class Search {
   // Enters the first `made` boards of batchNext_, in that order.
   template <typename E>
   void DiscoverBatch(size_t made);
+  // Tests a board just entered for the join boards and the goal; true when it ends the search.
+  bool EndsSearch(uint64_t board, int by);
+  // One batch of `boards` boards of the current layer spread over the threads (see the top).
+  struct Lane;
+  class Crew;
+  template <int B, typename E>
+  void ExpandSpread(size_t boards);
+  template <int B, typename E>
+  void ExpandLane(Lane& lane, size_t from, size_t to) const;
+  template <typename E>
+  void MergeLane(const Lane& lane);
+  template <typename E>
+  void EnterFirsts(size_t owner);
+  void GatherFirsts(Lane& lane);
+  template <typename E>
+  size_t OwnerOf(uint64_t h, uint64_t owners) const;
+  template <typename E>
+  size_t OwnedFrom(size_t owner, uint64_t owners) const;
+  // Whether the batch starting now is spread; starts the threads the first time.
+  bool SpreadNow(size_t left);
   // At the start of a layer: drops the layer that can no longer be reached, then moves the rest
   // to a table sized for them with the smallest slot that holds them and their bits.
   void NewLayer(int tag);
@@ -182,6 +229,9 @@ class Search {
   bool joinZero_ = false;
   bool joinFound_ = false;
   size_t joinIndex_ = 0;
+  Parallel parallel_;
+  std::vector<std::unique_ptr<Lane>> lanes_;  // one per thread, the caller's first
+  std::unique_ptr<Crew> crew_;
 };
 
 }  // namespace jamgrid::detail

@@ -26,7 +26,7 @@ uint64_t HashMove(uint64_t state, const Move& move, int HASH_BASE) {
   return state + static_cast<uint64_t>(Pow(HASH_BASE, move.index)) * static_cast<uint64_t>(static_cast<int64_t>(move.delta));
 }
 
-SolveResult SolveStage(const StageData* data, SolveStats* stats, uint64_t maxBoards) {
+SolveResult SolveStage(const StageData* data, SolveStats* stats, uint64_t maxBoards, int threads) {
   SolveResult result;
   if (stats) *stats = {};
   if (!data) return result;
@@ -36,7 +36,9 @@ SolveResult SolveStage(const StageData* data, SolveStats* stats, uint64_t maxBoa
   }
   std::optional<detail::Search> search;
   try {
-    search.emplace(*data, maxBoards);
+    detail::Search::Parallel parallel;
+    parallel.threads = threads;
+    search.emplace(*data, maxBoards, parallel);
     while (search->Expand(~uint64_t{0}) == detail::Search::Status::Running) {
     }
   } catch (const std::bad_alloc&) {

@@ -43,10 +43,13 @@ uint64_t HashMove(uint64_t state, const Move& move, int HASH_BASE);
 
 // Plain breadth-first search to the end. A null pointer gives the empty result, and so does a
 // search that would keep more than `maxBoards` boards (stats->tooLarge tells it apart).
-SolveResult SolveStage(const StageData* data, SolveStats* stats = nullptr, uint64_t maxBoards = kDefaultMaxBoards);
+// With `threads` above 1, the large layers of a large search are spread over that many threads;
+// the result is the same.
+SolveResult SolveStage(const StageData* data, SolveStats* stats = nullptr, uint64_t maxBoards = kDefaultMaxBoards,
+                       int threads = 1);
 inline SolveResult SolveStage(const StageData& data, SolveStats* stats = nullptr,
-                              uint64_t maxBoards = kDefaultMaxBoards) {
-  return SolveStage(&data, stats, maxBoards);
+                              uint64_t maxBoards = kDefaultMaxBoards, int threads = 1) {
+  return SolveStage(&data, stats, maxBoards, threads);
 }
 
 // The hint search as a resumable object; the game wraps it in a frame task. `data` is the current

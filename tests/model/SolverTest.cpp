@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "support/LiteralSolver.h"
@@ -55,16 +56,36 @@ StageAsset AssetFor(const std::string& text) {
   return a;
 }
 
+// Searches spread over threads, with batches so small that these small searches spread every
+// layer past the first over several batches, some threads getting no boards at all.
+const detail::Search::Parallel kSpreads[] = {{2, 1, 40}, {3, 1, 250}};
+
+// Runs a search to its end.
+detail::Search::Status RunToEnd(detail::Search& search) {
+  while (search.Expand(~uint64_t{0}) == detail::Search::Status::Running) {
+  }
+  return search.status();
+}
+
 // The solver against the plain search: the same outcome, the same moves and the same number of
 // boards seen (the plain search stops when it dequeues the finish; the solver, which tests boards
-// as it finds them, stops when it finds it).
+// as it finds them, stops when it finds it). On one thread and spread over several.
 void ExpectAgrees(const StageData& d, int* solved) {
   const literal::Result want = literal::Solve(d);
+  const uint64_t seen = want.solved ? want.seenAtFirstGoal : want.seen;
   SolveStats st;
   const SolveResult got = StageSolver::SolveStage(d, &st);
   ASSERT_EQ(got.isClear, want.solved) << d.Save();
   ASSERT_EQ(got.solution, want.solution) << d.Save();
-  ASSERT_EQ(st.seen, want.solved ? want.seenAtFirstGoal : want.seen) << d.Save();
+  ASSERT_EQ(st.seen, seen) << d.Save();
+  for (const auto& spread : kSpreads) {
+    detail::Search search(d, ~uint64_t{0}, spread);
+    const auto status = RunToEnd(search);
+    ASSERT_EQ(status == detail::Search::Status::Finished, want.solved) << spread.threads << " threads: " << d.Save();
+    ASSERT_EQ(status == detail::Search::Status::Finished ? search.PathToEnd() : std::vector<Move>{}, want.solution)
+        << spread.threads << " threads: " << d.Save();
+    ASSERT_EQ(search.Stats().seen, seen) << spread.threads << " threads: " << d.Save();
+  }
   *solved += want.solved;
 }
 
@@ -158,16 +179,17 @@ TEST(Solver, JoiningAgreesMoveForMoveWithAPlainSearch) {
         }
       }
       const literal::Result want = literal::Solve(start, &join);
-      detail::Search search(start);
-      search.SetJoinBoards(boards);
-      while (search.Expand(~uint64_t{0}) == detail::Search::Status::Running) {
-      }
-      const auto status = search.status();
-      ASSERT_EQ(status == detail::Search::Status::Joined, want.joined) << start.Save();
-      ASSERT_EQ(status == detail::Search::Status::Finished, want.solved) << start.Save();
-      if (want.joined || want.solved) {
-        ASSERT_EQ(search.EndBoard(), want.end) << start.Save();
-        ASSERT_EQ(search.PathToEnd(), want.solution) << start.Save();
+      // On one thread, then spread.
+      for (int run = 0; run <= static_cast<int>(std::size(kSpreads)); ++run) {
+        detail::Search search(start, ~uint64_t{0}, run == 0 ? detail::Search::Parallel{} : kSpreads[run - 1]);
+        search.SetJoinBoards(boards);
+        const auto status = RunToEnd(search);
+        ASSERT_EQ(status == detail::Search::Status::Joined, want.joined) << run << ": " << start.Save();
+        ASSERT_EQ(status == detail::Search::Status::Finished, want.solved) << run << ": " << start.Save();
+        if (want.joined || want.solved) {
+          ASSERT_EQ(search.EndBoard(), want.end) << run << ": " << start.Save();
+          ASSERT_EQ(search.PathToEnd(), want.solution) << run << ": " << start.Save();
+        }
       }
       joined += want.joined;
       finished += want.solved;
@@ -374,6 +396,15 @@ TEST(Solver, GivesUpAtItsBoundOnBoardsKept) {
   SolveStats exact;
   EXPECT_EQ(StageSolver::SolveStage(board, &exact, full.seen).solution, plain.solution);
   EXPECT_FALSE(exact.tooLarge);
+  // Spread over threads, the bound holds the same way.
+  for (const auto& spread : kSpreads) {
+    detail::Search cutSpread(board, full.seen / 2, spread);
+    EXPECT_EQ(RunToEnd(cutSpread), detail::Search::Status::TooLarge) << spread.threads;
+    EXPECT_EQ(cutSpread.Stats().seen, cut.seen) << spread.threads;
+    detail::Search exactSpread(board, full.seen, spread);
+    ASSERT_EQ(RunToEnd(exactSpread), detail::Search::Status::Finished) << spread.threads;
+    EXPECT_EQ(exactSpread.PathToEnd(), plain.solution) << spread.threads;
+  }
   // An unsolvable board whose whole cluster fits is still proven unsolvable.
   SolveStats stuck;
   EXPECT_FALSE(StageSolver::SolveStage(LoadStageData("**a. ..a."), &stuck, 2).isClear);

@@ -95,6 +95,11 @@ TEST(SolveTool, StatsGoToStandardError) {
   EXPECT_EQ(r.out, Expected(StageSolver::SolveStage(Load(kFlat))));
   EXPECT_NE(r.err.find("boards expanded"), std::string::npos);
   EXPECT_NE(r.err.find("boards seen"), std::string::npos);
+  // Any number of threads gives the same answer.
+  const ToolRun spread = Solve({"--threads", "3", "--stats", "-"}, kFlat);
+  ASSERT_EQ(spread.exitCode, 0) << spread.err;
+  EXPECT_EQ(spread.out, r.out);
+  EXPECT_NE(spread.err.find("threads 3"), std::string::npos) << spread.err;
 }
 
 TEST(SolveTool, RefusesBadInputWithExitTwo) {
@@ -117,6 +122,9 @@ TEST(SolveTool, RefusesBadInputWithExitTwo) {
       {"no bound", {"--max-boards"}, kFlat},
       {"a zero bound", {"--max-boards", "0", "-"}, kFlat},
       {"a bound that is no number", {"--max-boards", "1e6", "-"}, kFlat},
+      {"no threads", {"--threads", "0", "-"}, kFlat},
+      {"threads that are no number", {"--threads", "two", "-"}, kFlat},
+      {"too many threads", {"--threads", "100000", "-"}, kFlat},
   };
   for (const Case& c : cases) {
     const ToolRun r = Solve(c.args, c.input);
