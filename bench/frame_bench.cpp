@@ -1,8 +1,10 @@
 // CPU time per frame of the game scene with a full 6 × 6 × 6 box holding 27 blocks, the box
 // standing before play and the pointer turning it every frame: once with the null renderer (game logic, contacts, input)
 // and once with the GL renderer in a hidden window (needs a display; under Xvfb the GPU work is
-// Mesa's software rasterizer, so real time there is not a GPU figure). Peak resident memory of the
-// process is reported with each run.
+// Mesa's software rasterizer, so real time there is not a GPU figure). The GL runs take the
+// multisample count and the renderer's preset: the game starts at Low (preset 0) without
+// multisampling; High (preset 1) draws the blocks' roundings as modelled. Peak resident memory of
+// the process is reported with each run.
 //
 //   xvfb-run -a build-engine/bench/bench_frame_bench   (or build-engine/bin/bench_frame_bench)
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/sdl/SdlWindow.h"
 #include "model/StageData.h"
+#include "services/QualityManager.h"
 
 namespace {
 
@@ -121,6 +124,7 @@ void BM_FrameGL(benchmark::State& state) {
     e.SetInputSource(&input);
     e.SetRenderer(&renderer);
     auto game = Build(e, stage);
+    if (state.range(3) == jamgrid::QualityManager::HighPreset) jamgrid::QualityManager::SetQualityHigh();
     int frame = 0;
     // The first frames build the programs and upload the meshes: not part of a frame's cost.
     for (int i = 0; i < 3; ++i) {
@@ -138,7 +142,13 @@ void BM_FrameGL(benchmark::State& state) {
   }
   state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
-BENCHMARK(BM_FrameGL)->Args({720, 1280, 0})->Args({720, 1280, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameGL)
+    ->ArgNames({"w", "h", "msaa", "preset"})
+    ->Args({720, 1280, 0, jamgrid::QualityManager::LowPreset})
+    ->Args({720, 1280, 4, jamgrid::QualityManager::LowPreset})
+    ->Args({720, 1280, 0, jamgrid::QualityManager::HighPreset})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

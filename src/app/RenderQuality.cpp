@@ -5,7 +5,7 @@
 namespace jamgrid {
 
 int PresetSamples(int baseSamples, int preset, int antialiasingLevel) {
-  (void)preset;  // the three presets differ only in what the AR preview would add, which the desktop has not
+  (void)preset;  // multisampling follows the level alone; what a preset changes is the engine's (RenderPreset.h)
   if (baseSamples <= 1) return baseSamples;  // multisampling off stays off
   int samples = baseSamples;
   for (int level = 1; level < antialiasingLevel; ++level) samples *= 2;

@@ -7,6 +7,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderPreset.h"
 #include "player/SkinCollection.h"
 #include "scene/Background.h"
 #include "scene/CameraController.h"
@@ -20,22 +21,6 @@ namespace jamgrid {
 namespace {
 
 glm::vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-
-// The model of a block `length` cells long along +z, 0.4 units per cell before the x2.5 model
-// scale. `radius` and `segments` give the look: well rounded, bevelled or nearly square.
-engine::SceneObject* MakeBlockTemplate(engine::Scene& scene, const std::string& name, int length, float radius,
-                                       int segments, glm::vec4 color) {
-  engine::SceneObject* t = scene.CreateTemplate(name);
-  // A little short of the full cell so neighbouring blocks read as separate pieces.
-  auto mesh = engine::MeshBuilder::RoundedBox(glm::vec3(0.38f, 0.38f, 0.4f * length - 0.02f), radius, segments);
-  auto mat = std::make_shared<engine::Material>("Lit");
-  mat->name = name;
-  mat->SetMainColor(color);
-  mat->SetColor(engine::Material::EMISSION, glm::vec4(0, 0, 0, 1));
-  mat->SetFloat("_Glossiness", 0.6f);
-  t->AddComponent<engine::MeshRenderer>(mesh, mat);
-  return t;
-}
 
 engine::SceneObject* MakeHintTemplate(engine::Scene& scene, const std::string& name, int length) {
   engine::SceneObject* t = scene.CreateTemplate(name);
@@ -95,18 +80,50 @@ void SceneAssets::DressBlockModel(engine::SceneObject& model, const SkinLook* lo
 
 SceneAssets* SceneAssets::Find(const engine::Scene& scene) { return scene.FindObjectOfType<SceneAssets>(true); }
 
+// The model of a block `length` cells long along +z, 0.4 units per cell before the x2.5 model
+// scale. `radius` and `segments` give the look: well rounded, bevelled or nearly square.
+engine::SceneObject* SceneAssets::AddBlockTemplate(engine::Scene& scene, const std::string& name, int length,
+                                                   float radius, int segments, glm::vec4 color) {
+  engine::SceneObject* t = scene.CreateTemplate(name);
+  // A little short of the full cell so neighbouring blocks read as separate pieces.
+  RoundedModel model{std::make_shared<engine::Mesh>(), glm::vec3(0.38f, 0.38f, 0.4f * length - 0.02f), radius, segments};
+  builtRoundingCap_ = engine::RenderPresets::Active().maxRoundingSegments;
+  BuildRounded(model);
+  rounded_.push_back(model);
+  auto mat = std::make_shared<engine::Material>("Lit");
+  mat->name = name;
+  mat->SetMainColor(color);
+  mat->SetColor(engine::Material::EMISSION, glm::vec4(0, 0, 0, 1));
+  mat->SetFloat("_Glossiness", 0.6f);
+  t->AddComponent<engine::MeshRenderer>(model.mesh, mat);
+  return t;
+}
+
+void SceneAssets::BuildRounded(const RoundedModel& m) const {
+  const engine::RenderPreset& preset = engine::RenderPresets::Active();
+  engine::MeshBuilder::BuildRoundedBox(*m.mesh, m.size, m.radius, preset.RoundingSegments(m.segments),
+                                       preset.RoundingSpread());
+}
+
+void SceneAssets::Update() {
+  const int cap = engine::RenderPresets::Active().maxRoundingSegments;
+  if (cap == builtRoundingCap_) return;
+  builtRoundingCap_ = cap;
+  for (const RoundedModel& m : rounded_) BuildRounded(m);
+}
+
 SceneAssets* BuildSceneAssets(engine::Scene& scene) {
   engine::SceneObject* o = scene.CreateObject("SceneAssets");
   auto* a = o->AddComponent<SceneAssets>();
   const glm::vec4 grey(0.8f, 0.8f, 0.8f, 1), red(0.9f, 0.22f, 0.24f, 1);
-  a->BlockPrefab_2_1 = MakeBlockTemplate(scene, "BlockPrefab_2_1", 2, 0.09f, 4, grey);
-  a->BlockPrefab_3_1 = MakeBlockTemplate(scene, "BlockPrefab_3_1", 3, 0.09f, 4, grey);
-  a->BlockPrefab_T = MakeBlockTemplate(scene, "BlockPrefab_T", 2, 0.12f, 5, red);
+  a->BlockPrefab_2_1 = a->AddBlockTemplate(scene, "BlockPrefab_2_1", 2, 0.09f, 4, grey);
+  a->BlockPrefab_3_1 = a->AddBlockTemplate(scene, "BlockPrefab_3_1", 3, 0.09f, 4, grey);
+  a->BlockPrefab_T = a->AddBlockTemplate(scene, "BlockPrefab_T", 2, 0.12f, 5, red);
   for (int len : {2, 3}) {
     std::string n = std::to_string(len);
-    MakeBlockTemplate(scene, "block" + n + "_rounded", len, 0.09f, 4, grey);
-    MakeBlockTemplate(scene, "block" + n + "_bevel", len, 0.05f, 1, grey);
-    MakeBlockTemplate(scene, "block" + n + "_square", len, 0.015f, 1, grey);
+    a->AddBlockTemplate(scene, "block" + n + "_rounded", len, 0.09f, 4, grey);
+    a->AddBlockTemplate(scene, "block" + n + "_bevel", len, 0.05f, 1, grey);
+    a->AddBlockTemplate(scene, "block" + n + "_square", len, 0.015f, 1, grey);
   }
   a->HintPrefab_2 = MakeHintTemplate(scene, "HintPrefab_2", 2);
   a->HintPrefab_3 = MakeHintTemplate(scene, "HintPrefab_3", 3);

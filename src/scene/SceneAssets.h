@@ -4,9 +4,11 @@
 // materials. One SceneAssets component lives in the game scene; BuildSceneAssets makes it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/anim/Curve.h"
 
 namespace jamgrid {
@@ -41,6 +43,26 @@ class SceneAssets : public engine::Component {
 
   // The instance in the scene, or null.
   static SceneAssets* Find(const engine::Scene& scene);
+
+  // A block model template `length` cells long whose edges are rounded with `radius` in
+  // `segments` steps, built as the renderer's preset in force says and rebuilt when it changes.
+  engine::SceneObject* AddBlockTemplate(engine::Scene& scene, const std::string& name, int length, float radius,
+                                        int segments, glm::vec4 color);
+
+  // Rebuilds the block meshes when the renderer's preset asks for other roundings. Each mesh is
+  // rebuilt in place, so the templates and every block already copied from them change together.
+  void Update() override;
+
+ private:
+  struct RoundedModel {
+    std::shared_ptr<engine::Mesh> mesh;
+    glm::vec3 size;
+    float radius;
+    int segments;
+  };
+  void BuildRounded(const RoundedModel& m) const;
+  std::vector<RoundedModel> rounded_;
+  int builtRoundingCap_ = 0;
 };
 
 // Makes the templates and the SceneAssets component under a new object "SceneAssets".

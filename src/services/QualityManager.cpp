@@ -1,6 +1,7 @@
 #include "services/QualityManager.h"
 
 #include "engine/platform/PreferenceStore.h"
+#include "engine/render/RenderPreset.h"
 #include "services/AnalyticsManager.h"
 
 namespace jamgrid {
@@ -9,11 +10,10 @@ namespace {
 engine::PreferenceStore* store = nullptr;
 QualityManager::PresetHandler handler;
 QualityManager::Quality quality = QualityManager::Quality::Low;
-int preset = QualityManager::LowPreset;
 
 void Apply(int p) {
-  preset = p;
-  if (handler) handler(preset, QualityManager::AntialiasingLevel());
+  engine::RenderPresets::Select(p);
+  if (handler) handler(p, QualityManager::AntialiasingLevel());
 }
 }  // namespace
 
@@ -22,12 +22,12 @@ const char* QualityName(QualityManager::Quality q) { return q == QualityManager:
 void QualityManager::Configure(engine::PreferenceStore* prefs) {
   store = prefs;
   quality = Quality::Low;
-  preset = LowPreset;
+  engine::RenderPresets::Select(LowPreset);
 }
 
 void QualityManager::SetPresetHandler(PresetHandler h) {
   handler = std::move(h);
-  if (handler) handler(preset, AntialiasingLevel());
+  if (handler) handler(Preset(), AntialiasingLevel());
 }
 
 void QualityManager::Init() { SetQuality(Quality::Low); }
@@ -43,11 +43,12 @@ void QualityManager::SetQualityLevel(Quality q) {
   quality = q;
   if (store) store->SetInt(prefs_key, static_cast<int>(q));
   // The view's anti-aliasing follows the quality on the preset in use.
-  if (handler) handler(preset, AntialiasingLevel());
+  if (handler) handler(Preset(), AntialiasingLevel());
 }
 
 int QualityManager::AntialiasingLevel() { return quality == Quality::High ? 2 : 1; }
-int QualityManager::Preset() { return preset; }
+// The engine holds the preset in force, so the models built from it and this agree.
+int QualityManager::Preset() { return engine::RenderPresets::Selected(); }
 
 void QualityManager::SetQualityLow() { Apply(LowPreset); }
 void QualityManager::SetQualityHigh() { Apply(HighPreset); }

@@ -1,9 +1,12 @@
 #pragma once
 // The game's graphics quality: recorded (and stored under "QUALITY_LEVEL"), reported to analytics
 // as the "graphic" user property, and read by the view setup as its anti-aliasing level. Every
-// start records Low. The renderer's presets behind the three levels (low, high, the AR preview)
-// are the view's business: it installs a handler that applies them.
+// start records Low. Selecting a preset selects the engine's rendering preset of that index (how
+// finely models are built, engine/render/RenderPreset.h); the view installs a handler for what
+// else follows the preset and the anti-aliasing level (its multisampling).
 #include <functional>
+
+#include "engine/render/RenderPreset.h"
 
 namespace engine {
 class PreferenceStore;
@@ -15,9 +18,9 @@ class QualityManager {
  public:
   enum class Quality { Low = 0, High = 1 };
   static constexpr const char* prefs_key = "QUALITY_LEVEL";
-  static constexpr int LowPreset = 0;
-  static constexpr int HighPreset = 1;
-  static constexpr int ARPreset = 2;
+  static constexpr int LowPreset = engine::RenderPresets::Low;
+  static constexpr int HighPreset = engine::RenderPresets::High;
+  static constexpr int ARPreset = engine::RenderPresets::AR;
 
   // Gets the preset index and the anti-aliasing level whenever either changes.
   using PresetHandler = std::function<void(int preset, int antialiasingLevel)>;

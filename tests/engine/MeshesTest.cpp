@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/Material.h"
@@ -45,6 +46,48 @@ TEST(MeshBuilderTest, BoxesAreClosedAndFaceOutwards) {
   }
   // A radius larger than half the thinnest side is clamped.
   EXPECT_NEAR(MeshBuilder::RoundedBox({1, 0.2f, 1}, 5.0f, 3)->BoundsMax().y, 0.1f, 1e-6f);
+}
+
+// Both spreads of the rounding steps put every vertex on the true rounded surface; an even spread
+// turns the same angle at every step along an edge, and with one step it is the sine spread's bevel.
+TEST(MeshBuilderTest, RoundingStepsLieOnTheRoundingAndEvenOnesTurnAlike) {
+  using Steps = MeshBuilder::RoundingSteps;
+  const glm::vec3 size(0.38f, 0.38f, 0.78f);
+  const float r = 0.09f;
+  const glm::vec3 inner = size * 0.5f - glm::vec3(r);
+  const struct {
+    int segments;
+    Steps steps;
+    double largestTurn;  // degrees, of one step along an edge
+    bool even;
+  } cases[] = {{4, Steps::Sine, 20.9, false}, {2, Steps::EvenAngle, 22.5, true}, {5, Steps::EvenAngle, 9.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.segments);
+    auto m = MeshBuilder::RoundedBox(size, r, c.segments, c.steps);
+    ExpectOutward(*m, "rounded box");
+    std::vector<double> turns;  // angles round the +x/+y edge, from the +x face
+    for (size_t i = 0; i < m->vertices.size(); ++i) {
+      const glm::vec3 v = m->vertices[i];
+      EXPECT_NEAR(glm::length(v - glm::clamp(v, -inner, inner)), r, 1e-5f) << "on the rounded surface";
+      const glm::vec3 n = m->normals[i];
+      if (v.x > inner.x - 1e-6f && v.y > inner.y - 1e-6f && std::abs(v.z) < inner.z + 1e-6f)
+        turns.push_back(glm::degrees(std::atan2(double(n.y), double(n.x))));
+    }
+    std::sort(turns.begin(), turns.end());
+    turns.erase(std::unique(turns.begin(), turns.end(), [](double a, double b) { return b - a < 1e-3; }), turns.end());
+    ASSERT_EQ(turns.size(), size_t(2 * c.segments + 1)) << "from the face, round the edge, to the next face";
+    double largest = 0;
+    for (size_t k = 1; k < turns.size(); ++k) {
+      largest = std::max(largest, turns[k] - turns[k - 1]);
+      if (c.even) {
+        EXPECT_NEAR(turns[k] - turns[k - 1], 90.0 / (2 * c.segments), 1e-3);
+      }
+    }
+    EXPECT_NEAR(largest, c.largestTurn, 0.1);
+  }
+  // A bevel (one step) is the same whichever spread builds it.
+  EXPECT_EQ(MeshBuilder::RoundedBox(size, 0.05f, 1, Steps::EvenAngle)->vertices,
+            MeshBuilder::RoundedBox(size, 0.05f, 1, Steps::Sine)->vertices);
 }
 
 TEST(MeshBuilderTest, GoalSquareAndQuadMatchTheirLayout) {

@@ -52,6 +52,7 @@ TEST_F(QualityWorld, HighDoublesTheLevelAndThePresetsFollowTheQuality) {
   for (const auto& c : cases) {
     c.call();
     EXPECT_EQ(applied.back(), (std::pair<int, int>{c.preset, 2}));
+    EXPECT_EQ(engine::RenderPresets::Selected(), c.preset) << "the engine builds its models for this preset";
   }
   Q::SetQuality(Q::Quality::Low);
   Q::SetQualityAR(false);

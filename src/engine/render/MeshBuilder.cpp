@@ -8,25 +8,32 @@ namespace engine {
 
 namespace {
 
+// How far out along a face the k-th of `segments` rounding steps lies, as a share of the radius. A
+// face's grid point at offset t is pushed onto the rounding at atan(t) of the way round, so a face
+// covers the first 45° of each edge it shares.
+float StepOffset(int k, int segments, MeshBuilder::RoundingSteps steps) {
+  if (steps == MeshBuilder::RoundingSteps::EvenAngle) return std::tan(0.78539816f * k / segments);
+  return std::sin(1.5707963f * k / segments);
+}
+
 // Coordinates along one axis from −h to h: the rounding steps at each end and the flat middle.
-std::vector<float> AxisStops(float h, float r, int segments) {
+std::vector<float> AxisStops(float h, float r, int segments, MeshBuilder::RoundingSteps steps) {
   std::vector<float> stops;
   const float inner = h - r;
-  const float quarter = 1.5707963f;
   if (r <= 0.0f || segments <= 0) return {-h, h};
-  for (int k = segments; k >= 1; --k) stops.push_back(-inner - r * std::sin(quarter * k / segments));
+  for (int k = segments; k >= 1; --k) stops.push_back(-inner - r * StepOffset(k, segments, steps));
   stops.push_back(-inner);
   if (inner > 1e-6f) stops.push_back(inner);
-  for (int k = 1; k <= segments; ++k) stops.push_back(inner + r * std::sin(quarter * k / segments));
+  for (int k = 1; k <= segments; ++k) stops.push_back(inner + r * StepOffset(k, segments, steps));
   return stops;
 }
 
 // Appends one face of a grid over two axes; the winding is chosen so triangles face outwards.
-void AddFace(Mesh& m, int axis, float sign, glm::vec3 half, float r, int segments) {
+void AddFace(Mesh& m, int axis, float sign, glm::vec3 half, float r, int segments, MeshBuilder::RoundingSteps steps) {
   const int a1 = (axis + 1) % 3;
   const int a2 = (axis + 2) % 3;
-  const std::vector<float> s1 = AxisStops(half[a1], r, segments);
-  const std::vector<float> s2 = AxisStops(half[a2], r, segments);
+  const std::vector<float> s1 = AxisStops(half[a1], r, segments, steps);
+  const std::vector<float> s2 = AxisStops(half[a2], r, segments, steps);
   const glm::vec3 inner = glm::max(half - glm::vec3(r), glm::vec3(0));
   const uint32_t base = static_cast<uint32_t>(m.vertices.size());
   for (size_t j = 0; j < s2.size(); ++j) {
@@ -67,17 +74,25 @@ void AddFace(Mesh& m, int axis, float sign, glm::vec3 half, float r, int segment
 
 }  // namespace
 
-std::shared_ptr<Mesh> MeshBuilder::RoundedBox(glm::vec3 size, float radius, int segments) {
-  auto m = std::make_shared<Mesh>();
+void MeshBuilder::BuildRoundedBox(Mesh& m, glm::vec3 size, float radius, int segments, RoundingSteps steps) {
+  m.vertices.clear();
+  m.normals.clear();
+  m.uv.clear();
+  m.triangles.clear();
   const glm::vec3 half = glm::abs(size) * 0.5f;
   const float r = std::clamp(radius, 0.0f, std::min({half.x, half.y, half.z}));
   const int seg = r > 0 ? std::max(segments, 1) : 0;
   for (int axis = 0; axis < 3; ++axis) {
-    AddFace(*m, axis, 1.0f, half, r, seg);
-    AddFace(*m, axis, -1.0f, half, r, seg);
+    AddFace(m, axis, 1.0f, half, r, seg, steps);
+    AddFace(m, axis, -1.0f, half, r, seg, steps);
   }
-  m->colors.assign(m->vertices.size(), glm::vec4(1));
-  m->MarkChanged();
+  m.colors.assign(m.vertices.size(), glm::vec4(1));
+  m.MarkChanged();
+}
+
+std::shared_ptr<Mesh> MeshBuilder::RoundedBox(glm::vec3 size, float radius, int segments, RoundingSteps steps) {
+  auto m = std::make_shared<Mesh>();
+  BuildRoundedBox(*m, size, radius, segments, steps);
   return m;
 }
 

@@ -10,10 +10,19 @@ namespace engine {
 
 namespace MeshBuilder {
 
+// How the steps of a rounding are spread. Each face carries `segments` steps of the first 45° of
+// every edge it shares. `Sine`: the steps crowd towards the edge's middle (4 of them turn 21°, 14°,
+// 7° and 2°). `EvenAngle`: every step turns the same angle, so half as many steps give about the
+// same outline (2 of them turn 22.5° each).
+enum class RoundingSteps { Sine, EvenAngle };
+
 // A box of `size` centred on the origin whose edges and corners are rounded with `radius`
-// (clamped to half the smallest side), each rounding made of `segments` steps. Normals are smooth
-// across the rounding and flat on the faces; every face gets uv 0..1.
-std::shared_ptr<Mesh> RoundedBox(glm::vec3 size, float radius, int segments);
+// (clamped to half the smallest side), each rounding made of `segments` steps per face. Normals
+// are smooth across the rounding and flat on the faces; every face gets uv 0..1.
+std::shared_ptr<Mesh> RoundedBox(glm::vec3 size, float radius, int segments,
+                                 RoundingSteps steps = RoundingSteps::Sine);
+// The same, written into `mesh` in place of what it held (so every object sharing it changes).
+void BuildRoundedBox(Mesh& mesh, glm::vec3 size, float radius, int segments, RoundingSteps steps = RoundingSteps::Sine);
 
 // A plain box with flat normals (24 vertices, 12 triangles).
 std::shared_ptr<Mesh> Box(glm::vec3 size);
