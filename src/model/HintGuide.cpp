@@ -21,10 +21,15 @@ int GuideAxisOf(Int3 dir) { return dir.x ? 0 : dir.y ? 1 : 2; }
 }  // namespace
 
 std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset) {
-  std::unordered_map<uint64_t, StoredWay> stored;
-  if (asset.solution.size() != static_cast<size_t>(asset.move)) return stored;
+  if (asset.solution.size() != static_cast<size_t>(asset.move)) return {};
   StageData start;
   start.Load(asset.stage);
+  return StoredWays(asset, start);
+}
+
+std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset, const StageData& start) {
+  std::unordered_map<uint64_t, StoredWay> stored;
+  if (asset.solution.size() != static_cast<size_t>(asset.move)) return stored;
   Stage startStage(start);
   const int base = startStage.HASH_BASE;
   uint64_t b = startStage.GetStateHash();
@@ -236,14 +241,19 @@ size_t HintGuide::Bytes() const { return table16_.bytes() + table32_.bytes() + t
 
 std::shared_ptr<const HintGuide> HintGuide::Build(const StageAsset& asset, size_t maxBytes, const std::atomic<bool>* stop,
                                                   BuildInfo* info) {
+  StageData start;
+  start.Load(asset.stage);
+  return Build(start, asset, maxBytes, stop, info);
+}
+
+std::shared_ptr<const HintGuide> HintGuide::Build(const StageData& start, const StageAsset& asset, size_t maxBytes,
+                                                  const std::atomic<bool>* stop, BuildInfo* info) {
   BuildInfo local;
   BuildInfo& out = info ? *info : local;
   out = {};
-  StageData start;
-  start.Load(asset.stage);
   if (ValidateStage(start)) return nullptr;
   const detail::LineMoves moves(start);
-  const std::unordered_map<uint64_t, detail::StoredWay> stored = detail::StoredWays(asset);
+  const std::unordered_map<uint64_t, detail::StoredWay> stored = detail::StoredWays(asset, start);
   const int keyBits = moves.KeyBits();
   const detail::KeyMixer mix(keyBits);
   constexpr int kMarkBits = 2;

@@ -36,6 +36,8 @@ struct StoredWay {
 // The boards of a stage's stored solution and other states that the hint search joins, with the
 // way on from each; empty when the stored solution is not the length the record says.
 std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset);
+// The same with the record's stage already read.
+std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset, const StageData& start);
 
 // The legal moves of boards of one stage, straight from the board-state number, in the game's
 // move order (lower block first; forward by increasing distance, then backward).
@@ -98,6 +100,10 @@ class HintGuide {
   // raised (checked often, so a build ends soon after).
   static std::shared_ptr<const HintGuide> Build(const StageAsset& asset, size_t maxBytes = kDefaultMaxBytes,
                                                 const std::atomic<bool>* stop = nullptr, BuildInfo* info = nullptr);
+  // The same with the record's stage already read (`start`, as read from asset.stage): this one
+  // reads no text and logs nothing, so it may run on any thread.
+  static std::shared_ptr<const HintGuide> Build(const StageData& start, const StageAsset& asset, size_t maxBytes,
+                                                const std::atomic<bool>* stop, BuildInfo* info);
 
   // Whether this table serves a hint search from `board` with `asset`: the same blocks on the same
   // lines and the same stored ways as it was built for.

@@ -42,10 +42,18 @@ void HintGuideBuilder::TakeOver(Slot& slot, const Result& result, const std::str
 }
 
 void HintGuideBuilder::Prepare(const StageAsset& asset) {
-  const uint64_t key = KeyOf(asset);
+  StageData start;
+  start.Load(asset.stage);  // here, so that whatever the text has to say is logged on this thread
+  const uint64_t key = HintGuide::Fingerprint(start, &asset);
   if (key == slot_->wanted && (slot_->building || slot_->readyFor == key)) return;
   StopWorker();
   slot_->wanted = key;
+  if (ValidateStage(start)) {
+    slot_->building = false;
+    slot_->readyFor = key;
+    slot_->guide = nullptr;
+    return;
+  }
   slot_->building = true;
   building_ = asset.name;
   stop_ = std::make_shared<std::atomic<bool>>(false);
@@ -53,9 +61,9 @@ void HintGuideBuilder::Prepare(const StageAsset& asset) {
   // The worker gets its own copies and hands its result over as a posted call; the call finds the
   // builder gone, wanting another stage or already served, and then drops it.
   worker_ = std::thread([&queue = queue_, alive = std::weak_ptr<Slot>(slot_), stop = stop_, result = result_, asset,
-                         key, maxBytes = maxBytes_] {
+                         start = std::move(start), key, maxBytes = maxBytes_] {
     const auto t0 = std::chrono::steady_clock::now();
-    result->guide = HintGuide::Build(asset, maxBytes, stop.get(), &result->info);
+    result->guide = HintGuide::Build(start, asset, maxBytes, stop.get(), &result->info);
     if (result->info.outcome == HintGuide::Outcome::Stopped) return;
     result->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     queue.Post([alive, result, key, maxBytes, name = asset.name] {
