@@ -89,24 +89,21 @@ struct Search::Lane {
   std::vector<uint64_t> oldMixed;  // there, without the bit
   std::vector<uint8_t> oldBy;
   size_t olds = 0;
-  // Not there, in discovery order: the board, its mover and the thread owning its home.
-  std::vector<uint64_t> newBoard;
-  std::vector<uint8_t> newBy, newOwner;
-  size_t news = 0;
-  // The same, for owner t: found[t], in discovery order. Its owner marks the first finders and
-  // gives each the bits of the movers of the later ones, which enter with it.
+  // Not there: found[t] holds, in discovery order, those homed in owner t's range, with their
+  // movers; their owner marks the first finder of each board. newOwner says, in discovery order,
+  // whose list each one went to.
   struct Found {
-    uint64_t h;
-    uint64_t later;
+    uint64_t board;
     uint8_t by;
     uint8_t first;
   };
   std::vector<std::vector<Found>> found;
-  // As owner: the keys seen in this batch, each with its first finder; slots are in use when
-  // their stamp is this batch's.
-  std::vector<uint64_t> seenKey;
-  std::vector<Found*> seenFirst;
-  std::vector<uint32_t> seenStamp;
+  std::vector<uint8_t> newOwner;
+  size_t news = 0;
+  // As owner: the keys seen in this batch with the bits of all their finders' movers; slots are in
+  // use when their stamp is this batch's. firsts lists the slots in use.
+  std::vector<uint64_t> seenKey, seenBits;
+  std::vector<uint32_t> seenStamp, firsts;
   uint32_t stamp = 0;
   // As owner: keys it could not enter without touching slots past its range, with their payload.
   std::vector<std::pair<uint64_t, uint64_t>> deferred;
@@ -119,12 +116,11 @@ struct Search::Lane {
   size_t bytes() const {
     size_t foundBytes = 0;
     for (const auto& f : found) foundBytes += f.capacity() * sizeof(Found);
-    return (next.capacity() + mixed.capacity() + oldMixed.capacity() + newBoard.capacity() + seenKey.capacity() +
+    return (next.capacity() + mixed.capacity() + oldMixed.capacity() + seenKey.capacity() + seenBits.capacity() +
             addBoard.capacity()) *
                sizeof(uint64_t) +
-           by.capacity() + oldBy.capacity() + newBy.capacity() + newOwner.capacity() + addBy.capacity() + foundBytes +
-           seenFirst.capacity() * sizeof(Found*) + seenStamp.capacity() * sizeof(uint32_t) +
-           deferred.capacity() * sizeof(deferred[0]);
+           by.capacity() + oldBy.capacity() + newOwner.capacity() + addBy.capacity() + foundBytes +
+           (seenStamp.capacity() + firsts.capacity()) * sizeof(uint32_t) + deferred.capacity() * sizeof(deferred[0]);
   }
 };
 
@@ -140,7 +136,7 @@ Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
     : maxBoards_(std::max<uint64_t>(maxBoards, 1)), parallel_(parallel) {
   parallel_.threads = std::clamp(parallel_.threads, 1, 256);  // an owner is a byte
   parallel_.from = std::max<size_t>(parallel_.from, 1);
-  parallel_.boardsPerThread = std::max<size_t>(parallel_.boardsPerThread, 1);
+  parallel_.batch = std::max<size_t>(parallel_.batch, 1);
   Stage stage(data);
   n_ = static_cast<int>(stage.blocks.size());
   base_ = stage.HASH_BASE;
@@ -506,12 +502,7 @@ void Search::ExpandLane(Lane& lane, size_t from, size_t to) const {
       made += static_cast<size_t>(Neighbours(s, digits, skip, lane.next.data() + made, lane.by.data() + made));
     }
     for (size_t k = 0; k < made; ++k) lane.mixed[k] = mix_(lane.next[k]);
-    if (lane.newBoard.size() < lane.news + made) {
-      const size_t size = std::max(lane.news + made, 2 * lane.newBoard.size());
-      lane.newBoard.resize(size);
-      lane.newBy.resize(size);
-      lane.newOwner.resize(size);
-    }
+    if (lane.newOwner.size() < lane.news + made) lane.newOwner.resize(std::max(lane.news + made, 2 * lane.newOwner.size()));
     if (lane.oldMixed.size() < lane.olds + made) {
       const size_t size = std::max(lane.olds + made, 2 * lane.oldMixed.size());
       lane.oldMixed.resize(size);
@@ -534,11 +525,8 @@ void Search::ExpandLane(Lane& lane, size_t from, size_t to) const {
         lane.olds += (payload & bit) != bit;
       } else {
         const size_t owner = OwnerOf<E>(h, owners);
-        lane.newBoard[lane.news] = lane.next[k];
-        lane.newBy[lane.news] = by;
-        lane.newOwner[lane.news] = static_cast<uint8_t>(owner);
-        lane.found[owner].push_back({h, 0, by, 0});
-        ++lane.news;
+        lane.newOwner[lane.news++] = static_cast<uint8_t>(owner);
+        lane.found[owner].push_back({lane.next[k], by, 0});
       }
     }
   }
@@ -565,7 +553,7 @@ void Search::EnterFirsts(size_t owner) {
   for (const auto& lane : lanes_) keys += lane->found[owner].size();
   if (own.seenKey.size() < keys + keys / 2 || own.seenKey.empty()) {  // at most two thirds full
     own.seenKey.assign(std::max<size_t>(std::bit_ceil(keys + keys / 2), 1024), 0);
-    own.seenFirst.assign(own.seenKey.size(), nullptr);
+    own.seenBits.assign(own.seenKey.size(), 0);
     own.seenStamp.assign(own.seenKey.size(), 0);
     own.stamp = 0;
   }
@@ -573,41 +561,40 @@ void Search::EnterFirsts(size_t owner) {
     std::fill(own.seenStamp.begin(), own.seenStamp.end(), 0);
     own.stamp = 1;
   }
+  own.firsts.clear();
   const size_t mask = own.seenKey.size() - 1;
   const int shift = 64 - std::countr_zero(own.seenKey.size());
   for (const auto& lane : lanes_) {
     for (Lane::Found& f : lane->found[owner]) {
-      size_t i = static_cast<size_t>((f.h * 0xD6E8FEB86659FD93ull) >> shift);
-      while (own.seenStamp[i] == own.stamp && own.seenKey[i] != f.h) i = (i + 1) & mask;
+      const uint64_t h = mix_(f.board);
+      size_t i = static_cast<size_t>((h * 0xD6E8FEB86659FD93ull) >> shift);
+      while (own.seenStamp[i] == own.stamp && own.seenKey[i] != h) i = (i + 1) & mask;
       if (own.seenStamp[i] == own.stamp) {
-        own.seenFirst[i]->later |= moverBit_[f.by];
+        own.seenBits[i] |= moverBit_[f.by];
       } else {
         own.seenStamp[i] = own.stamp;
-        own.seenKey[i] = f.h;
-        own.seenFirst[i] = &f;
+        own.seenKey[i] = h;
+        own.seenBits[i] = moverBit_[f.by];
+        own.firsts.push_back(static_cast<uint32_t>(i));
         f.first = 1;
       }
     }
   }
-  // Enter them. Where a board sits among the boards of its home slot depends on the order they
-  // were entered in, which no lookup and no result depends on.
+  // Enter them, each with the bits of all its finders. Where a board sits among the boards of its
+  // home slot depends on the order they are entered in, which no lookup and no result depends on.
   BoardTable<E>& table = Table<E>();
   const size_t end = owner + 1 == lanes_.size() ? table.slots() : OwnedFrom<E>(owner + 1, lanes_.size());
   own.deferred.clear();
   own.entered = 0;
   constexpr size_t kAhead = 16;
-  for (const auto& lane : lanes_) {
-    const std::vector<Lane::Found>& found = lane->found[owner];
-    for (size_t k = 0; k < found.size(); ++k) {
-      if (k + kAhead < found.size()) __builtin_prefetch(table.HomeSlot(found[k + kAhead].h), 1);
-      const Lane::Found& f = found[k];
-      if (!f.first) continue;
-      const uint64_t payload = static_cast<uint64_t>(tag_) | moverBit_[f.by] | f.later;
-      if (table.AddBefore(f.h, payload, end)) {
-        ++own.entered;
-      } else {
-        own.deferred.emplace_back(f.h, payload);
-      }
+  for (size_t k = 0; k < own.firsts.size(); ++k) {
+    if (k + kAhead < own.firsts.size()) __builtin_prefetch(table.HomeSlot(own.seenKey[own.firsts[k + kAhead]]), 1);
+    const size_t i = own.firsts[k];
+    const uint64_t payload = static_cast<uint64_t>(tag_) | own.seenBits[i];
+    if (table.AddBefore(own.seenKey[i], payload, end)) {
+      ++own.entered;
+    } else {
+      own.deferred.emplace_back(own.seenKey[i], payload);
     }
   }
 }
@@ -621,9 +608,10 @@ void Search::GatherFirsts(Lane& lane) {
   size_t n = 0;
   for (size_t k = 0; k < lane.news; ++k) {
     const size_t owner = lane.newOwner[k];
-    lane.addBoard[n] = lane.newBoard[k];
-    lane.addBy[n] = lane.newBy[k];
-    n += lane.found[owner][at[owner]++].first;
+    const Lane::Found& f = lane.found[owner][at[owner]++];
+    lane.addBoard[n] = f.board;
+    lane.addBy[n] = f.by;
+    n += f.first;
   }
   lane.adds = n;
 }
@@ -692,7 +680,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
     const size_t left = static_cast<size_t>(std::min<uint64_t>(layerEnd - head_, maxExpansions - expanded));
     if (SpreadNow(left)) {
       // A large layer: a batch of boards for each thread.
-      const size_t boards = std::min(left, parallel_.boardsPerThread * lanes_.size());
+      const size_t boards = std::min(left, parallel_.batch);
       ExpandSpread<B, E>(boards);
       expanded += boards;
     } else {

@@ -34,9 +34,9 @@ struct SearchParallel {
   // A batch is spread when its layer has at least this many boards left to expand; smaller
   // layers would spend more on waking the threads than they save.
   size_t from = size_t{1} << 14;
-  // Boards per thread in a spread batch: enough that waiting for the slowest thread is cheap, few
-  // enough that the threads' lists of neighbours stay small beside the table.
-  size_t boardsPerThread = size_t{1} << 10;
+  // Boards in a spread batch, whatever the number of threads: enough that waiting for the slowest
+  // thread is cheap, few enough that the lists of their neighbours stay small beside the table.
+  size_t batch = size_t{1} << 14;
 };
 
 class Search {

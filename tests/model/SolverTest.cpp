@@ -58,7 +58,7 @@ StageAsset AssetFor(const std::string& text) {
 
 // Searches spread over threads, with batches so small that these small searches spread every
 // layer past the first over several batches, some threads getting no boards at all.
-const detail::Search::Parallel kSpreads[] = {{2, 1, 40}, {3, 1, 250}};
+const detail::Search::Parallel kSpreads[] = {{2, 1, 80}, {3, 1, 700}};
 
 // Runs a search to its end.
 detail::Search::Status RunToEnd(detail::Search& search) {
