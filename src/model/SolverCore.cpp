@@ -31,6 +31,15 @@ class Search::Crew {
   }
   int size() const { return helpers_ + 1; }
 
+  // Runs job(0) .. job(n - 1), each once, on the caller and the helpers, whoever is free first,
+  // so that a thread the machine holds back holds up little; returns when all are done.
+  void ForEach(size_t n, const std::function<void(size_t)>& job) {
+    std::atomic<size_t> next{0};
+    Run([&](int) {
+      for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) job(i);
+    });
+  }
+
   // Runs job(0) on the caller and job(1..helpers) on the helpers; returns when all are done, and
   // rethrows the first exception any of them threw.
   void Run(const std::function<void(int)>& job) {
@@ -470,12 +479,14 @@ bool Search::SpreadNow(size_t left) {
       parallel_.threads = 1;  // no threads to be had: the search runs on alone, as it would anyway
       return false;
     }
-    for (int i = 0; i < crew_->size(); ++i) {
+    // Several shares a thread, taken by whoever is free.
+    const size_t shares = std::min<size_t>(256, 4 * static_cast<size_t>(crew_->size()));
+    for (size_t i = 0; i < shares; ++i) {
       auto lane = std::make_unique<Lane>();
       lane->next.resize(kBatch + 2 * kMaxSlide);
       lane->mixed.resize(kBatch);
       lane->by.resize(kBatch + 2 * kMaxSlide);
-      lane->found.resize(static_cast<size_t>(crew_->size()));
+      lane->found.resize(shares);
       lanes_.push_back(std::move(lane));
     }
   }
@@ -622,14 +633,13 @@ void Search::ExpandSpread(size_t boards) {
   const size_t lanes = lanes_.size();
   const size_t per = (boards + lanes - 1) / lanes;
   // The table is only read while the lanes expand.
-  crew_->Run([&](int i) {
-    const size_t at = static_cast<size_t>(i);
+  crew_->ForEach(lanes, [&](size_t at) {
     ExpandLane<B, E>(*lanes_[at], first + std::min(boards, at * per), first + std::min(boards, (at + 1) * per));
   });
   head_ += boards;
   stats_.expanded += boards;
   // Each owner finds the first finders of the new boards of its range and enters them.
-  crew_->Run([&](int i) { EnterFirsts<E>(static_cast<size_t>(i)); });
+  crew_->ForEach(lanes, [&](size_t i) { EnterFirsts<E>(i); });
   BoardTable<E>& table = Table<E>();
   size_t entered = 0;
   for (const auto& lane : lanes_) entered += lane->entered;
@@ -640,7 +650,7 @@ void Search::ExpandSpread(size_t boards) {
     }
   }
   // In discovery order, the caller alone enqueues them and tests them as DiscoverBatch does.
-  crew_->Run([&](int i) { GatherFirsts(*lanes_[static_cast<size_t>(i)]); });
+  crew_->ForEach(lanes, [&](size_t i) { GatherFirsts(*lanes_[i]); });
   for (const auto& lane : lanes_) {
     for (size_t k = 0; k < lane->adds; ++k) {
       if (count_ >= maxBoards_) {
@@ -654,7 +664,7 @@ void Search::ExpandSpread(size_t boards) {
   }
   if (table.homeBits() < keyBits_ && table.count() * 20 > table.homes() * 19) Grow<E>();
   // The rest only merge bits, which commute; all are in before the next batch reads any.
-  crew_->Run([&](int i) { MergeLane<E>(*lanes_[static_cast<size_t>(i)]); });
+  crew_->ForEach(lanes, [&](size_t i) { MergeLane<E>(*lanes_[i]); });
 }
 
 template <int B, typename E>

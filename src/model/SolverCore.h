@@ -36,7 +36,7 @@ struct SearchParallel {
   size_t from = size_t{1} << 14;
   // Boards in a spread batch, whatever the number of threads: enough that waiting for the slowest
   // thread is cheap, few enough that the lists of their neighbours stay small beside the table.
-  size_t batch = size_t{1} << 14;
+  size_t batch = 12 * 1024;
 };
 
 class Search {
@@ -230,7 +230,7 @@ class Search {
   bool joinFound_ = false;
   size_t joinIndex_ = 0;
   Parallel parallel_;
-  std::vector<std::unique_ptr<Lane>> lanes_;  // one per thread, the caller's first
+  std::vector<std::unique_ptr<Lane>> lanes_;  // the shares of a spread batch, a few per thread
   std::unique_ptr<Crew> crew_;
 };
 
