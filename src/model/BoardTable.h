@@ -148,8 +148,8 @@ class BoardTable {
 
   // ORs `merge` into the payload of a key, if it is there, while other threads may do the same to
   // any slot; nothing else may change the table meanwhile. Payload bits never decide where a key
-  // sits, so the scan is the same whatever the others OR in.
-  void MergeShared(uint64_t h, uint64_t merge) {
+  // sits, so the scan is the same whatever the others OR in. Returns whether the key is there.
+  bool MergeShared(uint64_t h, uint64_t merge) {
     const Entry bits = static_cast<Entry>(merge << metaBits_);
     size_t i = static_cast<size_t>(h >> remBits_);
     for (Entry want = Encode(h, 1);; ++i, ++want) {
@@ -157,9 +157,9 @@ class BoardTable {
       const Entry e = slot.load(std::memory_order_relaxed);
       if ((e & keyMask_) == want) {
         if ((e & bits) != bits) slot.fetch_or(bits, std::memory_order_relaxed);
-        return;
+        return true;
       }
-      if ((e & metaMask_) < (want & metaMask_)) return;
+      if ((e & metaMask_) < (want & metaMask_)) return false;
     }
   }
 

@@ -95,9 +95,6 @@ struct Search::Lane {
   std::vector<uint64_t> next;  // a run of neighbours, as in a batch of the single-thread search
   std::vector<uint64_t> mixed;
   std::vector<uint8_t> by;
-  std::vector<uint64_t> oldMixed;  // there, without the bit
-  std::vector<uint8_t> oldBy;
-  size_t olds = 0;
   // Not there: found[t] holds, in discovery order, those homed in owner t's range, with their
   // movers; their owner marks the first finder of each board. newOwner says, in discovery order,
   // whose list each one went to.
@@ -125,10 +122,10 @@ struct Search::Lane {
   size_t bytes() const {
     size_t foundBytes = 0;
     for (const auto& f : found) foundBytes += f.capacity() * sizeof(Found);
-    return (next.capacity() + mixed.capacity() + oldMixed.capacity() + seenKey.capacity() + seenBits.capacity() +
+    return (next.capacity() + mixed.capacity() + seenKey.capacity() + seenBits.capacity() +
             addBoard.capacity()) *
                sizeof(uint64_t) +
-           by.capacity() + oldBy.capacity() + newOwner.capacity() + addBy.capacity() + foundBytes +
+           by.capacity() + newOwner.capacity() + addBy.capacity() + foundBytes +
            (seenStamp.capacity() + firsts.capacity()) * sizeof(uint32_t) + deferred.capacity() * sizeof(deferred[0]);
   }
 };
@@ -494,66 +491,39 @@ bool Search::SpreadNow(size_t left) {
 }
 
 template <int B, typename E>
-void Search::ExpandLane(Lane& lane, size_t from, size_t to) const {
-  const BoardTable<E>& table = Table<E>();
+void Search::ExpandLane(Lane& lane, size_t from, size_t to, size_t first) {
+  BoardTable<E>& table = Table<E>();
   int digits[64];
-  constexpr size_t kOwnAhead = 8;
   constexpr size_t kAhead = 16;
   lane.news = 0;
-  lane.olds = 0;
   for (auto& f : lane.found) f.clear();
   const uint64_t owners = lane.found.size();
   for (size_t index = from; index < to;) {
     size_t made = 0;
     for (; index < to && made + static_cast<size_t>(maxMoves_) <= kBatch; ++index) {
       const uint64_t s = QueueAt(index);
-      if (index + kOwnAhead < to) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kOwnAhead))));
       if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
-      const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
-      made += static_cast<size_t>(Neighbours(s, digits, skip, lane.next.data() + made, lane.by.data() + made));
+      made += static_cast<size_t>(
+          Neighbours(s, digits, skips_[index - first], lane.next.data() + made, lane.by.data() + made));
     }
     for (size_t k = 0; k < made; ++k) lane.mixed[k] = mix_(lane.next[k]);
     if (lane.newOwner.size() < lane.news + made) lane.newOwner.resize(std::max(lane.news + made, 2 * lane.newOwner.size()));
-    if (lane.oldMixed.size() < lane.olds + made) {
-      const size_t size = std::max(lane.olds + made, 2 * lane.oldMixed.size());
-      lane.oldMixed.resize(size);
-      lane.oldBy.resize(size);
-    }
     for (size_t k = 0; k < made; ++k) {
       if (k + kAhead < made) {
         const E* home = table.HomeSlot(lane.mixed[k + kAhead]);
-        __builtin_prefetch(home);
-        if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8);
+        __builtin_prefetch(home, 1);
+        if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8, 1);
       }
       const uint64_t h = lane.mixed[k];
       const uint8_t by = lane.by[k];
-      uint64_t payload = 0;
-      if (table.Lookup(h, payload)) {
-        // A bit already set needs no merge; one without a bit is never skipped.
-        const uint64_t bit = moverBit_[by];
-        lane.oldMixed[lane.olds] = h;
-        lane.oldBy[lane.olds] = by;
-        lane.olds += (payload & bit) != bit;
-      } else {
+      // A board that is there takes its mover's bit at once: the bits that this batch skips were
+      // read before any was merged, and merges commute.
+      if (!table.MergeShared(h, moverBit_[by])) {
         const size_t owner = OwnerOf<E>(h, owners);
         lane.newOwner[lane.news++] = static_cast<uint8_t>(owner);
         lane.found[owner].push_back({lane.next[k], by, 0});
       }
     }
-  }
-}
-
-template <typename E>
-void Search::MergeLane(const Lane& lane) {
-  BoardTable<E>& table = Table<E>();
-  constexpr size_t kAhead = 16;
-  for (size_t k = 0; k < lane.olds; ++k) {
-    if (k + kAhead < lane.olds) {
-      const E* home = table.HomeSlot(lane.oldMixed[k + kAhead]);
-      __builtin_prefetch(home, 1);
-      if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8, 1);
-    }
-    table.MergeShared(lane.oldMixed[k], moverBit_[lane.oldBy[k]]);
   }
 }
 
@@ -632,9 +602,20 @@ void Search::ExpandSpread(size_t boards) {
   const size_t first = head_;
   const size_t lanes = lanes_.size();
   const size_t per = (boards + lanes - 1) / lanes;
-  // The table is only read while the lanes expand.
+  // First the movers every board skips, as they were when the batch began; then the shares
+  // expand, looking their neighbours up and merging bits into those that are there.
+  if (skips_.size() < boards) skips_.resize(boards);
   crew_->ForEach(lanes, [&](size_t at) {
-    ExpandLane<B, E>(*lanes_[at], first + std::min(boards, at * per), first + std::min(boards, (at + 1) * per));
+    const BoardTable<E>& table = Table<E>();
+    const size_t to = first + std::min(boards, (at + 1) * per);
+    constexpr size_t kAhead = 8;
+    for (size_t index = first + std::min(boards, at * per); index < to; ++index) {
+      if (index + kAhead < to) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
+      skips_[index - first] = maskBits_ ? table.PayloadOf(mix_(QueueAt(index))) >> tagBits_ : 0;
+    }
+  });
+  crew_->ForEach(lanes, [&](size_t at) {
+    ExpandLane<B, E>(*lanes_[at], first + std::min(boards, at * per), first + std::min(boards, (at + 1) * per), first);
   });
   head_ += boards;
   stats_.expanded += boards;
@@ -663,8 +644,6 @@ void Search::ExpandSpread(size_t boards) {
     }
   }
   if (table.homeBits() < keyBits_ && table.count() * 20 > table.homes() * 19) Grow<E>();
-  // The rest only merge bits, which commute; all are in before the next batch reads any.
-  crew_->ForEach(lanes, [&](size_t i) { MergeLane<E>(*lanes_[i]); });
 }
 
 template <int B, typename E>

@@ -135,9 +135,7 @@ class Search {
   template <int B, typename E>
   void ExpandSpread(size_t boards);
   template <int B, typename E>
-  void ExpandLane(Lane& lane, size_t from, size_t to) const;
-  template <typename E>
-  void MergeLane(const Lane& lane);
+  void ExpandLane(Lane& lane, size_t from, size_t to, size_t first);
   template <typename E>
   void EnterFirsts(size_t owner);
   void GatherFirsts(Lane& lane);
@@ -230,6 +228,7 @@ class Search {
   bool joinFound_ = false;
   size_t joinIndex_ = 0;
   Parallel parallel_;
+  std::vector<uint64_t> skips_;  // the movers each board of a spread batch skips
   std::vector<std::unique_ptr<Lane>> lanes_;  // the shares of a spread batch, a few per thread
   std::unique_ptr<Crew> crew_;
 };
