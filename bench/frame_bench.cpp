@@ -9,7 +9,9 @@
 //   xvfb-run -a build-engine/bench/bench_frame_bench   (or build-engine/bin/bench_frame_bench)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -62,6 +64,7 @@ double PeakRssMiB() {
 struct Game {
   engine::MemoryPreferenceStore prefs;
   std::unique_ptr<jamgrid::GameRuntime> runtime;
+  double guideSeconds = 0;  // waited for the hint guide's build
 };
 std::unique_ptr<Game> Build(engine::Engine& e, const jamgrid::StageData& stage) {
   auto game = std::make_unique<Game>();
@@ -79,6 +82,15 @@ std::unique_ptr<Game> Build(engine::Engine& e, const jamgrid::StageData& stage) 
     if (player && player->IsBeforePlay()) break;
     e.Step();
   }
+  // The stage's hint guide is built once on a worker thread after the load: let it finish, so the
+  // timed frames do not share the cores with it.
+  const auto start = std::chrono::steady_clock::now();
+  while (const jamgrid::GamePlayer* player = game->runtime->Parts().game) {
+    if (!player->HintGuideBuilding() || std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    e.MainThread().Drain();  // where the worker hands its guide over
+  }
+  game->guideSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return game;
 }
 
@@ -138,6 +150,7 @@ void BM_FrameGL(benchmark::State& state) {
       glFinish();  // count the whole frame, not just its submission
     }
     state.counters["draw_calls"] = renderer.DrawCalls();
+    state.counters["guide_wait_s"] = game->guideSeconds;
     e.SetRenderer(nullptr);
   }
   state.counters["peak_rss_MiB"] = PeakRssMiB();

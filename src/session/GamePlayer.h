@@ -113,6 +113,8 @@ class GamePlayer : public BoxSession {
   bool IsHintSearching() const { return hintSearching; }
   // Whether the hint guide of the stage in play has been handed over (hints then follow it).
   bool HintGuideReady() const { return stageInfo && hintGuides && hintGuides->Ready(stageInfo->stage) != nullptr; }
+  // Whether a guide is being built on its worker thread.
+  bool HintGuideBuilding() const { return hintGuides && hintGuides->Building(); }
   const HintState* CurrentHint() const { return hintState.get(); }
   engine::SceneObject* HintObj() const { return hintObj; }
 
