@@ -212,6 +212,47 @@ class BoardTable {
     count_ -= dropped;
   }
 
+  // RemoveIf over the slots [from, to) alone, for threads that each take a range: kept keys move
+  // back no further than `from`. Returns how many it dropped and leaves count() alone (see
+  // AddCount). Then CloseSeam at each range's start but the first, in order, gives the table
+  // RemoveIf would have.
+  template <typename F>
+  size_t RemoveIfIn(size_t from, size_t to, F&& drop) {
+    Entry* t = slots_.data();
+    size_t next = from;
+    size_t dropped = 0;
+    for (size_t i = from; i < to; ++i) {
+      const Entry e = t[i];
+      const size_t meta = e & metaMask_;
+      const bool gone = e != 0 && drop(Payload(e));
+      const bool kept = e != 0 && !gone;
+      const size_t home = i - meta + 1;
+      const size_t at = kept ? std::max(next, home) : i;
+      t[i] = 0;
+      t[at] = kept ? static_cast<Entry>((e & ~metaMask_) | (at - home + 1)) : Entry{0};
+      next = kept ? at + 1 : next;
+      dropped += gone;
+    }
+    return dropped;
+  }
+  // Moves the keys from `seam` on back over the empty slots just before it, as far as their homes
+  // allow.
+  void CloseSeam(size_t seam) {
+    Entry* t = slots_.data();
+    size_t next = seam;
+    while (next > 0 && t[next - 1] == 0) --next;
+    for (size_t i = seam; i < slots_.size() && t[i] != 0; ++i) {
+      const Entry e = t[i];
+      const size_t home = i - (e & metaMask_) + 1;
+      const size_t at = std::max(next, home);
+      if (at == i) break;  // it stays, and so does every key after it
+      t[i] = 0;
+      t[at] = static_cast<Entry>((e & ~metaMask_) | (at - home + 1));
+      next = at + 1;
+    }
+  }
+  void Dropped(size_t dropped) { count_ -= dropped; }
+
   size_t count() const { return count_; }
   size_t homes() const { return size_t{1} << homeBits_; }
   int homeBits() const { return homeBits_; }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -300,7 +301,20 @@ template <typename E>
 void Search::DropTag(int tag) {
   const uint64_t tagMask = (uint64_t{1} << tagBits_) - 1;
   const uint64_t drop = static_cast<uint64_t>(tag);
-  Table<E>().RemoveIf([&](uint64_t payload) { return (payload & tagMask) == drop; });
+  auto dropped = [&](uint64_t payload) { return (payload & tagMask) == drop; };
+  BoardTable<E>& table = Table<E>();
+  // A search that has spread its layers drops the old one by ranges, on all its threads.
+  const size_t ranges = lanes_.size();
+  if (!crew_ || table.slots() < 64 * ranges) {
+    table.RemoveIf(dropped);
+    return;
+  }
+  std::vector<size_t> gone(ranges);
+  crew_->ForEach(ranges, [&](size_t i) {
+    gone[i] = table.RemoveIfIn(i * table.slots() / ranges, (i + 1) * table.slots() / ranges, dropped);
+  });
+  for (size_t i = 1; i < ranges; ++i) table.CloseSeam(i * table.slots() / ranges);
+  table.Dropped(std::accumulate(gone.begin(), gone.end(), size_t{0}));
 }
 
 template <typename From, typename To>

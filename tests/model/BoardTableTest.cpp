@@ -202,3 +202,32 @@ TEST(BoardTable, TakesKeysRangeByRange) {
     EXPECT_EQ(seen, payload);
   }
 }
+
+// Dropping keys range by range and closing the seams gives the very table one pass gives.
+TEST(BoardTable, RemovesRangeByRangeAsInOnePass) {
+  constexpr int kKeyBits = 30, kHomeBits = 10;
+  std::mt19937_64 rng(9);
+  const uint64_t mask = (uint64_t{1} << kKeyBits) - 1;
+  BoardTable<uint32_t> whole, ranged;
+  whole.Reset(kKeyBits, kHomeBits, 2);
+  ranged.Reset(kKeyBits, kHomeBits, 2);
+  for (size_t n = 0; whole.count() < whole.homes() * 85 / 100; ++n) {
+    uint64_t h = rng() & mask;
+    if (n % 4 == 0) h = (h & (mask >> 2)) | (uint64_t{1} << (kKeyBits - 2));  // runs over the seams
+    const uint64_t payload = rng() & 3;
+    ASSERT_EQ(whole.Insert(h, payload), ranged.Insert(h, payload));
+  }
+  auto drop = [](uint64_t payload) { return payload == 1; };
+  whole.RemoveIf(drop);
+  const size_t seams[] = {0, 300, 301, 700, ranged.slots()};  // one range of a single slot
+  size_t dropped = 0;
+  for (size_t i = 0; i + 1 < std::size(seams); ++i) dropped += ranged.RemoveIfIn(seams[i], seams[i + 1], drop);
+  for (size_t i = 1; i + 1 < std::size(seams); ++i) ranged.CloseSeam(seams[i]);
+  ranged.Dropped(dropped);
+  EXPECT_EQ(ranged.count(), whole.count());
+  std::vector<std::pair<uint64_t, uint64_t>> a, b;
+  whole.ForEach([&](uint64_t h, uint64_t p) { a.emplace_back(h, p); });
+  ranged.ForEach([&](uint64_t h, uint64_t p) { b.emplace_back(h, p); });
+  EXPECT_EQ(a, b);
+  for (const auto& [h, p] : a) EXPECT_EQ(ranged.PayloadOf(h), p);
+}
