@@ -1,4 +1,6 @@
 // jamgrid-solve: reads a stage text and prints its first-found shortest solution.
+#include <sched.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -171,13 +173,22 @@ StageAsset ReadAsset(const std::string& text) {
 }
 
 // Past a few threads the search waits on the one thread that enters new boards, and the machine
-// is often busy with other work: more would only cost.
+// is often busy with other work: more would only cost. Spreading costs about three times the work
+// of one thread, so with fewer than four cores it is no faster, and one thread is the default there.
 constexpr int kMaxDefaultThreads = 8;
+constexpr int kMinSpreadCores = 4;
 constexpr uint64_t kMaxThreads = 256;
 
+// The cores this process may run on (taskset, a container's CPU set), else all of them.
+int UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 int DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : std::min<int>(static_cast<int>(cores), kMaxDefaultThreads);
+  const int cores = UsableCores();
+  return cores < kMinSpreadCores ? 1 : std::min(cores, kMaxDefaultThreads);
 }
 
 int TooLarge(uint64_t maxBoards, uint64_t seen) {
@@ -218,8 +229,8 @@ int main(int argc, char** argv) {
       }));
   app.add_option("--threads", threads,
                  "spread the large layers of a large search over N threads (default " + std::to_string(threads) +
-                     ", this machine's cores up to " + std::to_string(kMaxDefaultThreads) +
-                     "); the solution is the same for any N")
+                     ": the cores it may use, up to " + std::to_string(kMaxDefaultThreads) + ", or 1 below " +
+                     std::to_string(kMinSpreadCores) + " cores); the solution is the same for any N")
       ->type_name("N")
       ->check(cli::Check([](const std::string& v) {
         uint64_t n = 0;
