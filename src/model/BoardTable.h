@@ -192,24 +192,7 @@ class BoardTable {
   // left moves back as near its home as the keys before it allow, so the order stays Robin Hood's.
   template <typename F>
   void RemoveIf(F&& drop) {
-    Entry* t = slots_.data();
-    size_t next = 0;  // the first slot that no kept key holds yet
-    size_t dropped = 0;
-    // Without a branch per slot: every slot is emptied and then, when its key stays, refilled at
-    // the key's new place, which is never past it.
-    for (size_t i = 0; i < slots_.size(); ++i) {
-      const Entry e = t[i];
-      const size_t meta = e & metaMask_;
-      const bool gone = e != 0 && drop(Payload(e));
-      const bool kept = e != 0 && !gone;
-      const size_t home = i - meta + 1;
-      const size_t at = kept ? std::max(next, home) : i;
-      t[i] = 0;
-      t[at] = kept ? static_cast<Entry>((e & ~metaMask_) | (at - home + 1)) : Entry{0};
-      next = kept ? at + 1 : next;
-      dropped += gone;
-    }
-    count_ -= dropped;
+    count_ -= RemoveIfIn(0, slots_.size(), drop);
   }
 
   // RemoveIf over the slots [from, to) alone, for threads that each take a range: kept keys move
@@ -219,8 +202,10 @@ class BoardTable {
   template <typename F>
   size_t RemoveIfIn(size_t from, size_t to, F&& drop) {
     Entry* t = slots_.data();
-    size_t next = from;
+    size_t next = from;  // the first slot that no kept key holds yet
     size_t dropped = 0;
+    // Without a branch per slot: every slot is emptied and then, when its key stays, refilled at
+    // the key's new place, which is never past it.
     for (size_t i = from; i < to; ++i) {
       const Entry e = t[i];
       const size_t meta = e & metaMask_;

@@ -14,12 +14,6 @@ namespace jamgrid {
 
 namespace detail {
 
-namespace {
-
-int GuideAxisOf(Int3 dir) { return dir.x ? 0 : dir.y ? 1 : 2; }
-
-}  // namespace
-
 std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset) {
   if (asset.solution.size() != static_cast<size_t>(asset.move)) return {};
   StageData start;
@@ -51,73 +45,17 @@ std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset, cons
 }
 
 LineMoves::LineMoves(const StageData& data) {
-  Stage stage(data);
-  n_ = static_cast<int>(stage.blocks.size());
-  base_ = stage.HASH_BASE;
-  target_ = stage.targetBlockIndex;
-  // A line is an axis and the other two coordinates; lines get their bytes in order of first use.
-  auto lineKey = [](int axis, Int3 c) {
-    return axis * 36 + (axis == 0 ? c.y + 6 * c.z : axis == 1 ? c.x + 6 * c.z : c.x + 6 * c.y);
-  };
-  std::vector<int> lineOf(3 * 36, -1);
-  std::vector<int> lineLengths;
-  for (int i = 0; i < n_; ++i) {
-    const int axis = GuideAxisOf(stage.blockMovableDirection[i]);
-    const int len = static_cast<int>(stage.blocks[i].positions.size());
-    if (stage.size[axis] == len) continue;
-    int& line = lineOf[lineKey(axis, stage.blocks[i].positions[0])];
-    if (line < 0) {
-      line = static_cast<int>(lineLengths.size());
-      lineLengths.push_back(stage.size[axis]);
-    }
-  }
-  auto setBit = [](LineBits& bits, int bit) { bits[bit >> 6] |= uint64_t{1} << (bit & 63); };
-  auto markCell = [&](LineBits& bits, Int3 c) {
-    for (int axis = 0; axis < 3; ++axis) {
-      const int line = lineOf[lineKey(axis, c)];
-      if (line >= 0) setBit(bits, 8 * line + c[axis]);
-    }
-  };
-  for (size_t line = 0; line < lineLengths.size(); ++line) {
-    for (int t = lineLengths[line]; t < 8; ++t) setBit(fixedLines_, static_cast<int>(8 * line) + t);
-  }
-  uint64_t pow = 1, largest = 0;
-  for (int i = 0; i < n_; ++i) {
-    const auto& cells = stage.blocks[i].positions;
-    const int axis = GuideAxisOf(stage.blockMovableDirection[i]);
-    const int len = static_cast<int>(cells.size());
-    const int lineLen = stage.size[axis];
-    if (lineLen == len) {
-      for (const Int3& c : cells) markCell(fixedLines_, c);
-    } else {
-      Mover m;
-      m.block = i;
-      m.len = len;
-      const int line = lineOf[lineKey(axis, cells[0])];
-      m.word = (8 * line) >> 6;
-      m.shift = (8 * line) & 63;
-      m.masks = static_cast<int>(masks_.size());
-      m.pow = pow;
-      for (int p = 0; p + len <= lineLen; ++p) {
-        LineBits bits{};
-        for (int t = p; t < p + len; ++t) {
-          Int3 c = cells[0];
-          if (axis == 0) c.x = t; else if (axis == 1) c.y = t; else c.z = t;
-          markCell(bits, c);
-        }
-        masks_.push_back(bits);
-      }
-      movers_.push_back(m);
-      maxMoves_ += lineLen - len;
-    }
-    if (i == target_) {
-      targetPow_ = pow;
-      targetGoal_ = lineLen - len;
-    }
-    largest += static_cast<uint64_t>(lineLen - len) * pow;
-    pow *= static_cast<uint64_t>(base_);
-  }
-  keyBits_ = std::max(1, static_cast<int>(std::bit_width(largest)));
+  const LineLayout layout{Stage(data)};
+  n_ = layout.blocks;
+  base_ = layout.base;
+  target_ = layout.target;
+  targetPow_ = layout.targetPow;
+  targetGoal_ = layout.targetGoal;
+  movers_ = layout.movers;
+  masks_ = layout.masks;
+  fixedLines_ = layout.fixedLines;
+  maxMoves_ = layout.maxMoves;
+  keyBits_ = layout.keyBits;
 }
 
 bool LineMoves::IsGoal(uint64_t s) const {

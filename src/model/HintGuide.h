@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/BoardTable.h"
+#include "model/LineLayout.h"
 #include "model/StageData.h"
 
 namespace jamgrid {
@@ -57,15 +58,8 @@ class LineMoves {
   int KeyBits() const { return keyBits_; }
 
  private:
-  using LineBits = std::array<uint64_t, 4>;
-  struct Mover {
-    int block = 0;
-    int len = 0;
-    int word = 0;
-    int shift = 0;
-    int masks = 0;
-    uint64_t pow = 0;
-  };
+  using LineBits = LineLayout::LineBits;
+  using Mover = LineLayout::Mover;
   template <int B>
   int NeighboursB(uint64_t s, uint64_t* out, Move* moves) const;
   int n_ = 0;

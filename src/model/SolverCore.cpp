@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "model/LineLayout.h"
 #include "model/Stage.h"
 
 namespace jamgrid::detail {
@@ -133,94 +134,40 @@ struct Search::Lane {
 
 Search::~Search() = default;
 
-namespace {
-
-int AxisOf(Int3 dir) { return dir.x ? 0 : dir.y ? 1 : 2; }
-
-}  // namespace
-
 Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
     : maxBoards_(std::max<uint64_t>(maxBoards, 1)), parallel_(parallel) {
   parallel_.threads = std::clamp(parallel_.threads, 1, 256);  // an owner is a byte
   parallel_.from = std::max<size_t>(parallel_.from, 1);
   parallel_.batch = std::max<size_t>(parallel_.batch, 1);
   Stage stage(data);
-  n_ = static_cast<int>(stage.blocks.size());
-  base_ = stage.HASH_BASE;
-  target_ = stage.targetBlockIndex;
-  len_.resize(n_);
-  lineLen_.resize(n_);
-
-  // The lines that blocks slide on, numbered in order of first use: axis and the other two
-  // coordinates name a line.
-  auto lineKey = [](int axis, Int3 c) { return axis * 36 + (axis == 0 ? c.y + 6 * c.z : axis == 1 ? c.x + 6 * c.z : c.x + 6 * c.y); };
-  std::vector<int> lineOf(3 * 36, -1);
-  std::vector<int> lineLengths;
-  for (int i = 0; i < n_; ++i) {
-    const int axis = AxisOf(stage.blockMovableDirection[i]);
-    len_[i] = static_cast<int>(stage.blocks[i].positions.size());
-    lineLen_[i] = stage.size[axis];
-    if (lineLen_[i] == len_[i]) continue;
-    int& line = lineOf[lineKey(axis, stage.blocks[i].positions[0])];
-    if (line < 0) {
-      line = static_cast<int>(lineLengths.size());
-      lineLengths.push_back(lineLen_[i]);
-    }
-  }
-  auto setBit = [](LineBits& bits, int bit) { bits[bit >> 6] |= uint64_t{1} << (bit & 63); };
-  // A cell is marked in every sliding line through it.
-  auto markCell = [&](LineBits& bits, Int3 c) {
-    for (int axis = 0; axis < 3; ++axis) {
-      const int line = lineOf[lineKey(axis, c)];
-      if (line >= 0) setBit(bits, 8 * line + c[axis]);
-    }
-  };
-  for (size_t line = 0; line < lineLengths.size(); ++line) {
-    for (int t = lineLengths[line]; t < 8; ++t) setBit(fixedLines_, static_cast<int>(8 * line) + t);
-  }
-
-  uint64_t pow = 1, largest = 0;
-  for (int i = 0; i < n_; ++i) {
-    const auto& cells = stage.blocks[i].positions;
-    const int axis = AxisOf(stage.blockMovableDirection[i]);
-    if (lineLen_[i] == len_[i]) {
-      for (const Int3& c : cells) markCell(fixedLines_, c);
-    } else {
-      Mover m;
-      m.block = i;
-      m.len = len_[i];
-      const int line = lineOf[lineKey(axis, cells[0])];
-      m.word = (8 * line) >> 6;
-      m.shift = (8 * line) & 63;
-      m.masks = static_cast<int>(masks_.size());
-      m.pow = pow;
-      for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = pow * static_cast<uint64_t>(k + 1);
-      for (int p = 0; p + len_[i] <= lineLen_[i]; ++p) {
-        LineBits bits{};
-        for (int t = p; t < p + len_[i]; ++t) {
-          Int3 c = cells[0];
-          if (axis == 0) c.x = t; else if (axis == 1) c.y = t; else c.z = t;
-          markCell(bits, c);
-        }
-        masks_.push_back(bits);
-      }
-      if (i == target_) {
-        targetMover_ = static_cast<int>(movers_.size());
-        targetPow_ = pow;
-        targetGoal_ = lineLen_[i] - len_[i];
-      }
-      movers_.push_back(m);
-      maxMoves_ += lineLen_[i] - len_[i];
-    }
-    largest += static_cast<uint64_t>(lineLen_[i] - len_[i]) * pow;  // below base^blocks < 2^64
-    pow *= static_cast<uint64_t>(base_);
+  const LineLayout layout(stage);
+  n_ = layout.blocks;
+  base_ = layout.base;
+  target_ = layout.target;
+  len_ = layout.len;
+  lineLen_ = layout.lineLen;
+  masks_ = layout.masks;
+  fixedLines_ = layout.fixedLines;
+  maxMoves_ = layout.maxMoves;
+  targetMover_ = layout.targetMover;
+  targetPow_ = layout.targetPow;
+  targetGoal_ = layout.targetGoal;
+  for (const LineLayout::Mover& l : layout.movers) {
+    Mover m;
+    m.block = l.block;
+    m.len = l.len;
+    m.word = l.word;
+    m.shift = l.shift;
+    m.masks = l.masks;
+    m.pow = l.pow;
+    for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = l.pow * static_cast<uint64_t>(k + 1);
+    movers_.push_back(m);
   }
   liveMovers_ = movers_.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << movers_.size()) - 1;
   batchNext_.resize(kBatch + 2 * kMaxSlide);
   batchMixed_.resize(kBatch);
   batchBy_.resize(kBatch + 2 * kMaxSlide);
-  // No board exceeds the largest, every block at its far end, so keys need no more bits than that.
-  keyBits_ = std::max(1, static_cast<int>(std::bit_width(largest)));
+  keyBits_ = layout.keyBits;
   mix_ = KeyMixer(keyBits_);
   layerStart_ = {0, 1};
   const uint64_t start = stage.GetStateHash();
