@@ -154,12 +154,7 @@ Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
   targetGoal_ = layout.targetGoal;
   for (const LineLayout::Mover& l : layout.movers) {
     Mover m;
-    m.block = l.block;
-    m.len = l.len;
-    m.word = l.word;
-    m.shift = l.shift;
-    m.masks = l.masks;
-    m.pow = l.pow;
+    static_cast<LineLayout::Mover&>(m) = l;
     for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = l.pow * static_cast<uint64_t>(k + 1);
     movers_.push_back(m);
   }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/BoardTable.h"
+#include "model/LineLayout.h"
 #include "model/StageData.h"
 #include "model/StageSolver.h"
 
@@ -69,17 +70,10 @@ class Search {
 
  private:
   // The occupancy of the lines that blocks slide on, a byte per line: bit t is the line's cell t.
-  // Bits past a line's end are set, so a run of free cells always stops. A valid stage has at most
-  // 32 blocks that can slide (base^blocks < 2^64), so 32 lines.
-  using LineBits = std::array<uint64_t, 4>;
-  // A block that can slide: its line is longer than the block.
-  struct Mover {
-    int block = 0;
-    int len = 0;
-    int word = 0;   // its line's byte is (lines[word] >> shift) & 0xFF
-    int shift = 0;
-    int masks = 0;  // masks_[masks + digit]: the cells of this block at that digit
-    uint64_t pow = 0;
+  // Bits past a line's end are set, so a run of free cells always stops.
+  using LineBits = LineLayout::LineBits;
+  // A block that can slide, with the changes of its slides to the board number at hand.
+  struct Mover : LineLayout::Mover {
     // The furthest a block slides in one move: a line of 6 less a block of 2.
     static constexpr int kMaxSlide = 4;
     uint64_t steps[kMaxSlide] = {};  // pow times 1, 2, 3, 4: the change of a slide by that much
