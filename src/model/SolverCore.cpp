@@ -135,24 +135,12 @@ struct Search::Lane {
 Search::~Search() = default;
 
 Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
-    : maxBoards_(std::max<uint64_t>(maxBoards, 1)), parallel_(parallel) {
+    : layout_(Stage(data)), maxBoards_(std::max<uint64_t>(maxBoards, 1)), parallel_(parallel) {
   parallel_.threads = std::clamp(parallel_.threads, 1, 256);  // an owner is a byte
   parallel_.from = std::max<size_t>(parallel_.from, 1);
   parallel_.batch = std::max<size_t>(parallel_.batch, 1);
   Stage stage(data);
-  const LineLayout layout(stage);
-  n_ = layout.blocks;
-  base_ = layout.base;
-  target_ = layout.target;
-  len_ = layout.len;
-  lineLen_ = layout.lineLen;
-  masks_ = layout.masks;
-  fixedLines_ = layout.fixedLines;
-  maxMoves_ = layout.maxMoves;
-  targetMover_ = layout.targetMover;
-  targetPow_ = layout.targetPow;
-  targetGoal_ = layout.targetGoal;
-  for (const LineLayout::Mover& l : layout.movers) {
+  for (const LineLayout::Mover& l : layout_.movers) {
     Mover m;
     static_cast<LineLayout::Mover&>(m) = l;
     for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = l.pow * static_cast<uint64_t>(k + 1);
@@ -162,7 +150,7 @@ Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
   batchNext_.resize(kBatch + 2 * kMaxSlide);
   batchMixed_.resize(kBatch);
   batchBy_.resize(kBatch + 2 * kMaxSlide);
-  keyBits_ = layout.keyBits;
+  keyBits_ = layout_.keyBits;
   mix_ = KeyMixer(keyBits_);
   layerStart_ = {0, 1};
   const uint64_t start = stage.GetStateHash();
@@ -320,7 +308,7 @@ bool Search::Discover(uint64_t board, uint64_t h, int by) {
 
 template <int B>
 void Search::Decode(uint64_t s, int* digits) const {
-  for (int i = 0; i < n_; ++i) {
+  for (int i = 0; i < layout_.blocks; ++i) {
     const uint64_t q = s / B;
     digits[i] = static_cast<int>(s - q * B);
     s = q;
@@ -328,8 +316,8 @@ void Search::Decode(uint64_t s, int* digits) const {
 }
 
 void Search::DecodeSlow(uint64_t s, int* digits) const {
-  const uint64_t base = static_cast<uint64_t>(base_);
-  for (int i = 0; i < n_; ++i) {
+  const uint64_t base = static_cast<uint64_t>(layout_.base);
+  for (int i = 0; i < layout_.blocks; ++i) {
     const uint64_t q = base ? s / base : 0;
     digits[i] = static_cast<int>(s - q * base);
     s = q;
@@ -340,9 +328,9 @@ int Search::Neighbours(uint64_t s, const int* digits, uint64_t skip, uint64_t* _
                        uint8_t* __restrict by) const {
   const Mover* movers = movers_.data();
   const size_t count = movers_.size();
-  LineBits lines = fixedLines_;
+  LineBits lines = layout_.fixedLines;
   for (size_t i = 0; i < count; ++i) {
-    const LineBits& bits = masks_[static_cast<size_t>(movers[i].masks + digits[movers[i].block])];
+    const LineBits& bits = layout_.masks[static_cast<size_t>(movers[i].masks + digits[movers[i].block])];
     for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
   }
   // Each block writes all the slides it could make and keeps as many as there are free cells, so
@@ -396,7 +384,7 @@ bool Search::EndsSearch(uint64_t board, int by) {
     joinIndex_ = count_ - 1;
     return true;
   }
-  if (by == targetMover_ && static_cast<int>((board / targetPow_) % static_cast<uint64_t>(base_)) == targetGoal_) {
+  if (by == layout_.targetMover && static_cast<int>((board / layout_.targetPow) % static_cast<uint64_t>(layout_.base)) == layout_.targetGoal) {
     goalFound_ = true;
     goalIndex_ = count_ - 1;
     return true;
@@ -456,7 +444,7 @@ void Search::ExpandLane(Lane& lane, size_t from, size_t to, size_t first) {
   const uint64_t owners = lane.found.size();
   for (size_t index = from; index < to;) {
     size_t made = 0;
-    for (; index < to && made + static_cast<size_t>(maxMoves_) <= kBatch; ++index) {
+    for (; index < to && made + static_cast<size_t>(layout_.maxMoves) <= kBatch; ++index) {
       const uint64_t s = QueueAt(index);
       if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
       made += static_cast<size_t>(
@@ -629,7 +617,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
       ExpandSpread<B, E>(boards);
       expanded += boards;
     } else {
-      while (head_ < layerEnd && expanded < maxExpansions && made + static_cast<size_t>(maxMoves_) <= kBatch) {
+      while (head_ < layerEnd && expanded < maxExpansions && made + static_cast<size_t>(layout_.maxMoves) <= kBatch) {
         const size_t index = head_;
         const uint64_t s = QueueAt(index);
         if (index + kAhead < layerEnd) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
@@ -640,7 +628,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
           break;
         }
         if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
-        if (target_ >= 0 && digits[target_] + len_[target_] == lineLen_[target_]) {
+        if (layout_.target >= 0 && digits[layout_.target] + layout_.len[layout_.target] == layout_.lineLen[layout_.target]) {
           endIndex_ = index;
           ended = Status::Finished;
           break;
@@ -674,7 +662,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
 
 template <typename E>
 uint64_t Search::ExpandWith(uint64_t maxExpansions) {
-  switch (base_) {
+  switch (layout_.base) {
     case 2: return ExpandImpl<2, E>(maxExpansions);
     case 3: return ExpandImpl<3, E>(maxExpansions);
     case 4: return ExpandImpl<4, E>(maxExpansions);
@@ -696,8 +684,8 @@ std::vector<Move> Search::PathToEnd() const {
   if (count_ == 0) return path;
   size_t index = endIndex_;
   size_t layer = static_cast<size_t>(std::upper_bound(layerStart_.begin(), layerStart_.end(), index) - layerStart_.begin()) - 1;
-  std::vector<int> child(n_), parent(n_);
-  std::vector<uint64_t> near(static_cast<size_t>(maxMoves_) + 2 * kMaxSlide);
+  std::vector<int> child(layout_.blocks), parent(layout_.blocks);
+  std::vector<uint64_t> near(static_cast<size_t>(layout_.maxMoves) + 2 * kMaxSlide);
   std::vector<uint8_t> by(near.size());
   while (layer > 0) {
     // The board this one was first reached from: the earliest discovered neighbour one layer up.
@@ -714,7 +702,7 @@ std::vector<Move> Search::PathToEnd() const {
     }
     if (found == layerStart_[layer]) break;  // cannot happen: every board was reached from one
     DecodeSlow(QueueAt(found), parent.data());
-    for (int i = 0; i < n_; ++i) {
+    for (int i = 0; i < layout_.blocks; ++i) {
       if (child[i] != parent[i]) {
         path.emplace_back(i, child[i] - parent[i]);
         break;
@@ -731,7 +719,7 @@ size_t Search::MemoryBytes() const {
   size_t lanes = 0;
   for (const auto& lane : lanes_) lanes += lane->bytes();
   return chunks_.size() * kChunkSize * sizeof(uint64_t) + layerStart_.capacity() * sizeof(size_t) +
-         table16_.bytes() + table32_.bytes() + table64_.bytes() + masks_.capacity() * sizeof(LineBits) +
+         table16_.bytes() + table32_.bytes() + table64_.bytes() + layout_.masks.capacity() * sizeof(LineBits) +
          (batchNext_.capacity() + batchMixed_.capacity()) * sizeof(uint64_t) + batchBy_.capacity() + lanes;
 }
 

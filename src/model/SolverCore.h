@@ -154,16 +154,9 @@ class Search {
   uint64_t QueueAt(size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
   void Push(uint64_t board);
 
-  int n_ = 0;
-  int base_ = 0;
-  int target_ = -1;
-  std::vector<int> len_;      // per block: its length
-  std::vector<int> lineLen_;  // per block: the length of its line
-  std::vector<Mover> movers_;  // in block order
+  LineLayout layout_;  // first: the constructor reads it
+  std::vector<Mover> movers_;  // the layout's, in block order, with their slide steps
   uint64_t liveMovers_ = 0;    // a bit per mover
-  std::vector<LineBits> masks_;
-  LineBits fixedLines_{};  // blocks that cannot slide, and the bits past each line's end
-  int maxMoves_ = 0;
 
   // Every discovered board in discovery order, in fixed-size chunks so that growing never copies;
   // small ones (32 KB), so that a small search takes little memory.
@@ -199,9 +192,6 @@ class Search {
   bool overflow_ = false;  // a board was refused by the bound
   // Boards are tested for the goal when found: the first solved board found is the first a FIFO
   // queue would hand out, and the rest of its layer need not be found at all.
-  int targetMover_ = -1;   // the target's mover index; only its slides can reach the goal
-  uint64_t targetPow_ = 0;
-  int targetGoal_ = 0;     // the target's digit at the goal
   bool goalFound_ = false;
   size_t goalIndex_ = 0;
   Status status_ = Status::Running;
