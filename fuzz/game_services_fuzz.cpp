@@ -25,7 +25,7 @@ class MemoryGameStore : public GameStore {
     if (it == secrets.end() || replace) secrets[secretHash] = account;
     return secrets[secretHash];
   }
-  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) override {
+  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs, int64_t) override {
     tickets[key] = {value, expiresAtMs};
   }
   std::optional<std::string> GetTicket(const std::string& key, int64_t nowMs, bool take) override {

@@ -192,7 +192,8 @@ HttpAnswer GameServices::Handle(std::string_view method, std::string_view path, 
 
 HttpAnswer GameServices::NewSession(const std::string& account) {
   const std::string token = RandomHex(32);
-  store.PutTicket("session:" + Sha256Hex(token), account, Millis(clock()) + options.sessionSeconds * 1000);
+  const int64_t nowMs = Millis(clock());
+  store.PutTicket("session:" + Sha256Hex(token), account, nowMs + options.sessionSeconds * 1000, nowMs);
   return Ok(Json{{"token", token}, {"expiresInSeconds", options.sessionSeconds}, {"alias", PlayerAlias(account)}});
 }
 
@@ -248,7 +249,7 @@ HttpAnswer GameServices::Route(std::string_view method, std::string_view path, s
   if (parts[0] == "link-codes" && parts.size() == 1) {
     if (auto refused = only("POST")) return *refused;
     const std::string code = RandomCode();
-    store.PutTicket("link:" + Sha256Hex(code), *account, nowMs + LINK_CODE_SECONDS * 1000);
+    store.PutTicket("link:" + Sha256Hex(code), *account, nowMs + LINK_CODE_SECONDS * 1000, nowMs);
     return Ok(Json{{"code", code}, {"expiresInSeconds", LINK_CODE_SECONDS}});
   }
 

@@ -41,7 +41,7 @@ class GameStore {
 
   // Short-lived values under a hashed key (sessions, link codes), dead after expiresAtMs. With
   // `take`, a live value is removed as it is read, so only one caller ever gets it.
-  virtual void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) = 0;
+  virtual void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs, int64_t nowMs) = 0;
   virtual std::optional<std::string> GetTicket(const std::string& key, int64_t nowMs, bool take) = 0;
 
   virtual SavedGame ReadSave(const std::string& account, const std::string& name) = 0;

@@ -2,12 +2,19 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
 namespace jamgrid::server {
 
+int64_t RedisTtlMs(int64_t expiresAtMs, int64_t nowMs) {
+  return std::max(expiresAtMs - nowMs, MIN_REDIS_TTL_MS);
+}
+
 namespace {
+
+constexpr int64_t TICKET_SWEEP_GRACE_MS = int64_t{24} * 3600 * 1000;
 
 // Per board generation: `scores` ranks members "<16 hex digits of post sequence>:<user id>", so
 // equal scores order by the earlier post; `users` maps a user id to "<sequence> <posted ms>";
@@ -27,7 +34,7 @@ end
 local seq = string.format('%016x', redis.call('INCR', KEYS[3]))
 redis.call('ZADD', KEYS[1], ARGV[2], seq .. ':' .. ARGV[1])
 redis.call('HSET', KEYS[2], ARGV[1], seq .. ' ' .. ARGV[3])
-for i = 1, 3 do redis.call('PEXPIREAT', KEYS[i], ARGV[4]) end
+for i = 1, 3 do redis.call('PEXPIRE', KEYS[i], ARGV[4]) end
 return {ARGV[2], ARGV[3], '1'}
 )lua";
 
@@ -280,7 +287,8 @@ auto WithConnection(Pool& pool, Body body) {
 BoardEntry RedisStore::Post(const BoardId& board, const std::string& userId, int64_t score, int64_t nowMs) {
   return WithConnection(pool, [&](RedisConnection& c) {
     Reply r = c.Script(POST_SCRIPT, c.postSha, {KeyOf(board, "scores"), KeyOf(board, "users"), KeyOf(board, "seq")},
-                       {userId, std::to_string(score), std::to_string(nowMs), std::to_string(board.expiresAtMs)});
+                       {userId, std::to_string(score), std::to_string(nowMs),
+                        std::to_string(RedisTtlMs(board.expiresAtMs, nowMs))});
     if (r->type != REDIS_REPLY_ARRAY || r->elements != 3) throw StoreError("redis: unexpected post reply");
     return BoardEntry{userId, ToInt(r->element[0]), 0, ToInt(r->element[1])};
   });
@@ -363,10 +371,12 @@ std::string RedisStore::BindSecret(const std::string& secretHash, const std::str
   });
 }
 
-void RedisStore::PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) {
+void RedisStore::PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs, int64_t nowMs) {
   WithConnection(pool, [&](RedisConnection& c) {
-    // The expiry inside the value is the one that counts; Redis only sweeps dead tickets later.
-    c.Command({"SET", GameKey("ticket", key), std::to_string(expiresAtMs) + " " + value, "EX", "2592000"});
+    // The expiry inside the value is the one that counts; Redis only sweeps dead tickets, a while
+    // after they die so a lagging server among several still finds them dead rather than missing.
+    const int64_t sweepMs = RedisTtlMs(expiresAtMs, nowMs) + TICKET_SWEEP_GRACE_MS;
+    c.Command({"SET", GameKey("ticket", key), std::to_string(expiresAtMs) + " " + value, "PX", std::to_string(sweepMs)});
     return 0;
   });
 }

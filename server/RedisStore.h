@@ -23,6 +23,13 @@ bool ParseRedisUrl(const std::string& url, RedisAddress& address, std::string& e
 
 class RedisConnection;
 
+// Redis expires keys by its own host's clock, which need not agree with this server's. So every
+// expiry is sent as the time left by the server's clock (PEXPIRE, SET PX), never as a moment: a
+// skew between the hosts then changes nothing. A key is never given less than a minute, so one
+// written at the very end of its life is still readable by the call that wrote it.
+inline constexpr int64_t MIN_REDIS_TTL_MS = 60 * 1000;
+int64_t RedisTtlMs(int64_t expiresAtMs, int64_t nowMs);
+
 class RedisStore : public LeaderboardStore, public GameStore {
  public:
   // Connects once to check the address (throws StoreError when Redis does not answer).
@@ -38,7 +45,7 @@ class RedisStore : public LeaderboardStore, public GameStore {
   // GameStore
   GameStore& Games() override { return *this; }
   std::string BindSecret(const std::string& secretHash, const std::string& account, bool replace) override;
-  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) override;
+  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs, int64_t nowMs) override;
   std::optional<std::string> GetTicket(const std::string& key, int64_t nowMs, bool take) override;
   SavedGame ReadSave(const std::string& account, const std::string& name) override;
   CommitOutcome CommitSave(const std::string& account, const std::string& name, int64_t baseVersion,

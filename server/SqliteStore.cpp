@@ -349,7 +349,7 @@ std::string SqliteStore::BindSecret(const std::string& secretHash, const std::st
   });
 }
 
-void SqliteStore::PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) {
+void SqliteStore::PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs, int64_t) {
   InWriteTransaction(pool, [&](SqliteConnection::Statements& s) {
     Statement put(s.db, "INSERT OR REPLACE INTO gs_tickets(key, value, expires_ms) VALUES(?1, ?2, ?3)");
     put.Bind(key, value, expiresAtMs).Run();

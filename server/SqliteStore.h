@@ -32,7 +32,7 @@ class SqliteStore : public LeaderboardStore, public GameStore {
   // GameStore
   GameStore& Games() override { return *this; }
   std::string BindSecret(const std::string& secretHash, const std::string& account, bool replace) override;
-  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs) override;
+  void PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs, int64_t nowMs) override;
   std::optional<std::string> GetTicket(const std::string& key, int64_t nowMs, bool take) override;
   SavedGame ReadSave(const std::string& account, const std::string& name) override;
   CommitOutcome CommitSave(const std::string& account, const std::string& name, int64_t baseVersion,

@@ -24,8 +24,30 @@ inline constexpr const char* KEY = "TESTKEY000000001";
 
 enum class StoreKind { Sqlite, Redis };
 
-inline std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) {
-  return info.param == StoreKind::Sqlite ? "Sqlite" : "Redis";
+// A store, and how far the test's dates are moved from the ones written in it, in whole weeks so
+// that every weekday stays a weekday. Redis keeps its own host's clock whatever the test's says, so
+// a moved calendar is a server clock that far off the Redis host's.
+struct StoreCase {
+  StoreKind kind;
+  int shiftWeeks = 0;
+  StoreCase(StoreKind k, int weeks = 0) : kind(k), shiftWeeks(weeks) {}  // NOLINT: a plain store reads as a case
+};
+
+inline void PrintTo(const StoreCase& c, std::ostream* os) {
+  *os << (c.kind == StoreKind::Sqlite ? "Sqlite" : "Redis") << " moved " << c.shiftWeeks << " weeks";
+}
+
+inline std::string StoreName(const ::testing::TestParamInfo<StoreCase>& info) {
+  std::string name = info.param.kind == StoreKind::Sqlite ? "Sqlite" : "Redis";
+  if (info.param.shiftWeeks < 0) name += "YearEarlier";
+  if (info.param.shiftWeeks > 0) name += "YearLater";
+  return name;
+}
+
+// Both stores, and Redis with the dates a year (52 weeks) earlier and later.
+inline auto StoreCases() {
+  return ::testing::Values(StoreCase(StoreKind::Sqlite), StoreCase(StoreKind::Redis), StoreCase(StoreKind::Sqlite, -52),
+                           StoreCase(StoreKind::Redis, -52), StoreCase(StoreKind::Redis, 52));
 }
 
 class ManualClock {
@@ -130,15 +152,16 @@ class StoreUnderTest {
 };
 
 // Both stores run the same suite; the Redis run skips, saying so, only if redis-server is absent.
-class BoardTest : public ::testing::TestWithParam<StoreKind> {
+class BoardTest : public ::testing::TestWithParam<StoreCase> {
  protected:
   void SetUp() override {
-    if (GetParam() == StoreKind::Redis && !testsupport::RedisServerProcess::Available()) {
+    clock.Set(At(2026, 12, 24, 3));
+    if (GetParam().kind == StoreKind::Redis && !testsupport::RedisServerProcess::Available()) {
       GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it)";
     }
     std::string error;
     ASSERT_TRUE(UseTimeZone("Asia/Tokyo", error)) << error;
-    store = std::make_unique<StoreUnderTest>(GetParam());
+    store = std::make_unique<StoreUnderTest>(GetParam().kind);
     server = std::make_unique<BoardServer>(store->Get(), clock, Options());
   }
   virtual ServerOptions Options() {
@@ -160,7 +183,12 @@ class BoardTest : public ::testing::TestWithParam<StoreKind> {
     return server->Get(Base(factor) + "/users?start=" + std::to_string(start) + "&size=" + std::to_string(size));
   }
 
-  // Thursday 2026-12-24 12:00 in Tokyo.
+  // A UTC moment of the test's calendar, moved by the case's weeks.
+  TimePoint At(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) const {
+    return Utc(y, m, d, hh, mm, ss) + std::chrono::weeks(GetParam().shiftWeeks);
+  }
+
+  // Thursday 2026-12-24 12:00 in Tokyo (set in SetUp, moved by the case).
   ManualClock clock{Utc(2026, 12, 24, 3)};
   std::unique_ptr<StoreUnderTest> store;
   std::unique_ptr<BoardServer> server;

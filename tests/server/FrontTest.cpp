@@ -10,7 +10,7 @@ namespace {
 class FrontTest : public BoardTest {};
 
 TEST_P(FrontTest, EveryAnswerCarriesTheServersDate) {
-  clock.Set(Utc(2026, 12, 24, 3, 4, 5));
+  clock.Set(At(2026, 12, 24, 3, 4, 5));
   const std::string big(5000, ' ');
   const std::vector<std::pair<std::string, int>> gets = {
       {"/robots.txt", 200},

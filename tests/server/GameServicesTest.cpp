@@ -311,7 +311,7 @@ TEST_P(GameServicesTest, TheAccessLogShowsNoSecretTokenOrCode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, GameServicesTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Redis), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, GameServicesTest, StoreCases(), StoreName);
 
 }  // namespace
 }  // namespace jamgrid::server::testing

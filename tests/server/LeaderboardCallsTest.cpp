@@ -120,13 +120,13 @@ TEST_P(BoardTest, RangesAtTheStartInTheMiddleAndPastTheEnd) {
 
 TEST_P(BoardTest, BoardIsEmptiedWhenItsWeekdayBeginsInTheServersZone) {
   // Monday 00:00 in Tokyo is Sunday 15:00 UTC.
-  clock.Set(Utc(2026, 12, 27, 14, 59, 59));
+  clock.Set(At(2026, 12, 27, 14, 59, 59));
   PostScore(MONDAY, "lastweek", 1234);
   PostScore(MONDAY, "dummy_clear_cut", 8640000);
   PostScore(TUESDAY, "tuesday", 999);
   EXPECT_EQ(TotalOf(Count(MONDAY)), 2);
 
-  clock.Set(Utc(2026, 12, 27, 15, 0, 0));
+  clock.Set(At(2026, 12, 27, 15, 0, 0));
   EXPECT_EQ(TotalOf(Count(MONDAY)), 0);
   EXPECT_EQ(RankOf(UserRank(MONDAY, "lastweek")), 0);
   EXPECT_EQ(RankOf(UserRank(MONDAY, "dummy_clear_cut")), 0) << "the marker goes with the board";
@@ -136,7 +136,7 @@ TEST_P(BoardTest, BoardIsEmptiedWhenItsWeekdayBeginsInTheServersZone) {
   EXPECT_EQ(RankOf(UserRank(MONDAY, "monday")), 1);
   EXPECT_EQ(ScoreOf(UserRank(MONDAY, "lastweek")), 0);
   // The old entry does not come back, and the board keeps the day's plays after the day ends.
-  clock.Set(Utc(2026, 12, 29, 1));  // Tuesday 10:00 in Tokyo
+  clock.Set(At(2026, 12, 29, 1));  // Tuesday 10:00 in Tokyo
   EXPECT_EQ(TotalOf(Count(MONDAY)), 1);
   EXPECT_EQ(UsersOf(Range(MONDAY, 1, 10)), std::vector<std::string>{"monday"});
   // The Tuesday board began its new day too.
@@ -233,7 +233,7 @@ TEST_P(BoardTest, BodiesOverFourKilobytesAreRefused) {
   EXPECT_EQ(TotalOf(Count(THURSDAY)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, BoardTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Redis), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, BoardTest, StoreCases(), StoreName);
 
 }  // namespace
 }  // namespace jamgrid::server::testing

@@ -48,20 +48,18 @@ TEST(PublicPage, ShowsTheBoardsInABrowserByAliasNeverById) {
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/deps installs it)";
   JamgridServerProcess server({"--rate-limit", "0"});
   httplib::Client c(server.Host(), server.Port());
-  // Today's board, whatever the day: the page shows today first.
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const int factors[7] = {7, 1, 9, 3, 4, 5, 6};
-  const std::string board = "/leaderboard/v2.0/appkeys/JAMGRIDLOCAL0001/factors/" +
-                            std::to_string(factors[local.tm_wday]);
+  // The same posts on all seven boards, so today's section holds them whatever day the server's
+  // clock says it is, midnight between the posts and the page included.
   const std::vector<std::pair<std::string, int>> posts = {
       {"device-secret-aaaa", 8345}, {"device-secret-bbbb", 6000}, {"dummy_clear_cut", 8640000},
       {"device-secret-cccc", 8640010}, {"device-secret-dddd", 12000}};
-  for (const auto& [user, score] : posts) {
-    const auto r = c.Post((board + "/users/" + user + "/score").c_str(),
-                          "{\"score\":" + std::to_string(score) + ",\"transactionId\": 0}", "application/json");
-    ASSERT_TRUE(r && r->status == 200);
+  for (const int factor : {7, 1, 9, 3, 4, 5, 6}) {
+    const std::string board = "/leaderboard/v2.0/appkeys/JAMGRIDLOCAL0001/factors/" + std::to_string(factor);
+    for (const auto& [user, score] : posts) {
+      const auto r = c.Post((board + "/users/" + user + "/score").c_str(),
+                            "{\"score\":" + std::to_string(score) + ",\"transactionId\": 0}", "application/json");
+      ASSERT_TRUE(r && r->status == 200);
+    }
   }
 
   ScratchDir scratch("jamgrid-chromium");
