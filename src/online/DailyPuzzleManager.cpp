@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 
@@ -111,11 +115,41 @@ float DailyPuzzleManager::Percent() {
   return std::max(p, 0.1f);
 }
 
+namespace {
+
+// One decimal with halves rounded away from zero, taken from the value's first seven significant
+// digits (what a float holds): 6.25 is "6.3", and 0.45f, stored a hair under, still "0.5".
+std::string OneDecimal(float value) {
+  if (!std::isfinite(value)) return "0.0";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6e", static_cast<double>(std::fabs(value)));
+  // d.dddddde±x: seven digits and the power of ten of the first one.
+  int64_t digits = 0;
+  for (const char* c = text; *c && *c != 'e'; ++c)
+    if (*c >= '0' && *c <= '9') digits = digits * 10 + (*c - '0');
+  const char* e = std::strchr(text, 'e');
+  const int exponent = e ? std::atoi(e + 1) : 0;
+  // The value is digits × 10^(exponent − 6); in tenths, digits × 10^(exponent − 5).
+  int shift = exponent - 5;
+  int64_t tenths = digits;
+  if (shift >= 0) {
+    for (; shift > 0 && tenths < INT64_MAX / 10; --shift) tenths *= 10;
+  } else if (shift < -7) {
+    tenths = 0;
+  } else {
+    int64_t unit = 1;
+    for (; shift < 0; ++shift) unit *= 10;
+    tenths = (digits + unit / 2) / unit;
+  }
+  const bool negative = value < 0 && tenths > 0;
+  return std::string(negative ? "-" : "") + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+}  // namespace
+
 std::string DailyPuzzleManager::PercentText() {
   if (TotalCount <= 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", static_cast<double>(Percent()));
-  return text;
+  return OneDecimal(Percent()) + "%";
 }
 
 int DailyPuzzleManager::GetDifficulty(int move) {

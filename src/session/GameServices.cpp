@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "offers/ShowRewardAdUI.h"
+#include "online/DailyPuzzleManager.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "services/AudioManager.h"
@@ -19,13 +20,7 @@ FlowServices* installedServices = nullptr;
 FlowServices& FlowServices::Instance() { return installedServices ? *installedServices : defaultServices; }
 void FlowServices::SetInstance(FlowServices* services) { installedServices = services; }
 
-int FlowServices::TimeToScore(double seconds) {
-  if (!(seconds > 0)) return 0;
-  // Hundredths, truncated; the float a frame clock adds up may sit a hair under the true value.
-  double hundredths = std::floor(seconds * 100 + 1e-6);
-  if (hundredths > 8640000) return 8640000;
-  return static_cast<int>(hundredths);
-}
+int FlowServices::TimeToScore(float seconds) { return DailyPuzzleManager::TimeToScore(seconds); }
 
 namespace {
 engine::Task CallNextFrame(std::function<void()> callback) {

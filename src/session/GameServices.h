@@ -40,8 +40,9 @@ class FlowServices {
   virtual bool TodayPlayedYet() const { return true; }
   virtual void SetDailyPuzzleVisit(bool /*visited*/) {}
   bool DailyPuzzleOpenNow = false;
-  // Hundredths of a second, truncated; 8640000 at most.
-  static int TimeToScore(double seconds);
+  // The daily score of a clear time: DailyPuzzleManager::TimeToScore, the one formula the post,
+  // the result card and its new-record check share.
+  static int TimeToScore(float seconds);
   static constexpr int DailyPuzzleNotClearScore = 8640010;
   // Writes the local daily clear (the player's record) by default.
   virtual void ClearDailyPuzzle(const std::string& dateStr);

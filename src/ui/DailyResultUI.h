@@ -36,6 +36,7 @@ class DailyResultUI : public engine::Component {
   void ShowResult(float clearTime);
   bool IsShow() const { return isShow; }
   bool IsNewRecord() const { return newRecord; }
+  int Score() const { return score; }  // the card's score of the clear time
   void OnClickedConfirm();
 
  private:

@@ -41,6 +41,9 @@ TEST_F(DailyRulesTest, PercentCountsThePlayersAhead) {
     const char* text;
   } cases[] = {
       {0, 0, 100, "-"}, {1, 1, 0.1f, "0.1%"}, {0, 10, 0.1f, "0.1%"}, {51, 1000, 5.0f, "5.0%"}, {3, 4, 50, "50.0%"},
+      // Halves go away from zero, as "{0:0.0}" writes them: 6.25 is 6.3, 31.25 is 31.3, 1.25 is 1.3.
+      {2, 16, 6.25f, "6.3%"}, {6, 16, 31.25f, "31.3%"}, {2, 80, 1.25f, "1.3%"}, {2, 3, 100.0f / 3, "33.3%"},
+      {11, 20, 50, "50.0%"}, {21, 20, 100, "100.0%"},
   };
   for (const Case& c : cases) {
     D::Rank = c.rank;

@@ -57,12 +57,14 @@ TEST(MoveStack, PopOfAnEmptyStackIsNoMove) {
   EXPECT_EQ(s.MoveCount(), 1);
 }
 
-TEST(DailyScore, HundredthsTruncatedAndCapped) {
+TEST(DailyScore, HundredthsOfTheFloatTimeTruncated) {
   struct Case {
-    double seconds;
+    float seconds;
     int score;
   };
-  for (Case c : {Case{83.456, 8345}, Case{0, 0}, Case{0.009, 0}, Case{12.3, 1230}, Case{86400, 8640000}, Case{90000, 8640000}})
+  // 0.7f sits a hair under 0.7, but times 100 in float it is 70: the post says what the card says.
+  for (Case c : {Case{83.456f, 8345}, Case{0, 0}, Case{0.009f, 0}, Case{12.3f, 1230}, Case{0.7f, 70},
+                 Case{86400, 8640000}})
     EXPECT_EQ(FlowServices::TimeToScore(c.seconds), c.score) << c.seconds;
   EXPECT_EQ(DayOfWeek(local_days{year{2026} / December / 23}), 3);  // a Wednesday
   EXPECT_EQ(DayOfWeek(local_days{year{2026} / December / 27} + hours{23}), 0);
