@@ -29,6 +29,17 @@ int32_t ReadInt(const json& doc, const char* name) {
   return static_cast<int32_t>(v);
 }
 
+// A whole number of any size a signed 64-bit integer holds (the save time).
+int64_t ReadInt64(const json& doc, const char* name) {
+  auto it = doc.find(name);
+  if (it == doc.end() || it->is_null()) return 0;
+  if (!it->is_number_integer()) Fail(std::string("member ") + name + " is not a whole number");
+  if (it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) {
+    Fail(std::string("member ") + name + " is out of range");
+  }
+  return it->get<int64_t>();
+}
+
 std::optional<std::vector<std::string>> ReadStrings(const json& doc, const char* name,
                                                     bool acceptNamedObjects) {
   auto it = doc.find(name);
@@ -135,7 +146,7 @@ V1 FromJson(const std::string& text, bool acceptNamedObjects) {
   d.coin = ReadInt(doc, "coin");
   d.purchasedSkins = ReadStrings(doc, "purchasedSkins", acceptNamedObjects);
   d.selectedSkins = ReadStrings(doc, "selectedSkins", acceptNamedObjects);
-  d.timestamp = ReadInt(doc, "timestamp");
+  d.timestamp = ReadInt64(doc, "timestamp");
   return d;
 }
 

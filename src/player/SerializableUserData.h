@@ -38,7 +38,8 @@ struct V1 {
   int32_t coin = 0;
   std::optional<std::vector<std::string>> purchasedSkins;
   std::optional<std::vector<std::string>> selectedSkins;
-  int32_t timestamp = 0;
+  // Seconds since 1970; older copies wrote a 32-bit value, which reads the same.
+  int64_t timestamp = 0;
 };
 
 // Compact JSON with every member, arrays included, in declaration order.

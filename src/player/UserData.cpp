@@ -348,12 +348,10 @@ void UserData::KeepAside(const std::string& text, const std::string& why) {
 
 // ---- saved document ----
 
-int32_t UserData::GetTimestamp() const {
+int64_t UserData::GetTimestamp() const {
   const auto local = std::chrono::duration_cast<std::chrono::seconds>(
       env.deviceNow().time_since_epoch());
-  const int64_t t = local.count() - EpochZoneOffsetSeconds();
-  return static_cast<int32_t>(std::clamp<int64_t>(t, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return local.count() - EpochZoneOffsetSeconds();
 }
 
 SerializableUserData::V1 UserData::ToSerializable() const {

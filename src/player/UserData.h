@@ -76,7 +76,7 @@ class UserData : public StageProgress {
   int32_t Coin = 0;
   std::vector<std::string> PurchasedSkins;
   std::vector<std::string> SelectedSkins;
-  int32_t Timestamp = 0;
+  int64_t Timestamp = 0;  // seconds since 1970, past 2038 too
 
   std::map<std::string, int32_t> ChallengeMove;
   std::set<std::string> BasicClear;
@@ -146,7 +146,7 @@ class UserData : public StageProgress {
   void InitData();
   void FirstInit();
   void SaveData();
-  int32_t GetTimestamp() const;
+  int64_t GetTimestamp() const;
   // Merges the cloud copy's text into the record and saves the result.
   void MergeData(const std::string& data);
 

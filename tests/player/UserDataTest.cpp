@@ -527,6 +527,46 @@ TEST_F(UserDataTest, MergeTakesCoinsAndSkinsFromTheLaterCopy) {
   EXPECT_EQ(fresh->PurchasedSkins, (std::vector<std::string>{"Classic", "Wood"}));
 }
 
+TEST_F(UserDataTest, SaveTimesPast2038KeepTheirSecondsAndTheMergeStillTakesTheLaterCopy) {
+  // One second past the last 32-bit time, and a day in 2100.
+  const LocalTime after2038 = MakeLocalTime(2038, 1, 19, 3, 14, 8);
+  const LocalTime in2100 = MakeLocalTime(2100, 6, 1, 12, 0, 0);
+  for (LocalTime now : {after2038, in2100}) {
+    prefs = engine::MemoryPreferenceStore{};
+    deviceNow = now;
+    auto record = Load();
+    record->UpdateCoins(10);
+    const int64_t t = ExpectedTimestamp(now);
+    EXPECT_GT(t, int64_t{2147483647} - 86400);
+    EXPECT_EQ(record->Timestamp, t);
+    EXPECT_NE(Stored().find("\"timestamp\":" + std::to_string(t) + "}"), std::string::npos) << Stored();
+    EXPECT_EQ(Load()->Timestamp, t) << "it reads back whole";
+  }
+
+  // A copy saved by a 32-bit writer (held at its largest value after 2038) against one saved in
+  // 2100: the later copy's coins and skins win, either way round.
+  const std::string held32 = R"({"coin":100,"selectedSkins":["Wood"],"purchasedSkins":["Classic","Wood"],"timestamp":2147483647})";
+  const std::string saved2100 = R"({"coin":7,"selectedSkins":["Neon"],"purchasedSkins":["Classic","Neon"],"timestamp":)" +
+                                std::to_string(ExpectedTimestamp(in2100)) + "}";
+  Store(held32);
+  auto record = Load();
+  EXPECT_EQ(record->Timestamp, 2147483647) << "a 32-bit save time loads as it was";
+  record->MergeData(saved2100);
+  EXPECT_EQ(record->Coin, 7);
+  EXPECT_EQ(record->SelectedSkins, std::vector<std::string>{"Neon"});
+  Store(saved2100);
+  record = Load();
+  record->MergeData(held32);
+  EXPECT_EQ(record->Coin, 7) << "the 2100 copy is the later one";
+  // A cloud copy from a 32-bit writer before 2038 still loses to a local 2100 save, and one that
+  // is past any 64-bit number is refused whole.
+  EXPECT_EQ(record->Timestamp, ExpectedTimestamp(deviceNow));
+  record->MergeData(R"({"coin":999,"timestamp":1700000000})");
+  EXPECT_EQ(record->Coin, 7);
+  record->MergeData(R"({"coin":999,"timestamp":18446744073709551615})");
+  EXPECT_EQ(record->Coin, 7);
+}
+
 TEST_F(UserDataTest, MergeFirstDailyStateOnlyReplacesNotShown) {
   const struct {
     int local, cloud, expected;
