@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -42,97 +43,171 @@ bool CheckAddress(const std::string& key, std::string value, bool withPath, std:
   return true;
 }
 
+// What a key's JSON value may be besides a text: a number or true/false.
+enum class Kind { Text, Number, Flag };
+
+// Checks a key's text form and stores it in the settings; false, with the reason, leaves them as
+// they were.
+using Setter = std::function<bool(Settings&, const std::string& key, const std::string& value, std::string* why)>;
+
+struct KeyRule {
+  std::string name;
+  Kind kind;
+  Setter set;
+};
+
+Setter Address(std::string Settings::*field, bool withPath, bool mayBeEmpty = false) {
+  return [=](Settings& s, const std::string& key, const std::string& value, std::string* why) {
+    if (mayBeEmpty && value.empty()) {
+      (s.*field).clear();
+      return true;
+    }
+    return CheckAddress(key, value, withPath, s.*field, why);
+  };
+}
+
+// A number above `above` and at most `atMost`, in `unit`.
+Setter Number(double Settings::*field, double above, double atMost, const std::string& unit) {
+  return [=](Settings& s, const std::string& key, const std::string& value, std::string* why) {
+    errno = 0;
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || errno != 0 || !(number > above) || number > atMost) {
+      if (why) {
+        std::ostringstream m;
+        m << key << " must be a number of " << unit << " above " << above << " and at most " << atMost << ", not \""
+          << value << "\"";
+        *why = m.str();
+      }
+      return false;
+    }
+    s.*field = number;
+    return true;
+  };
+}
+
+// A secret or a free text; `mayBeEmpty` false refuses "". Its value is never repeated in a message.
+Setter Secret(std::string Settings::*field, bool mayBeEmpty) {
+  return [=](Settings& s, const std::string& key, const std::string& value, std::string* why) {
+    if (!mayBeEmpty && value.empty()) {
+      if (why) *why = key + " must not be empty";
+      return false;
+    }
+    s.*field = value;
+    return true;
+  };
+}
+
+Setter Flag(bool Settings::*field) {
+  return [=](Settings& s, const std::string& key, const std::string& value, std::string* why) {
+    if (value != "true" && value != "false") {
+      if (why) *why = key + " must be true or false, not \"" + value + "\"";
+      return false;
+    }
+    s.*field = value == "true";
+    return true;
+  };
+}
+
+Setter WebPage(std::string Settings::*field) {
+  return [=](Settings& s, const std::string& key, const std::string& value, std::string* why) {
+    // Opened by the system's URL opener: a web address and nothing that could start a program.
+    if (!engine::IsWebAddress(value)) {
+      if (why) *why = key + " must be an http:// or https:// address, not \"" + value + "\"";
+      return false;
+    }
+    s.*field = value;
+    return true;
+  };
+}
+
+Setter CertificateFile(std::string Settings::*field) {
+  return [=](Settings& s, const std::string& key, const std::string& value, std::string* why) {
+    std::error_code ec;
+    if (!value.empty() && !std::filesystem::is_regular_file(value, ec)) {
+      if (why) *why = key + " \"" + value + "\" is not a readable file of certificates";
+      return false;
+    }
+    s.*field = value;
+    return true;
+  };
+}
+
+Setter GameServiceId() {
+  return [](Settings& s, const std::string& key, const std::string& value, std::string* why) {
+    // An identifier travels in the server's paths: the characters the server accepts, nothing else.
+    const bool ok = !value.empty() && value.size() <= 64 &&
+                    value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") ==
+                        std::string::npos;
+    if (!ok) {
+      if (why) *why = key + " must be 1 to 64 letters, digits, '_' or '-', not \"" + value + "\"";
+      return false;
+    }
+    s.gameServiceIds[key] = value;
+    return true;
+  };
+}
+
+// Every key, one line each: its name, the JSON kind it may also take, and its check.
+const std::vector<KeyRule>& Rules() {
+  static const std::vector<KeyRule> rules = [] {
+    std::vector<KeyRule> r = {
+        {"timeSourceUrl", Kind::Text, Address(&Settings::timeSourceUrl, false)},
+        {"appServerUrl", Kind::Text, Address(&Settings::appServerUrl, true)},
+        {"leaderboardApiUrl", Kind::Text, Address(&Settings::leaderboardApiUrl, true)},
+        {APP_KEY, Kind::Text, Secret(&Settings::leaderboardAppKey, false)},
+        {"httpTimeoutSeconds", Kind::Number, Number(&Settings::httpTimeoutSeconds, 0, 3600, "seconds")},
+        {"caFile", Kind::Text, CertificateFile(&Settings::caFile)},
+        {"gameServicesUrl", Kind::Text, Address(&Settings::gameServicesUrl, true)},
+        {"reviewStoreUrl", Kind::Text, WebPage(&Settings::reviewStoreUrl)},
+        {"analyticsCollectorUrl", Kind::Text, Address(&Settings::analyticsCollectorUrl, true, true)},
+        {ATTRIBUTION_KEY, Kind::Text, Secret(&Settings::attributionKey, true)},
+        {"startLocalServer", Kind::Flag, Flag(&Settings::startLocalServer)},
+    };
+    for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers())
+      r.push_back({id.Name, Kind::Text, GameServiceId()});
+    return r;
+  }();
+  return rules;
+}
+
+const KeyRule* FindRule(const std::string& key) {
+  for (const KeyRule& rule : Rules())
+    if (rule.name == key) return &rule;
+  return nullptr;
+}
+
 bool IsGameServiceId(const std::string& key) {
   for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers())
     if (key == id.Name) return true;
   return false;
 }
 
+std::string UnknownKeyMessage(const std::string& key) {
+  std::string known;
+  for (const KeyRule& rule : Rules()) {
+    if (IsGameServiceId(rule.name)) continue;
+    known += (known.empty() ? "" : ", ") + rule.name;
+  }
+  return "unknown setting \"" + key + "\" (known: " + known +
+         " and the game-service identifiers BASIC_CLEAR_BOARD, CHALLENGE_STAR_BOARD and ACHIEVEMENT_...)";
+}
+
 }  // namespace
 
 std::vector<std::string> Settings::Keys() {
-  std::vector<std::string> keys = {"timeSourceUrl", "appServerUrl",  "leaderboardApiUrl", APP_KEY,
-                                   "httpTimeoutSeconds", "caFile", "gameServicesUrl", "reviewStoreUrl",
-                                   "analyticsCollectorUrl", ATTRIBUTION_KEY};
-  for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) keys.push_back(id.Name);
+  std::vector<std::string> keys;
+  for (const KeyRule& rule : Rules()) keys.push_back(rule.name);
   return keys;
 }
 
 bool Settings::Set(const std::string& key, const std::string& value, std::string* error) {
-  if (key == "timeSourceUrl") return CheckAddress(key, value, false, timeSourceUrl, error);
-  if (key == "appServerUrl") return CheckAddress(key, value, true, appServerUrl, error);
-  if (key == "leaderboardApiUrl") return CheckAddress(key, value, true, leaderboardApiUrl, error);
-  if (key == APP_KEY) {
-    if (value.empty()) {
-      if (error) *error = std::string(APP_KEY) + " must not be empty";
-      return false;
-    }
-    leaderboardAppKey = value;
-    return true;
+  const KeyRule* rule = FindRule(key);
+  if (!rule) {
+    if (error) *error = UnknownKeyMessage(key);
+    return false;
   }
-  if (key == "httpTimeoutSeconds") {
-    errno = 0;
-    char* end = nullptr;
-    const double seconds = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || errno != 0 || !(seconds > 0) || seconds > 3600) {
-      if (error) *error = "httpTimeoutSeconds must be a number of seconds above 0 and at most 3600, not \"" + value + "\"";
-      return false;
-    }
-    httpTimeoutSeconds = seconds;
-    return true;
-  }
-  if (key == "gameServicesUrl") return CheckAddress(key, value, true, gameServicesUrl, error);
-  if (key == "reviewStoreUrl") {
-    // Opened by the system's URL opener: a web address and nothing that could start a program.
-    if (!engine::IsWebAddress(value)) {
-      if (error) *error = "reviewStoreUrl must be an http:// or https:// address, not \"" + value + "\"";
-      return false;
-    }
-    reviewStoreUrl = value;
-    return true;
-  }
-  if (key == "analyticsCollectorUrl") {
-    if (value.empty()) {
-      analyticsCollectorUrl.clear();
-      return true;
-    }
-    return CheckAddress(key, value, true, analyticsCollectorUrl, error);
-  }
-  if (key == ATTRIBUTION_KEY) {
-    attributionKey = value;
-    return true;
-  }
-  if (IsGameServiceId(key)) {
-    // An identifier travels in the server's paths: the characters the server accepts, nothing else.
-    const bool ok = !value.empty() && value.size() <= 64 &&
-                    value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") ==
-                        std::string::npos;
-    if (!ok) {
-      if (error) *error = key + " must be 1 to 64 letters, digits, '_' or '-', not \"" + value + "\"";
-      return false;
-    }
-    gameServiceIds[key] = value;
-    return true;
-  }
-  if (key == "caFile") {
-    std::error_code ec;
-    if (!value.empty() && !std::filesystem::is_regular_file(value, ec)) {
-      if (error) *error = "caFile \"" + value + "\" is not a readable file of certificates";
-      return false;
-    }
-    caFile = value;
-    return true;
-  }
-  if (error) {
-    std::string known;
-    for (const std::string& k : Keys()) {
-      if (IsGameServiceId(k)) break;
-      known += (known.empty() ? "" : ", ") + k;
-    }
-    *error = "unknown setting \"" + key + "\" (known: " + known +
-             " and the game-service identifiers BASIC_CLEAR_BOARD, CHALLENGE_STAR_BOARD and ACHIEVEMENT_...)";
-  }
-  return false;
+  return rule->set(*this, key, value, error);
 }
 
 std::string Settings::Describe() const {
@@ -144,7 +219,8 @@ std::string Settings::Describe() const {
   if (!gameServiceIds.empty()) s << " (" << gameServiceIds.size() << " identifiers set)";
   s << ", store page " << reviewStoreUrl << ", analytics collector "
     << (analyticsCollectorUrl.empty() ? "none" : analyticsCollectorUrl)
-    << " (attribution key set: " << (attributionKey.empty() ? "no" : "yes") << ")";
+    << " (attribution key set: " << (attributionKey.empty() ? "no" : "yes") << "), local server "
+    << (startLocalServer ? "started when needed" : "never started");
   return s.str();
 }
 
@@ -156,40 +232,62 @@ std::filesystem::path DefaultSettingsPath() {
   return {};
 }
 
+namespace {
+
+void AddLine(std::string* to, const std::string& line) {
+  if (to) *to += (to->empty() ? "" : "\n") + line;
+}
+
+}  // namespace
+
 Settings LoadSettingsFile(const std::filesystem::path& file, std::string* warning) {
-  Settings defaults;
+  Settings s;
   std::error_code ec;
-  if (file.empty() || !std::filesystem::exists(file, ec)) return defaults;
-  auto bad = [&](const std::string& why) {
-    if (warning) *warning = "settings file " + file.string() + " not used (" + why + "); using the defaults";
-    return defaults;
-  };
+  if (file.empty() || !std::filesystem::exists(file, ec)) return s;
+  const std::string where = "settings file " + file.string();
   std::ifstream in(file, std::ios::binary);
-  if (!in) return bad("cannot be read");
+  if (!in) {
+    AddLine(warning, where + " not used (cannot be read); using the defaults");
+    return s;
+  }
   std::stringstream text;
   text << in.rdbuf();
   const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-  if (!j.is_object()) return bad("not a JSON object");
-  Settings s;
+  if (!j.is_object()) {
+    AddLine(warning, where + " not used (not a JSON object); using the defaults");
+    return s;
+  }
+  // Key by key: a bad value costs that key alone, which keeps its default.
   std::string unknown;
   for (const auto& [key, value] : j.items()) {
-    const std::vector<std::string> keys = Settings::Keys();
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+    const KeyRule* rule = FindRule(key);
+    if (!rule) {
       unknown += (unknown.empty() ? "" : ", ") + key;
       continue;
     }
     std::string textValue;
     if (value.is_string()) {
       textValue = value.get<std::string>();
-    } else if (value.is_number() && key == "httpTimeoutSeconds") {
-      textValue = std::to_string(value.get<double>());
+    } else if (rule->kind == Kind::Number && value.is_number()) {
+      std::ostringstream number;
+      number.precision(17);
+      number << value.get<double>();
+      textValue = number.str();
+    } else if (rule->kind == Kind::Flag && value.is_boolean()) {
+      textValue = value.get<bool>() ? "true" : "false";
     } else {
-      return bad(key + " has a value of the wrong kind");
+      const bool secret = key == APP_KEY || key == ATTRIBUTION_KEY;
+      AddLine(warning, where + ": " + key + " must be " +
+                           (rule->kind == Kind::Number ? "a number"
+                            : rule->kind == Kind::Flag ? "true or false"
+                                                       : "a text") +
+                           ", not " + (secret ? "a value of another kind" : value.dump()) + "; it keeps its default");
+      continue;
     }
     std::string why;
-    if (!s.Set(key, textValue, &why)) return bad(why);
+    if (!s.Set(key, textValue, &why)) AddLine(warning, where + ": " + why + "; it keeps its default");
   }
-  if (!unknown.empty() && warning) *warning = "settings file " + file.string() + ": unknown keys skipped: " + unknown;
+  if (!unknown.empty()) AddLine(warning, where + ": unknown keys skipped: " + unknown);
   return s;
 }
 
@@ -208,11 +306,9 @@ std::optional<Settings> ResolveSettings(const std::string& explicitFile, const s
       if (error) *error = "--set needs KEY=VALUE, such as --set httpTimeoutSeconds=10";
       return std::nullopt;
     }
+    // Like a key of the file: a bad one is said and skipped, the key keeps what it had.
     std::string why;
-    if (!s.Set(set.substr(0, eq), set.substr(eq + 1), &why)) {
-      if (error) *error = "--set: " + why;
-      return std::nullopt;
-    }
+    if (!s.Set(set.substr(0, eq), set.substr(eq + 1), &why)) AddLine(warning, "--set: " + why + "; not used");
   }
   return s;
 }

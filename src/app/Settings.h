@@ -28,6 +28,9 @@ struct Settings {
   std::string analyticsCollectorUrl;
   // The attribution service's developer key: a secret, never shown or logged.
   std::string attributionKey;
+  // Starts the jamgrid-server installed beside the game when the online addresses are the
+  // default loopback one and nothing answers there (see LocalServer.h).
+  bool startLocalServer = true;
 
   // Sets one key from its text form; false with the reason (never the secret's value) when the
   // key is unknown or the value is not acceptable, leaving the settings as they were.
@@ -40,14 +43,16 @@ struct Settings {
 // $XDG_CONFIG_HOME/jamgrid/settings.json, else ~/.config/jamgrid/settings.json.
 std::filesystem::path DefaultSettingsPath();
 
-// Reads `file`: a missing file gives the defaults; a file that is not a JSON object of known keys
-// with acceptable values gives the defaults and one message naming the file and what is wrong in
-// *warning. Keys it does not know are named in *warning and skipped.
+// Reads `file`: a missing file gives the defaults; a file that cannot be read or is not a JSON
+// object gives the defaults and one line naming the file. Each key is checked on its own: a bad
+// value gets one line in *warning (the key, the value unless it is a secret, why) and that key
+// alone keeps its default. Keys it does not know are named in *warning and skipped.
 Settings LoadSettingsFile(const std::filesystem::path& file, std::string* warning);
 
 // The settings of a run: the file (`explicitFile`, else the default one) and then each
 // "KEY=VALUE" of `sets`. Nothing, with the reason, when an explicit file is missing or a --set is
-// wrong; a bad settings file is only warned about.
+// not KEY=VALUE; a bad value, in the file or a --set, is warned about (one line each in *warning)
+// and that key keeps what it had.
 std::optional<Settings> ResolveSettings(const std::string& explicitFile, const std::vector<std::string>& sets,
                                         std::string* error, std::string* warning);
 

@@ -2,6 +2,7 @@
 // the game scene with the current stage. With --stage it only shows that stage in its box.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -348,7 +349,12 @@ int main(int argc, char** argv) {
   std::string warning;
   std::optional<Settings> online = ResolveSettings(options->SettingsFile, options->Sets, &error, &warning);
   if (!online) return Fail(error);
-  if (!warning.empty()) engine::Log::Error(warning);
+  // One line per bad key, each said once.
+  for (size_t from = 0; from < warning.size();) {
+    const size_t end = std::min(warning.find('\n', from), warning.size());
+    engine::Log::Error(warning.substr(from, end - from));
+    from = end + 1;
+  }
   InstallSettings(*online);
   RunSettings() = *online;
   engine::Log::Info(online->Describe());
