@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -203,6 +204,67 @@ TEST_F(SqlitePreferenceStoreTest, AFileThatIsNotADatabaseIsAClearErrorAndIsLeftA
   std::ifstream in(dir / SqlitePreferenceStore::DefaultFileName, std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after, junk) << "whatever the file holds stays for a support tool";
+}
+
+// Whatever is wrong with the file, the store refuses it with SQLite's real reason, naming the
+// file, and leaves every byte as it was.
+TEST_F(SqlitePreferenceStoreTest, UnusableDatabasesAreRefusedWithTheirRealReasonAndLeftAlone) {
+  const fs::path file = dir / SqlitePreferenceStore::DefaultFileName;
+  // A real store with a value, to cut short.
+  std::string whole;
+  {
+    SqlitePreferenceStore store(dir.string());
+    store.SetString("USER_DATA", std::string(20000, 'r'));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  whole = FileBytes(file);
+  ASSERT_GT(whole.size(), 8192u);
+  std::string random(5000, '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"random bytes", [&] { std::ofstream(file, std::ios::binary) << random; }, "file is not a database"},
+      {"cut short", [&] { std::ofstream(file, std::ios::binary) << whole.substr(0, 1500); }, "malformed"},
+      {"another schema", [&] {
+         sqlite3* other = nullptr;
+         ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE preferences (name TEXT, data BLOB);", nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(other);
+       },
+       "no such column"},
+      {"another program's tables", [&] {
+         sqlite3* other = nullptr;
+         ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE notes (id INTEGER);", nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(other);
+       },
+       "not a preference store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make();
+    const std::string before = FileBytes(file);
+    try {
+      SqlitePreferenceStore store(dir.string());
+      FAIL() << "opened";
+    } catch (const PreferenceStoreError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(file.string()), std::string::npos) << what;
+      EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+      EXPECT_EQ(what.find("not an error"), std::string::npos) << what;
+    }
+    EXPECT_TRUE(FileBytes(file) == before) << "the file stays byte for byte";
+  }
 }
 
 // A player whose data folder cannot be written still sees what it holds; nothing is changed.

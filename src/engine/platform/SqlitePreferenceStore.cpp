@@ -43,12 +43,6 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const st
   }
   path = (std::filesystem::path(folder) / fileName).string();
 
-  auto fail = [this](const std::string& what) {
-    const std::string why = "preference store " + path + ": " + what + ": " + Reason(db);
-    FinalizeAll();
-    throw PreferenceStoreError(why);
-  };
-
   const bool existed = std::filesystem::exists(path, ec);
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -61,6 +55,17 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const st
   sqlite3_extended_result_codes(db, 1);
   // Another process on the same file (a second copy of the game) waits briefly instead of failing.
   sqlite3_busy_timeout(db, 2000);
+
+  // A file that is not this store (random bytes, another program's tables, our table with other
+  // columns) is refused before the set-up below could switch its journal or add a table to it.
+  if (existed) {
+    const std::string wrong = NotThisStore();
+    if (!wrong.empty()) {
+      const std::string why = "preference store " + path + ": " + wrong;
+      FinalizeAll();
+      throw PreferenceStoreError(why);
+    }
+  }
 
   // Fixed set-up text, no outside input in it. WAL keeps readers and the writer apart and makes a
   // commit one append; FULL syncs the log at every commit, so a returned write is on disk.
@@ -119,7 +124,11 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::string& folder, const st
   commitWrite = Prepare("COMMIT;");
   rollbackWrite = Prepare("ROLLBACK;");
   if (!selectValue || !upsertValue || !deleteValue || !beginWrite || !commitWrite || !rollbackWrite) {
-    fail("cannot prepare its statements");
+    // SQLite's message of the statement that failed: the ones prepared after it succeeded and
+    // would leave "not an error".
+    const std::string why = "preference store " + path + ": cannot prepare its statements: " + prepareError;
+    FinalizeAll();
+    throw PreferenceStoreError(why);
   }
 }
 
@@ -132,6 +141,39 @@ void SqlitePreferenceStore::FinalizeAll() {
   }
   sqlite3_close(db);
   db = nullptr;
+}
+
+std::string SqlitePreferenceStore::NotThisStore() {
+  // Fixed text, no outside input. An empty database (a first start cut short) is fine.
+  sqlite3_stmt* tables = nullptr;
+  // Reading a database in write-ahead mode needs write access to the folder: that case is the
+  // read-only opening's below, which looks at the file again.
+  auto cannotWrite = [this] {
+    const int primary = sqlite3_errcode(db) & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+  };
+  if (sqlite3_prepare_v2(db, "SELECT count(*), sum(name = 'preferences') FROM sqlite_master WHERE type = 'table';", -1,
+                         &tables, nullptr) != SQLITE_OK) {
+    const std::string why = cannotWrite() ? "" : "cannot read the database: " + Reason(db);
+    sqlite3_finalize(tables);
+    return why;
+  }
+  const int rc = sqlite3_step(tables);
+  if (rc != SQLITE_ROW && cannotWrite()) {
+    sqlite3_finalize(tables);
+    return "";
+  }
+  const int count = rc == SQLITE_ROW ? sqlite3_column_int(tables, 0) : 0;
+  const int ours = rc == SQLITE_ROW ? sqlite3_column_int(tables, 1) : 0;
+  std::string why = rc == SQLITE_ROW ? "" : "cannot read the database: " + Reason(db);
+  sqlite3_finalize(tables);
+  if (!why.empty() || count == 0) return why;
+  if (ours == 0) return "not a preference store: it holds " + std::to_string(count) + " other table(s)";
+  sqlite3_stmt* columns = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT key, value FROM preferences LIMIT 0;", -1, &columns, nullptr) != SQLITE_OK)
+    why = "its preferences table has other columns: " + Reason(db);
+  sqlite3_finalize(columns);
+  return why;
 }
 
 bool SqlitePreferenceStore::OpenReadOnly() {
@@ -178,6 +220,7 @@ bool SqlitePreferenceStore::OpenReadOnly() {
 sqlite3_stmt* SqlitePreferenceStore::Prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+    if (prepareError.empty()) prepareError = Reason(db);
     return nullptr;
   }
   return statement;

@@ -61,6 +61,8 @@ class SqlitePreferenceStore : public PreferenceStore {
   sqlite3_stmt* Prepare(const char* sql);
   // Opens the existing database for reading only; false (db closed) when even that fails.
   bool OpenReadOnly();
+  // Why an existing database is not a store of this kind; "" when it is one (or still empty).
+  std::string NotThisStore();
   void FinalizeAll();
   // Runs `write` (a bound statement) inside its own transaction; false (logged) on failure.
   bool RunWrite(sqlite3_stmt* write, const std::string& key);
@@ -71,6 +73,7 @@ class SqlitePreferenceStore : public PreferenceStore {
 
   std::string path;
   std::string lastError;
+  std::string prepareError;  // SQLite's reason for the first statement that would not prepare
   bool readOnly = false;
   sqlite3* db = nullptr;
   sqlite3_stmt* selectValue = nullptr;
