@@ -152,6 +152,7 @@ struct GameParts {
   std::unique_ptr<DesktopReminders> reminders;
   std::unique_ptr<OnlineServices> online;
   std::unique_ptr<GameRuntime> runtime;
+  ui::StoreNotice storeNotice;  // nothing is kept this run: the screens say so once
 };
 
 // The game on `eng`, or with --stage the game on that one stage. A window run keeps the player's
@@ -171,11 +172,22 @@ void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, Ga
       if (store->ReadOnly()) {
         engine::Log::Error("progress cannot be saved: " + store->Path() +
                            " cannot be written; your progress so far is shown, but nothing from this run is kept");
+        parts.storeNotice = {ui::StoreNotice::Kind::ReadOnly, store->Path()};
       }
       parts.prefs = std::move(store);
     } catch (const std::exception& e) {
       engine::Log::Error(std::string("progress cannot be saved: ") + e.what() +
                          "; this run starts a new record kept in memory only");
+      // The player is told too, with the file: the store is left as it is for them to look at.
+      std::string file;
+      try {
+        file = (std::filesystem::path(engine::SqlitePreferenceStore::DefaultFolder()) /
+                engine::SqlitePreferenceStore::DefaultFileName)
+                   .string();
+      } catch (const std::exception&) {
+        file = "$XDG_DATA_HOME/jamgrid";
+      }
+      parts.storeNotice = {ui::StoreNotice::Kind::Unusable, file};
     }
   }
   if (window) {
@@ -207,9 +219,10 @@ void StartScenes(engine::Engine& eng, const std::optional<StageAsset>& stage, Ga
     o.attributionKey = RunSettings().attributionKey;
   }
   if (stage) o.catalog = SingleStageCatalog(*stage, stage->name);
-  o.buildScreens = [prefs = parts.prefs.get()](engine::Scene& scene) {
+  o.buildScreens = [prefs = parts.prefs.get(), notice = parts.storeNotice](engine::Scene& scene) {
     ui::ScreenOptions screens;
     screens.preferences = prefs;
+    screens.storeNotice = notice;
     ui::BuildScreens(scene, screens);
   };
   parts.runtime = std::make_unique<GameRuntime>(eng, o);

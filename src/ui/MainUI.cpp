@@ -135,7 +135,18 @@ void MainUI::Update() {
     }
   }
   if (playLockTime >= 0) playLockTime -= dt;
+  ShowStoreNoticeWhenReady();
   BackKey();
+}
+
+void MainUI::ShowStoreNoticeWhenReady() {
+  if (storeNotice.kind == StoreNotice::Kind::None || !Popup || Popup->IsShow()) return;
+  // Once the first stage is up and its screens have come in, so the message is not lost under them.
+  if (!Loaded() || !IsButtonPossible() || !uiAnims.empty()) return;
+  const char* key =
+      storeNotice.kind == StoreNotice::Kind::ReadOnly ? ErrorStoreReadOnlyStrKey : ErrorStoreUnusableStrKey;
+  Popup->ShowPopup(Format(Text(key), storeNotice.file));
+  storeNotice = {};
 }
 
 bool MainUI::IsButtonPossible() const {

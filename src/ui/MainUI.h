@@ -9,6 +9,7 @@
 #include "catalog/StageInfo.h"
 #include "session/GameScreens.h"
 #include "ui/BaseUI.h"
+#include "ui/ScreenLayout.h"
 
 namespace jamgrid {
 class GamePlayer;
@@ -171,6 +172,11 @@ class MainUI : public jamgrid::MainUI {
   float PlayLockTime() const { return playLockTime; }
   // Starts the menu music of a mode when the sound service exists.
   static void PlayUIBGM(GameMode mode);
+  // The store keeps nothing this run: the common popup says so once, when the first screen is up.
+  static constexpr const char* ErrorStoreUnusableStrKey = "ERROR_STORE_UNUSABLE";
+  static constexpr const char* ErrorStoreReadOnlyStrKey = "ERROR_STORE_READ_ONLY";
+  void SetStoreNotice(const StoreNotice& notice) { storeNotice = notice; }
+  bool StoreNoticePending() const { return storeNotice.kind != StoreNotice::Kind::None; }
 
  private:
   // No other full screen is showing or moving, and no play or stage animation runs.
@@ -185,7 +191,9 @@ class MainUI : public jamgrid::MainUI {
   void BackKey();
   void ReportDailyTop(const StageInfo& info);
   const StageInfo* Loaded();
+  void ShowStoreNoticeWhenReady();
 
+  StoreNotice storeNotice;
   GamePlayer* game = nullptr;
   float playLockTime = -1;
   std::vector<UiAnimation> uiAnims;

@@ -120,6 +120,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->SkinPurchase = BuildSkinPurchaseUI(b, canvasObj);
   main->DailyUnlockPopup = BuildDailyUnlockPopup(b, canvasObj);
   main->Popup = BuildPopup(b, canvasObj);
+  main->SetStoreNotice(options.storeNotice);
   main->ReviewPopup = BuildReviewPopup(b, canvasObj);
   BuildPreview(b);
   main->Indicator = BuildIndicator(b, top);

@@ -210,6 +210,37 @@ TEST(ScreensFlow, APopupHidesTheArrowsAndClosingItBringsThemBack) {
   EXPECT_TRUE(w.main->LeftRightArrows->IsShow());
 }
 
+// A store that keeps nothing this run is said once, with its file, as soon as the first stage top
+// is up; after OK it does not come back.
+TEST(ScreensFlow, AStoreThatKeepsNothingIsSaidOnceWithItsFile) {
+  struct Case {
+    ui::StoreNotice::Kind kind;
+    const char* key;
+  } cases[] = {{ui::StoreNotice::Kind::Unusable, "ERROR_STORE_UNUSABLE"},
+               {ui::StoreNotice::Kind::ReadOnly, "ERROR_STORE_READ_ONLY"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ScreensOptions o;
+    o.storeNotice = {c.kind, "/home/p/.local/share/jamgrid/preferences.sqlite3"};
+    ScreensWorld w(o);
+    ASSERT_TRUE(w.WaitFor([&] { return w.main->Popup->IsShow(); }, 5)) << "said at start-up";
+    EXPECT_TRUE(w.Loaded()) << "over the first stage top, not under it";
+    const std::string text = w.main->Popup->Desc();
+    EXPECT_NE(text.find("/home/p/.local/share/jamgrid/preferences.sqlite3"), std::string::npos) << text;
+    const std::string table = w.language->GetText(c.key);
+    EXPECT_EQ(text.substr(0, table.find("{0}")), table.substr(0, table.find("{0}"))) << text;
+    EXPECT_FALSE(w.main->Popup->HasCancelDel()) << "a message, not a question";
+    ASSERT_TRUE(w.TapWhenReady(w.main->Popup->SingleOKButton));
+    w.Settle(3.0);
+    EXPECT_FALSE(w.main->Popup->IsShow()) << "once per start";
+    EXPECT_FALSE(w.main->StoreNoticePending());
+  }
+  ScreensWorld plain;
+  StartAtStageTop(plain);
+  plain.Settle(2.0);
+  EXPECT_FALSE(plain.main->Popup->IsShow()) << "a store that keeps everything says nothing";
+}
+
 TEST(ScreensFlow, StageSelectionByThemeAndStageInBothModes) {
   ScreensWorld w;
   StartAtStageTop(w);

@@ -94,6 +94,7 @@ ScreensWorld::ScreensWorld(ScreensOptions options) {
     parts = BuildGameScene(s, o);
     ui::ScreenOptions so;
     so.preferences = &prefs;
+    so.storeNotice = options.storeNotice;
     main = ui::BuildScreens(s, so);
     main->QuitApplication = [this] { quitAsked = true; };
   });

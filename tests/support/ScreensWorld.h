@@ -41,6 +41,7 @@ struct ScreensOptions {
   int extraSets = 0;              // more two-stage sets after MARS ("SET 3", "SET 4", ...)
   bool withAudio = false;         // an audio manager on the null device
   bool shippedStages = false;     // the game's own catalog from assets/stages in place of the small one
+  ui::StoreNotice storeNotice;    // the player's store keeps nothing this run
   // Runs before the game scene loads, with the record's environment still open to changes (the
   // online services install themselves here).
   std::function<void(class ScreensWorld&, UserDataEnvironment&)> beforeStart;
