@@ -1,6 +1,7 @@
 #include "app/OnlineServices.h"
 
 #include "engine/platform/Platform.h"
+#include "online/DailyEntryMove.h"
 #include "online/DailyPuzzleManager.h"
 #include "online/OnlineEngine.h"
 #include "online/TimeManager.h"
@@ -17,7 +18,11 @@
 namespace jamgrid {
 
 void DailyFlowServices::TimeInit() { TimeManager::Instance().Init(); }
-void DailyFlowServices::DailyInit() { DailyPuzzleManager::Init(); }
+void DailyFlowServices::DailyInit() {
+  DailyPuzzleManager::Init();
+  // Today's entry under the device id of earlier releases follows the player to their own id.
+  if (entryMovePrefs) DailyEntryMove::Start(engine::DeviceUniqueIdentifier(), UserData::Instance().UserId(), *entryMovePrefs);
+}
 bool DailyFlowServices::IsTimeSync() const { return TimeManager::Instance().IsSync; }
 LocalTime DailyFlowServices::TrustedNow() const { return TimeManager::Instance().SynchronizedTime(); }
 bool DailyFlowServices::IsDailyPuzzleOpen() const { return DailyPuzzleManager::IsDailyPuzzleOpen(); }
@@ -37,6 +42,7 @@ OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& 
   if (withGameServices) {
     GameServiceManager::SetPreferences(&prefs);
     gameServices = std::make_unique<GameServicePlatform>();
+    services.entryMovePrefs = &prefs;
   }
   DailyPuzzleManager::SetPreferences(&prefs);
   DailyPuzzleManager::ShowTwoButtonPopup = [](const std::string& text, std::function<void()> confirm,
@@ -70,7 +76,7 @@ OnlineServices::~OnlineServices() {
 void OnlineServices::FillEnvironment(UserDataEnvironment& env) {
   env.trustedSynchronized = [] { return TimeManager::Existing() && TimeManager::Existing()->IsSync; };
   env.trustedNow = [] { return TimeManager::Existing() ? TimeManager::Existing()->SynchronizedTime() : DeviceLocalNow(); };
-  env.userId = engine::DeviceUniqueIdentifier();
+  env.userId = engine::PlayerUniqueIdentifier();
 }
 
 }  // namespace jamgrid

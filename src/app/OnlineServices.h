@@ -31,6 +31,8 @@ class DailyFlowServices : public FlowServices {
   void SendRank(int dayOfWeek, int score) override;
   void SendRankAndUpdateRank(int dayOfWeek, int score, std::function<void()> success,
                              std::function<void()> fail) override;
+  // The player's own game: where the one-time move of today's daily entry is remembered.
+  engine::PreferenceStore* entryMovePrefs = nullptr;
 };
 
 class OnlineServices {
@@ -42,7 +44,7 @@ class OnlineServices {
   OnlineServices(const OnlineServices&) = delete;
   OnlineServices& operator=(const OnlineServices&) = delete;
 
-  // The record's trusted clock and leaderboard user (the device identifier).
+  // The record's trusted clock and leaderboard user (the person's identifier on this device).
   static void FillEnvironment(UserDataEnvironment& env);
 
  private:

@@ -99,7 +99,7 @@ UserData::UserData(UserDataEnvironment environment)
 UserData::~UserData() = default;
 
 const std::string& UserData::UserId() const {
-  if (userId.empty()) userId = env.userId.empty() ? engine::DeviceUniqueIdentifier() : env.userId;
+  if (userId.empty()) userId = env.userId.empty() ? engine::PlayerUniqueIdentifier() : env.userId;
   return userId;
 }
 

@@ -36,7 +36,7 @@ struct UserDataEnvironment {
   std::function<bool()> trustedSynchronized;  // whether the trusted clock is synchronized
   LocalClock trustedNow;                     // the trusted local time
   RandomRange random;                        // the gift box's draws
-  std::string userId;                        // the device's unique identifier
+  std::string userId;                        // the person's identifier on this device (PlayerUniqueIdentifier)
   // The record is read but never saved: the run's catalog is a stand-in without the player's
   // stages, so what it reads has lost their clears.
   bool keepRecordUnsaved = false;

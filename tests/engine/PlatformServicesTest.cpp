@@ -51,6 +51,22 @@ TEST(DeviceIdentifierTest, StableHexAndNotTheRawMachineId) {
   EXPECT_EQ(derived, "82d65e874e7e04f5adff8c2839740e32");
 }
 
+TEST(DeviceIdentifierTest, EachOsAccountOnOneMachineIsItsOwnPlayer) {
+  const std::string machine = "0123456789abcdef0123456789abcdef";
+  const std::string first = PlayerIdentifierFromMachineId(machine, 1000);
+  const std::string second = PlayerIdentifierFromMachineId(machine, 1001);
+  EXPECT_TRUE(IsHex32(first)) << first;
+  EXPECT_TRUE(IsHex32(second)) << second;
+  EXPECT_NE(first, second) << "two accounts, two daily entries";
+  EXPECT_EQ(PlayerIdentifierFromMachineId(machine + "\n", 1000), first);
+  EXPECT_NE(PlayerIdentifierFromMachineId("0123456789abcdef0123456789abcdee", 1000), first) << "another machine";
+  EXPECT_NE(first, DeviceIdentifierFromMachineId(machine)) << "not the device's id";
+  // sha256sum of "jamgrid-player-id:<machine>:1000", first half.
+  EXPECT_EQ(first, "2e60da39a5302dd321b5700b282beacc") << "a changed derivation would move every player again";
+  EXPECT_TRUE(IsHex32(PlayerUniqueIdentifier()));
+  EXPECT_EQ(PlayerUniqueIdentifier(), PlayerUniqueIdentifier());
+}
+
 TEST(DeviceIdentifierTest, WithoutAMachineIdOneRandomIdIsKeptInTheDataFolder) {
   TempDir dir;
   const std::string first = StoredDeviceIdentifier(dir.Path / "jamgrid");

@@ -2,6 +2,7 @@
 // a free loopback port): the day-start query, the marker, the world-average sample and the
 // daily-clear chain with its retry popups.
 #include "OnlineWorld.h"
+#include "online/DailyEntryMove.h"
 #include "online/LeaderboardResponses.h"
 #include "support/ServerProcesses.h"
 
@@ -224,6 +225,48 @@ TEST_F(LeaderboardTest, WithoutAPopupAFailedChainGivesUpInsteadOfWaiting) {
   D::SendRankAndUpdateRank(1, 100, [] {}, [&] { failed = true; });
   EXPECT_FALSE(failed);
   ASSERT_TRUE(StepUntil([&] { return failed; }));
+}
+
+// The board's user was once the device; today's entry under that id follows the account that
+// played it to the account's own id, once.
+TEST_F(LeaderboardTest, TodaysEntryUnderTheDeviceIdMovesOnceToTheAccountThatPlayedIt) {
+  const std::string device = "0123456789abcdef0123456789abcdef";
+  const std::string today = DateString(TimeManager::Instance().SynchronizedTime());
+  Put(1, device, 4321);
+  Put(1, D::DummyClearCutUserId, D::DailyPuzzleClearCutScore);
+  auto run = [&] {
+    DailyEntryMove::Start(device, PLAYER, prefs);
+    SettleNetwork();
+  };
+  // Another account on the computer, which has not played today: its day starts fresh.
+  run();
+  EXPECT_EQ(ScoreOf(1, PLAYER), 0);
+  EXPECT_EQ(prefs.GetInt(DailyEntryMove::MovedKey, 0), 1) << "nothing to move is done too";
+
+  // The account that played today under the device id keeps its time and its place.
+  prefs.SetInt(DailyEntryMove::MovedKey, 0);
+  catalog->SetDailyPuzzlePlayCount(today, 1);
+  D::leaderboardAPIURL = Closed();
+  run();
+  EXPECT_EQ(prefs.GetInt(DailyEntryMove::MovedKey, 0), 0) << "a failed request tries again at the next start";
+  D::leaderboardAPIURL = board.BaseUrl();
+  run();
+  EXPECT_EQ(ScoreOf(1, PLAYER), 4321);
+  EXPECT_EQ(D::Score, 4321) << "the day's figures are asked again for the moved entry";
+  EXPECT_GT(D::Rank, 0);
+  EXPECT_FALSE(D::TodayPlayedYet);
+  EXPECT_EQ(prefs.GetInt(DailyEntryMove::MovedKey, 0), 1);
+
+  // Once: a later start moves nothing, and an entry of the account's own is never overwritten.
+  Put(1, device, 1000);
+  run();
+  EXPECT_EQ(ScoreOf(1, PLAYER), 4321);
+  prefs.SetInt(DailyEntryMove::MovedKey, 0);
+  run();
+  EXPECT_EQ(ScoreOf(1, PLAYER), 4321);
+  EXPECT_EQ(prefs.GetInt(DailyEntryMove::MovedKey, 0), 1);
+  DailyEntryMove::Start(PLAYER, PLAYER, prefs);  // the same id: nothing to ask
+  EXPECT_EQ(NetworkManager::Instance().InFlight(), 0);
 }
 
 TEST_F(LeaderboardTest, AResetBeforeTheClockIsTrustedQueriesOnTheFirstSynchronizedFrame) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include <openssl/sha.h>
 
 #include "engine/platform/Log.h"
@@ -85,13 +87,35 @@ std::string StoredDeviceIdentifier(const std::filesystem::path& dataDir) {
   return id;
 }
 
+std::string PlayerIdentifierFromMachineId(const std::string& machineId, uint64_t osUserId) {
+  return Digest128("jamgrid-player-id:" + Trim(machineId) + ":" + std::to_string(osUserId));
+}
+
+namespace {
+
+std::string MachineId() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::ifstream in(path);
+    std::string line;
+    if (in && std::getline(in, line) && !Trim(line).empty()) return Trim(line);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string PlayerUniqueIdentifier() {
+  static const std::string id = [] {
+    const std::string machine = MachineId();
+    if (!machine.empty()) return PlayerIdentifierFromMachineId(machine, static_cast<uint64_t>(::getuid()));
+    return DeviceUniqueIdentifier();  // kept in this account's data folder: one per person already
+  }();
+  return id;
+}
+
 std::string DeviceUniqueIdentifier() {
   static const std::string id = [] {
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-      std::ifstream in(path);
-      std::string line;
-      if (in && std::getline(in, line) && !Trim(line).empty()) return DeviceIdentifierFromMachineId(line);
-    }
+    if (const std::string machine = MachineId(); !machine.empty()) return DeviceIdentifierFromMachineId(machine);
     std::string stored = StoredDeviceIdentifier(DataDirectory());
     if (!stored.empty()) return stored;
     Log::Error("no machine id and no writable data folder; the device identifier changes every run");

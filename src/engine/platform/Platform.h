@@ -26,6 +26,14 @@ std::string DeviceIdentifierFromMachineId(const std::string& machineId);
 // Reads or creates the kept random identifier in `dataDir`; "" when the folder cannot be written.
 std::string StoredDeviceIdentifier(const std::filesystem::path& dataDir);
 
+// The person playing on this device: the machine id and the OS account (its numeric user id)
+// mixed with another salt, in the same 32-hex form, so two accounts on one computer are two
+// players. Without a machine id, the random identifier kept in the account's own data folder
+// (which is already one per person). The same on every call within a run.
+std::string PlayerUniqueIdentifier();
+// The derivation itself, for tests: machine-id text and OS user id -> identifier.
+std::string PlayerIdentifierFromMachineId(const std::string& machineId, uint64_t osUserId);
+
 // The device's local wall clock. The trusted clock and the daily rules read it through this
 // seam; tests move a ManualLocalClock.
 class LocalClock {
