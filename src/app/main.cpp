@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "app/LocalServer.h"
 #include "app/StageFile.h"
 #include "app/OnlineServices.h"
 #include "app/PacedLoop.h"
@@ -395,6 +396,16 @@ int main(int argc, char** argv) {
     if (stage->move <= 0) return Fail(options->StageFile + ": the target cannot reach the goal");
     engine::Log::Info("playing " + shown->Title + " from " + shown->Source + " (best " + std::to_string(stage->move) +
                       " moves)");
+  }
+
+  // The player's own game brings its server along when the settings want the one on loopback and
+  // nothing answers there; it stops with the game (the destructor, on every way out of main).
+  LocalServer localServer;
+  if (!options->Headless && !stage && LocalServer::Wanted(*online)) {
+    std::string note;
+    const bool up = localServer.StartIfNeeded(engine::ExecutablePath().parent_path(), LocalServer::DefaultDataFolder(),
+                                              &note);
+    (up ? engine::Log::Info : engine::Log::Error)(note);
   }
 
   try {

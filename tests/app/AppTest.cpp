@@ -60,6 +60,9 @@ const std::string& QuietToolsPath() {
   return quietTools;
 }
 
+// Runs of the game here never start the companion server on the default port.
+const std::string kNoLocalServer = " --set startLocalServer=false";
+
 std::string RunJamgrid(const std::string& args, int* status, const std::string& env = "") {
   // ctest runs tests side by side: every run gets its own output file.
   static int calls = 0;
@@ -67,7 +70,7 @@ std::string RunJamgrid(const std::string& args, int* status, const std::string& 
                            ("jamgrid-app-run-" + std::to_string(getpid()) + "-" + std::to_string(++calls) + ".txt"))
                               .string();
   const int rc = std::system(("PATH=" + QuietToolsPath() + ":\"$PATH\" " + env + " " + std::string(JAMGRID_BIN_DIR) +
-                              "/jamgrid " + args + " > " + out + " 2>&1")
+                              "/jamgrid " + args + kNoLocalServer + " > " + out + " 2>&1")
                                  .c_str());
   *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   std::ifstream in(out);
@@ -294,7 +297,7 @@ TEST(AppBinaryTest, TheWindowComesBackWhereItWasLeftAndClosingItSaves) {
   int runs = 0;
   auto playThenClose = [&](const std::string& args) {
     const std::string log = (dir.Path / ("run-" + std::to_string(++runs) + ".log")).string();
-    const std::string run = env + " " + std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + " > " + log +
+    const std::string run = env + " " + std::string(JAMGRID_BIN_DIR) + "/jamgrid " + args + kNoLocalServer + " > " + log +
                             " 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q \"frames at\" " + log +
                             "; do sleep 0.05; done; kill -TERM $pid 2>/dev/null; wait $pid";
     const int rc = std::system(run.c_str());
