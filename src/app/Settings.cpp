@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -66,22 +68,25 @@ Setter Address(std::string Settings::*field, bool withPath, bool mayBeEmpty = fa
   };
 }
 
-// A number above `above` and at most `atMost`, in `unit`.
-Setter Number(double Settings::*field, double above, double atMost, const std::string& unit) {
+// A number above `above` and at most `atMost`, in `unit`; a whole number when the field is an
+// integer (a byte count, say: {"httpMaxAnswerBytes", Kind::Number, Number(&Settings::..., 0, 1e9, "bytes")}).
+template <typename T>
+Setter Number(T Settings::*field, double above, double atMost, const std::string& unit) {
   return [=](Settings& s, const std::string& key, const std::string& value, std::string* why) {
     errno = 0;
     char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || errno != 0 || !(number > above) || number > atMost) {
+    const bool whole = !std::is_integral_v<T> || number == static_cast<double>(static_cast<int64_t>(number));
+    if (value.empty() || *end != '\0' || errno != 0 || !(number > above) || number > atMost || !whole) {
       if (why) {
         std::ostringstream m;
-        m << key << " must be a number of " << unit << " above " << above << " and at most " << atMost << ", not \""
-          << value << "\"";
+        m << key << " must be a " << (std::is_integral_v<T> ? "whole " : "") << "number of " << unit << " above "
+          << above << " and at most " << atMost << ", not \"" << value << "\"";
         *why = m.str();
       }
       return false;
     }
-    s.*field = number;
+    s.*field = static_cast<T>(number);
     return true;
   };
 }
