@@ -237,6 +237,39 @@ struct CpuHog {
 
 }  // namespace
 
+// A store the game cannot use: the player is told on screen, the run goes on in memory, and the
+// file is left byte for byte as it was found.
+TEST(AppBinaryTest, AnUnusableStoreIsSaidOnScreenAndLeftAsItWas) {
+  REQUIRE_GL();
+  TempDir dir;
+  const std::filesystem::path store = dir.Path / "damaged" / "jamgrid" / "preferences.sqlite3";
+  std::filesystem::create_directories(store.parent_path());
+  std::string junk(6000, '\0');
+  uint32_t seed = 7;
+  for (char& c : junk) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  std::ofstream(store, std::ios::binary) << junk;
+  std::ofstream(dir.Path / "look.txt") << "wait 240\nscreenshot " << (dir.Path / "look.png").string() << "\n";
+  // The message box's light panel across the middle of the window.
+  auto panel = [&] {
+    engine::Picture p;
+    EXPECT_TRUE(engine::ReadPng((dir.Path / "look.png").string(), p));
+    return p.CountNear({244, 245, 251}, 24, 80, 430, 640, 780);
+  };
+  int status = 0;
+  std::string out = RunJamgrid("--script " + (dir.Path / "look.txt").string(), &status,
+                               "XDG_DATA_HOME=" + (dir.Path / "damaged").string() + " SDL_AUDIODRIVER=dummy");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("file is not a database"), std::string::npos) << out;
+  EXPECT_GT(panel(), 560 * 350 / 2) << "the message is up";
+  std::ifstream in(store, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == junk) << "the file is as it was";
+
+  out = RunJamgrid("--script " + (dir.Path / "look.txt").string(), &status,
+                   "XDG_DATA_HOME=" + (dir.Path / "fresh").string() + " SDL_AUDIODRIVER=dummy");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_LT(panel(), 560 * 350 / 10) << "a store that works says nothing";
+}
+
 TEST(AppBinaryTest, AFixedLengthRunShowsTheSamePictureOnABusyMachine) {
   REQUIRE_GL();
   TempDir dir;
