@@ -53,7 +53,7 @@ bool IsGameServiceId(const std::string& key) {
 std::vector<std::string> Settings::Keys() {
   std::vector<std::string> keys = {"timeSourceUrl", "appServerUrl",  "leaderboardApiUrl", APP_KEY,
                                    "httpTimeoutSeconds", "caFile", "gameServicesUrl", "reviewStoreUrl",
-                                   "analyticsCollectorUrl", ATTRIBUTION_KEY};
+                                   "analyticsCollectorUrl", ATTRIBUTION_KEY, "httpMaxAnswerBytes"};
   for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) keys.push_back(id.Name);
   return keys;
 }
@@ -79,6 +79,19 @@ bool Settings::Set(const std::string& key, const std::string& value, std::string
       return false;
     }
     httpTimeoutSeconds = seconds;
+    return true;
+  }
+  if (key == "httpMaxAnswerBytes") {
+    errno = 0;
+    char* end = nullptr;
+    const long long bytes = std::strtoll(value.c_str(), &end, 10);
+    // At least 64 KiB: every answer the game reads is smaller; at most 1 GiB.
+    if (value.empty() || *end != '\0' || errno != 0 || bytes < 65536 || bytes > (1LL << 30)) {
+      if (error)
+        *error = "httpMaxAnswerBytes must be a whole number of bytes from 65536 to 1073741824, not \"" + value + "\"";
+      return false;
+    }
+    httpMaxAnswerBytes = bytes;
     return true;
   }
   if (key == "gameServicesUrl") return CheckAddress(key, value, true, gameServicesUrl, error);
@@ -139,8 +152,8 @@ std::string Settings::Describe() const {
   std::ostringstream s;
   s << "settings: time source " << timeSourceUrl << ", app server " << appServerUrl << ", leaderboard "
     << leaderboardApiUrl << " (app key set: " << (leaderboardAppKey.empty() ? "no" : "yes") << "), time-out "
-    << httpTimeoutSeconds << " s, certificates " << (caFile.empty() ? "of the system" : caFile) << ", game services "
-    << gameServicesUrl;
+    << httpTimeoutSeconds << " s, answers up to " << httpMaxAnswerBytes << " bytes, certificates "
+    << (caFile.empty() ? "of the system" : caFile) << ", game services " << gameServicesUrl;
   if (!gameServiceIds.empty()) s << " (" << gameServiceIds.size() << " identifiers set)";
   s << ", store page " << reviewStoreUrl << ", analytics collector "
     << (analyticsCollectorUrl.empty() ? "none" : analyticsCollectorUrl)
@@ -183,6 +196,8 @@ Settings LoadSettingsFile(const std::filesystem::path& file, std::string* warnin
       textValue = value.get<std::string>();
     } else if (value.is_number() && key == "httpTimeoutSeconds") {
       textValue = std::to_string(value.get<double>());
+    } else if (value.is_number_integer() && key == "httpMaxAnswerBytes") {
+      textValue = std::to_string(value.get<long long>());
     } else {
       return bad(key + " has a value of the wrong kind");
     }
@@ -224,6 +239,7 @@ void InstallSettings(const Settings& s) {
   DailyPuzzleManager::leaderboardAppKey = s.leaderboardAppKey;
   NetworkManager::TimeoutSeconds = s.httpTimeoutSeconds;
   NetworkManager::CaFile = s.caFile;
+  NetworkManager::MaxAnswerBytes = static_cast<size_t>(s.httpMaxAnswerBytes);
   GameServiceManager::ServerUrl = s.gameServicesUrl;
   ReviewPopupManager::androidAppURL = s.reviewStoreUrl;
   for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) {

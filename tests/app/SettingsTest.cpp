@@ -78,7 +78,7 @@ TEST(SettingsTest, SetOverridesTheFileAndItsMistakesStopTheRun) {
   std::optional<Settings> s =
       ResolveSettings(file.string(),
                       {"httpTimeoutSeconds=1", "leaderboardAppKey=" + SECRET, "attributionKey=" + SECRET + "X",
-                       "reviewStoreUrl=https://store.example/details?id=jamgrid"},
+                       "reviewStoreUrl=https://store.example/details?id=jamgrid", "httpMaxAnswerBytes=2097152"},
                       &error, &warning);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->httpTimeoutSeconds, 1);
@@ -99,6 +99,8 @@ TEST(SettingsTest, SetOverridesTheFileAndItsMistakesStopTheRun) {
       {"", {"reviewStoreUrl=file:///etc/passwd"}, "reviewStoreUrl must be an http:// or https:// address"},
       {"", {"reviewStoreUrl=https://a.example/x y"}, "reviewStoreUrl must be"},
       {"", {"analyticsCollectorUrl=ftp://a"}, "analyticsCollectorUrl must be"},
+      {"", {"httpMaxAnswerBytes=1000"}, "httpMaxAnswerBytes must be"},
+      {"", {"httpMaxAnswerBytes=4MB"}, "httpMaxAnswerBytes must be"},
   };
   for (const Case& c : cases) {
     error.clear();
@@ -110,10 +112,12 @@ TEST(SettingsTest, SetOverridesTheFileAndItsMistakesStopTheRun) {
   InstallSettings(*s);
   EXPECT_EQ(UserController::BASE_URL, "http://a");
   EXPECT_EQ(NetworkManager::TimeoutSeconds, 1);
+  EXPECT_EQ(NetworkManager::MaxAnswerBytes, 2097152u);
   EXPECT_EQ(DailyPuzzleManager::leaderboardAppKey, SECRET);
   EXPECT_EQ(ReviewPopupManager::androidAppURL, "https://store.example/details?id=jamgrid");
   InstallSettings(Settings{});
   EXPECT_EQ(TimeManager::TimeSourceUrl, "http://127.0.0.1:8787");
+  EXPECT_GT(NetworkManager::MaxAnswerBytes, 1024u * 1024u) << "the default takes a whole saved game";
 }
 
 TEST(SettingsTest, TheCommandLineCarriesSettingsAndSets) {
