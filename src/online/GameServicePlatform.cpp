@@ -49,7 +49,8 @@ RetryTimer* GameServicePlatform::LoginRetry() {
 
 void GameServicePlatform::Login() {
   if (GameServiceManager::IsSignedIn()) return;
-  if (RetryTimer* retry = LoginRetry()) retry->Backoff.Started();
+  // Called while a retry waits: the player asked for it early.
+  if (RetryTimer* retry = LoginRetry(); retry && retry->Backoff.Waiting()) retry->Backoff.Started(false);
   engine::Log::Info("Login");
   std::weak_ptr<GameServicePlatform*> self = current;
   GameServiceManager::Login([self](bool success, const std::string& message) {

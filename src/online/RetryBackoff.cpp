@@ -5,18 +5,21 @@
 namespace jamgrid {
 
 void RetryBackoff::Failed() {
+  if (failures == 0) delay = FirstDelaySeconds;
+  else if (onSchedule) delay = std::min(delay * 2, MaxDelaySeconds);
   engine::Random& r = random ? *random : engine::Random::Shared();
   const double factor = 1 - Jitter + 2 * Jitter * static_cast<double>(r.Value());
   dueAt = Now() + delay * factor;
   waiting = true;
+  onSchedule = true;
   ++failures;
-  delay = std::min(delay * 2, MaxDelaySeconds);
 }
 
 void RetryBackoff::Succeeded() {
   waiting = false;
+  onSchedule = true;
   failures = 0;
-  delay = FirstDelaySeconds;
+  delay = 0;
   dueAt = std::numeric_limits<double>::infinity();
 }
 

@@ -22,20 +22,26 @@ class RetryBackoff {
   void SetClock(engine::DeviceClock* clock) { this->clock = clock; }
   void SetRandom(engine::Random* random) { this->random = random; }
 
-  // The attempt failed: the next one is due after the current delay, which then doubles.
+  // The attempt failed: the next one is due after a wait twice as long as the last (the first
+  // wait after a success is FirstDelaySeconds). An attempt started early (the player asked) that
+  // fails waits as long as the last one did: asking often does not push the retries away.
   void Failed();
   // The attempt worked: nothing is due any more, and the next failure starts from the first delay.
   void Succeeded();
-  // An attempt started, scheduled or not: nothing is due until it ends in Failed or Succeeded.
-  void Started() { waiting = false; }
+  // An attempt started, on its schedule or early: nothing is due until it ends in Failed or
+  // Succeeded.
+  void Started(bool onSchedule = true) {
+    waiting = false;
+    this->onSchedule = onSchedule;
+  }
 
   // A retry is scheduled (the last attempt failed and no other has started since).
   bool Waiting() const { return waiting; }
   bool Due() const { return waiting && Now() >= dueAt; }
   // Seconds until the retry is due: 0 when due, infinity when none is scheduled.
   double SecondsLeft() const;
-  // The delay the next failure waits, before jitter.
-  double NextDelay() const { return delay; }
+  // The delay of the last wait, before jitter (0 before the first failure).
+  double LastDelay() const { return delay; }
   int FailuresInARow() const { return failures; }
 
  private:
@@ -44,9 +50,10 @@ class RetryBackoff {
   engine::DeviceClock* clock = nullptr;
   engine::Random* random = nullptr;
   mutable engine::SteadyDeviceClock steady;
-  double delay = FirstDelaySeconds;
+  double delay = 0;
   double dueAt = std::numeric_limits<double>::infinity();
   bool waiting = false;
+  bool onSchedule = true;
   int failures = 0;
 };
 

@@ -17,14 +17,14 @@ void RetryTimer::Succeeded() {
   wake = 0;
 }
 
-void RetryTimer::TryNow() {
+void RetryTimer::Try(bool onSchedule) {
   if (!Backoff.Waiting()) return;
-  Backoff.Started();
+  Backoff.Started(onSchedule);
   if (Attempt) Attempt();
 }
 
 void RetryTimer::Update() {
-  if (Backoff.Due()) TryNow();
+  if (Backoff.Due()) Try(true);
 }
 
 void RetryTimer::OnApplicationPause(bool paused) {

@@ -20,13 +20,14 @@ class RetryTimer : public engine::Component {
   void Succeeded();
   // The player asked for what this retries (opened a screen that needs it): when it is failing,
   // an attempt starts now instead of at its time.
-  void TryNow();
+  void TryNow() { Try(false); }
 
   void Update() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationFocus(bool focused) override;
 
  private:
+  void Try(bool onSchedule);
   engine::Task WakeWhenDue();
   engine::TaskId wake = 0;
 };

@@ -41,6 +41,15 @@ TEST(RetryBackoffTest, WaitsDoubleFromSecondsToMinutesWithJitterAndStartAfreshAf
   EXPECT_NE(waits[7], waits[8]) << "capped waits still differ by their jitter";
   EXPECT_EQ(b.FailuresInARow(), 9);
 
+  // An early attempt that fails waits as long as the last one: taps do not push retries away.
+  const double last = b.LastDelay();
+  b.Started(false);
+  b.Failed();
+  EXPECT_EQ(b.LastDelay(), last);
+  b.Started(false);
+  b.Failed();
+  EXPECT_EQ(b.LastDelay(), last);
+
   b.Succeeded();
   EXPECT_FALSE(b.Waiting());
   EXPECT_EQ(b.SecondsLeft(), std::numeric_limits<double>::infinity());
