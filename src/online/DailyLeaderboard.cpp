@@ -42,9 +42,9 @@ void LogError(const std::string& what, const std::string& error) { engine::Log::
 // Why a body is not the record it should be, with its size and a printable start of it.
 std::string Unreadable(const std::string& body, bool headerSaysNo) {
   std::string start;
-  for (char c : body.substr(0, 60)) start += (c >= 32 && c < 127) ? c : '?';
+  for (char c : body.substr(0, 200)) start += (c >= 32 && c < 127) ? c : '?';
   return std::string(headerSaysNo ? "the answer's header is not successful" : "the answer is not a record of its kind") +
-         " (" + std::to_string(body.size()) + " bytes: \"" + start + (body.size() > 60 ? "..." : "") + "\")";
+         " (" + std::to_string(body.size()) + " bytes: \"" + start + (body.size() > 200 ? "..." : "") + "\")";
 }
 
 }  // namespace
