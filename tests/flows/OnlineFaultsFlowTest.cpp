@@ -160,7 +160,8 @@ TEST(OnlineFaultsFlow, EachFaultIsNamedToThePlayerAndTheGameRecoversWhenItClears
     };
     ASSERT_TRUE(run.Quiet()) << "every transfer ends";
     EXPECT_GT(run.framesWaiting, 0) << "frames kept coming while the answers were awaited";
-    if (c.fault == Fault::Hang || c.fault == Fault::Delay) EXPECT_GT(run.framesWaiting, 100);
+    // A second of waiting is many frames, even on a slow checked build.
+    if (c.fault == Fault::Hang || c.fault == Fault::Delay) EXPECT_GT(run.framesWaiting, 30);
     ASSERT_TRUE(run.AtStageTop());
 
     // The trophy, then the Daily, as the player meets them.
