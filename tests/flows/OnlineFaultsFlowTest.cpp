@@ -6,7 +6,9 @@
 // restart. The back-off runs on a clock the test moves; the network itself is real.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -121,107 +123,123 @@ struct FaultRun {
 
 struct Case {
   Fault fault;
+  double delaySeconds;  // Delay only
   // What the player sees with the fault on: the Daily's popup ("" when the Daily opens), the
-  // daily top's text when it opens, and whether the trophy says the player is signed out.
+  // daily top's text when it opens, and whether the trophy says the player is signed out; and
+  // what the log says about it.
   const char* dailyPopup;
   const char* dailyTop;
   bool signedOut;
+  const char* logged;
 };
 
-TEST(OnlineFaultsFlow, EachFaultIsNamedToThePlayerAndTheGameRecoversWhenItClears) {
+const Case kCases[] = {
+    // Slow but within the run's 1 s time-out: all works, later.
+    {Fault::Delay, 0.4, "", "DAILY_NO_RECORD", false, "Game Service Login Success"},
+    {Fault::Delay, 2.5, "ERROR_FAIL_SYNC_TIME", nullptr, true, "timed out"},
+    {Fault::CutMidBody, 0, "ERROR_FAIL_SYNC_TIME", nullptr, true, "get time www error"},
+    // A refusal or garbage still carries the server's Date: the clock is trusted, the figures
+    // and the sign-in are not.
+    {Fault::ServerError, 0, "", "DAILY_TOP_LOAD_FAILED", true, "[Check My Rank] fail : HTTP status 503"},
+    {Fault::Garbage, 0, "", "DAILY_TOP_LOAD_FAILED", true, "[Check My Rank] unusable answer"},
+    {Fault::HugeBody, 0, "ERROR_FAIL_SYNC_TIME", nullptr, true, "(httpMaxAnswerBytes)"},
+    {Fault::Hang, 0, "ERROR_FAIL_SYNC_TIME", nullptr, true, "timed out"},
+    {Fault::WrongDate, 0, "ERROR_DEVICE_CLOCK_OFF", nullptr, false, "Time Sync Failed. Check System Time"},
+};
+
+// The test's name says which; no byte dump of the case.
+void PrintTo(const Case& c, std::ostream* os) { *os << testsupport::FaultName(c.fault) << " " << c.delaySeconds << " s"; }
+
+class OnlineFaultsFlow : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OnlineFaultsFlow, TheFaultIsNamedToThePlayerAndTheGameRecoversWhenItClears) {
+  const Case& c = GetParam();
   testsupport::JamgridServerProcess server({"--rate-limit", "0"});
   testsupport::FaultProxy proxy(server.Port());
-  proxy.DelaySeconds = 2.5;  // past the run's 1 s time-out
-  const Case cases[] = {
-      {Fault::Delay, "ERROR_FAIL_SYNC_TIME", nullptr, true},
-      {Fault::CutMidBody, "ERROR_FAIL_SYNC_TIME", nullptr, true},
-      // A refusal or garbage still carries the server's Date: the clock is trusted, the figures
-      // and the sign-in are not.
-      {Fault::ServerError, "", "DAILY_TOP_LOAD_FAILED", true},
-      {Fault::Garbage, "", "DAILY_TOP_LOAD_FAILED", true},
-      {Fault::HugeBody, "ERROR_FAIL_SYNC_TIME", nullptr, true},
-      {Fault::Hang, "ERROR_FAIL_SYNC_TIME", nullptr, true},
-      {Fault::WrongDate, "ERROR_DEVICE_CLOCK_OFF", nullptr, false},
+  proxy.DelaySeconds = c.delaySeconds;
+  proxy.Set(c.fault);
+  engine::LogCapture log;
+  FaultRun run(proxy.Url());
+  ui::MainUI& m = run.M();
+  run.SeedClears(D::DailyPuzzleOpenClearCut);
+  const std::set<std::string> cleared = UserData::Instance().BasicClear;
+  // Every clear is in memory and in the store.
+  auto recordIntact = [&] {
+    const std::string stored = run.w->prefs.GetString("USER_DATA");
+    for (const std::string& key : cleared)
+      if (stored.find("\"" + key + "\"") == std::string::npos) return false;
+    return UserData::Instance().BasicClear == cleared;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testsupport::FaultName(c.fault));
-    proxy.Set(c.fault);
-    engine::LogCapture log;
-    FaultRun run(proxy.Url());
-    ui::MainUI& m = run.M();
-    run.SeedClears(D::DailyPuzzleOpenClearCut);
-    const std::set<std::string> cleared = UserData::Instance().BasicClear;
-    // Every clear is in memory and in the store.
-    auto recordIntact = [&] {
-      const std::string stored = run.w->prefs.GetString("USER_DATA");
-      for (const std::string& key : cleared)
-        if (stored.find("\"" + key + "\"") == std::string::npos) return false;
-      return UserData::Instance().BasicClear == cleared;
-    };
-    ASSERT_TRUE(run.Quiet()) << "every transfer ends";
-    EXPECT_GT(run.framesWaiting, 0) << "frames kept coming while the answers were awaited";
-    // A second of waiting is many frames, even on a slow checked build.
-    if (c.fault == Fault::Hang || c.fault == Fault::Delay) EXPECT_GT(run.framesWaiting, 30);
-    ASSERT_TRUE(run.AtStageTop());
+  ASSERT_TRUE(run.Quiet()) << "every transfer ends";
+  EXPECT_GT(run.framesWaiting, 0) << "frames kept coming while the answers were awaited";
+  // A second of waiting is many frames, even on a slow checked build.
+  if (c.fault == Fault::Hang || c.delaySeconds > 1) EXPECT_GT(run.framesWaiting, 30);
+  ASSERT_TRUE(run.AtStageTop());
 
-    // The trophy, then the Daily, as the player meets them.
-    const std::string trophy = run.PopupAfter(m.CommonButtons->RankingButton);
-    if (c.signedOut) {
-      EXPECT_EQ(trophy, ui::Text("GAME_SERVICES_SIGNED_OUT"));
-      EXPECT_FALSE(m.Leaderboard->IsShow());
-    } else {
-      EXPECT_EQ(trophy, "");
-      EXPECT_TRUE(run.StepUntil([&] { return m.Leaderboard->IsShow(); }, 3));
-      run.w->Settle(1.0);
-      run.w->Key(engine::Key::Escape);
-    }
-    ASSERT_TRUE(run.AtStageTop());
-    const std::string daily = run.PopupAfter(m.CenterButtons->DailyPuzzleButton);
-    EXPECT_EQ(daily, *c.dailyPopup ? ui::Text(c.dailyPopup) : "");
-    if (c.dailyTop) {
-      ASSERT_TRUE(run.StepUntil([&] { return m.DailyPuzzle->IsShow(); }));
-      ASSERT_TRUE(run.Quiet());
-      run.w->H().Step(2);
-      EXPECT_EQ(run.DailyTopText(), ui::Text(c.dailyTop));
-      EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.fault == Fault::Garbage ? "unusable answer" : "HTTP status 503"))
-          << "the reason is in the log";
-      ASSERT_TRUE(run.LeaveDailyTop());
-    } else {
-      ASSERT_TRUE(run.AtStageTop());
-    }
-    if (c.fault == Fault::HugeBody) {
-      EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "httpMaxAnswerBytes"));
-      // The cap (4 MB) and what the loopback socket buffers hold besides.
-      EXPECT_LT(proxy.HugeBytesSent.load(), 16LL * 1024 * 1024) << "each transfer stopped long before 100 MB";
-    }
-    if (c.fault == Fault::WrongDate) EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Time Sync Failed. Check System Time"));
-
-    EXPECT_TRUE(recordIntact());
-
-    // The fault clears: the retries come on their back-off, without a tap, and succeed.
-    proxy.Set(Fault::None);
-    const int timeAsked = proxy.CountedRequests;
-    ASSERT_TRUE(run.Quiet());
-    run.retryClock.Now += 300;
-    ASSERT_TRUE(run.StepUntil([] { return TimeManager::Instance().IsSync && G::IsSignedIn(); }))
-        << "synchronized " << TimeManager::Instance().IsSync << ", signed in " << G::IsSignedIn();
-    if (*c.dailyPopup) EXPECT_GT(proxy.CountedRequests, timeAsked) << "the time source was asked again";
-    ASSERT_TRUE(run.Quiet());
-    ASSERT_TRUE(run.AtStageTop());
-    EXPECT_EQ(run.PopupAfter(m.CommonButtons->RankingButton), "");
-    EXPECT_TRUE(run.StepUntil([&] { return m.Leaderboard->IsShow(); }, 3)) << "the trophy opens the boards";
+  // The trophy, then the Daily, as the player meets them.
+  const std::string trophy = run.PopupAfter(m.CommonButtons->RankingButton);
+  if (c.signedOut) {
+    EXPECT_EQ(trophy, ui::Text("GAME_SERVICES_SIGNED_OUT"));
+    EXPECT_FALSE(m.Leaderboard->IsShow());
+  } else {
+    EXPECT_EQ(trophy, "");
+    EXPECT_TRUE(run.StepUntil([&] { return m.Leaderboard->IsShow(); }, 3));
     run.w->Settle(1.0);
     run.w->Key(engine::Key::Escape);
-    ASSERT_TRUE(run.AtStageTop());
-    EXPECT_EQ(run.PopupAfter(m.CenterButtons->DailyPuzzleButton), "");
-    ASSERT_TRUE(run.StepUntil([&] { return m.DailyPuzzle->IsShow() && run.w->Loaded()->mode == GameMode::Daily; }));
+  }
+  ASSERT_TRUE(run.AtStageTop());
+  const std::string daily = run.PopupAfter(m.CenterButtons->DailyPuzzleButton);
+  EXPECT_EQ(daily, *c.dailyPopup ? ui::Text(c.dailyPopup) : "");
+  if (c.dailyTop) {
+    ASSERT_TRUE(run.StepUntil([&] { return m.DailyPuzzle->IsShow(); }));
     ASSERT_TRUE(run.Quiet());
     run.w->H().Step(2);
-    EXPECT_EQ(run.DailyTopText(), ui::Text("DAILY_NO_RECORD")) << "today's figures loaded";
-    EXPECT_FALSE(D::BoardLoadFailed);
-    EXPECT_TRUE(recordIntact());
+    EXPECT_EQ(run.DailyTopText(), ui::Text(c.dailyTop));
+    ASSERT_TRUE(run.LeaveDailyTop());
+  } else {
+    ASSERT_TRUE(run.AtStageTop());
   }
+  EXPECT_TRUE(log.Contains(c.signedOut || *c.dailyPopup ? engine::LogLevel::Error : engine::LogLevel::Info, c.logged))
+      << "the reason is in the log";
+  if (c.fault == Fault::HugeBody) {
+    // The cap (4 MB) and what the loopback socket buffers hold besides.
+    EXPECT_LT(proxy.HugeBytesSent.load(), 16LL * 1024 * 1024) << "each transfer stopped long before 100 MB";
+  }
+
+  EXPECT_TRUE(recordIntact());
+
+  // The fault clears: the retries come on their back-off, without a tap, and succeed.
+  proxy.Set(Fault::None);
+  const int timeAsked = proxy.CountedRequests;
+  ASSERT_TRUE(run.Quiet());
+  run.retryClock.Now += 300;
+  ASSERT_TRUE(run.StepUntil([] { return TimeManager::Instance().IsSync && G::IsSignedIn(); }))
+      << "synchronized " << TimeManager::Instance().IsSync << ", signed in " << G::IsSignedIn();
+  if (*c.dailyPopup) EXPECT_GT(proxy.CountedRequests, timeAsked) << "the time source was asked again";
+  ASSERT_TRUE(run.Quiet());
+  ASSERT_TRUE(run.AtStageTop());
+  EXPECT_EQ(run.PopupAfter(m.CommonButtons->RankingButton), "");
+  EXPECT_TRUE(run.StepUntil([&] { return m.Leaderboard->IsShow(); }, 3)) << "the trophy opens the boards";
+  run.w->Settle(1.0);
+  run.w->Key(engine::Key::Escape);
+  ASSERT_TRUE(run.AtStageTop());
+  EXPECT_EQ(run.PopupAfter(m.CenterButtons->DailyPuzzleButton), "");
+  ASSERT_TRUE(run.StepUntil([&] { return m.DailyPuzzle->IsShow() && run.w->Loaded()->mode == GameMode::Daily; }));
+  ASSERT_TRUE(run.Quiet());
+  run.w->H().Step(2);
+  EXPECT_EQ(run.DailyTopText(), ui::Text("DAILY_NO_RECORD")) << "today's figures loaded";
+  EXPECT_FALSE(D::BoardLoadFailed);
+  EXPECT_TRUE(recordIntact());
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, OnlineFaultsFlow, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.fault == Fault::ServerError ? "server error" : testsupport::FaultName(info.param.fault);
+  if (info.param.fault == Fault::Delay) name += info.param.delaySeconds < 1 ? " short" : " long";
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
+
 
 }  // namespace
 }  // namespace jamgrid::testing
