@@ -284,6 +284,8 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   // Text input (and a phone's on-screen keyboard) only while a text field is being edited.
   engine::SdlInput::SetTextInput(false);
   eng.GetInput().TextInputHook = engine::SdlInput::SetTextInput;
+  eng.GetInput().ClipboardGetHook = engine::SdlInput::GetClipboard;
+  eng.GetInput().ClipboardSetHook = engine::SdlInput::SetClipboard;
   ScriptInput scriptInput(&input);
   engine::SceneRenderer renderer;
   renderer.SetSamples(options.Samples);

@@ -538,12 +538,9 @@ void MainUI::BackKey() {
     ReviewPopup->Close(ReviewPopupManager::Answer::Dismiss);
     return;
   }
-  if (!Popup || !Popup->IsShow() || Popup->HasCancelDel()) {
-    if (Popup && Popup->IsShow()) Popup->ClosePopup();
-    else OnClickedStageBackButton();
-    return;
-  }
-  Popup->ClosePopup();
+  // An open message box answers Escape as its Cancel (or single OK) button would.
+  if (Popup && Popup->IsShow()) Popup->Cancel();
+  else OnClickedStageBackButton();
 }
 
 void MainUI::AskQuit() {

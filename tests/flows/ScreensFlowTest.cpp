@@ -193,6 +193,12 @@ TEST(ScreensFlow, ArrowsStopAtTheEndsOfASet) {
   EXPECT_EQ(LoadedName(w), "earth_3");
   ASSERT_TRUE(w.TapWhenReady(lr->LeftObj));
   ASSERT_TRUE(AtStage(w, "earth_2"));
+  // A held arrow walks on with the key's repeats and stops at the end of the set.
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && lr->IsShow(); }, 6));
+  w.H().Input().KeyHold(engine::Key::Left, 4);
+  EXPECT_TRUE(AtStage(w, "earth_0")) << LoadedName(w);
+  w.Settle(1.0);
+  EXPECT_EQ(LoadedName(w), "earth_0");
 }
 
 TEST(ScreensFlow, APopupHidesTheArrowsAndClosingItBringsThemBack) {
@@ -335,6 +341,36 @@ TEST(ScreensFlow, BackKeyWithAMessageWithoutCancelOnlyClosesIt) {
   EXPECT_FALSE(w.main->Popup->IsShow());
   EXPECT_TRUE(w.Game().IsBeforePlay());
   EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
+}
+
+TEST(ScreensFlow, EnterAndEscapeAnswerAMessageAsItsButtonsDo) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  int oks = 0, cancels = 0;
+  auto ask = [&] { w.main->Popup->ShowPopup("?", [&] { ++oks; }, [&] { ++cancels; }); };
+  ask();
+  w.Key(engine::Key::Enter);
+  EXPECT_EQ(oks, 1);
+  EXPECT_EQ(cancels, 0);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  ask();
+  w.Key(engine::Key::Escape);
+  EXPECT_EQ(oks, 1);
+  EXPECT_EQ(cancels, 1) << "Escape is the Cancel button, its action included";
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  EXPECT_TRUE(w.Game().IsBeforePlay()) << "and nothing under the box walked back";
+  EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
+  // A message with its single OK: Enter closes it.
+  w.main->ShowCommonPopup("ERROR_DAILY_PLAYED");
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  w.Key(engine::Key::Enter);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  // The quit question: Enter is its OK.
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_QUIT"));
+  w.Key(engine::Key::Enter);
+  EXPECT_TRUE(w.quitAsked);
 }
 
 TEST(ScreensFlow, ALanguageChangeRedrawsTheTitleAndTheLabels) {
