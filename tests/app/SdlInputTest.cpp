@@ -161,3 +161,34 @@ TEST(SdlInputTest, F11AndAltEnterToggleFullScreenAndNeverReachTheGame) {
   for (const InputEvent& e : out) enters += e.EventType == InputEvent::Type::KeyDown && e.KeyCode == Key::Enter;
   EXPECT_EQ(enters, 1);
 }
+
+TEST(SdlWindowTest, AWindowKeepsTheSmallestSizeAndFollowsItsMoves) {
+  REQUIRE_GL();  // a display to open windows on
+  engine::WindowOptions o;
+  o.Width = 100;
+  o.Height = 100;
+  o.MinWidth = 360;
+  o.MinHeight = 640;
+  o.HasPosition = true;
+  o.X = 40;
+  o.Y = 30;
+  o.VSync = false;
+  std::string error;
+  auto window = engine::SdlWindow::Create(o, &error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_EQ(window->WindowSize(), glm::ivec2(360, 640)) << "asked smaller, opened at the smallest";
+  SDL_SetWindowSize(window->Handle(), 120, 90);
+  EXPECT_EQ(window->WindowSize(), glm::ivec2(360, 640)) << "and cannot be shrunk below it";
+  SDL_SetWindowSize(window->Handle(), 400, 700);
+  SdlInput input(*window);
+  std::vector<InputEvent> out;
+  // A move (by the player or another program) reaches the window's remembered placement.
+  SDL_SetWindowPosition(window->Handle(), 70, 60);
+  for (int i = 0; i < 50 && window->Placement().Normal.X != 70; ++i) {
+    input.PollEvents(out);
+    SDL_Delay(10);
+  }
+  const WindowPlacement p = window->Placement();
+  EXPECT_EQ(p.Normal, (WindowRect{70, 60, 400, 700}));
+  EXPECT_FALSE(p.Fullscreen);
+}
