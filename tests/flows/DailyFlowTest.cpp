@@ -19,6 +19,7 @@
 #include "ui/CenterButtonsUI.h"
 #include "ui/DailyPuzzleUI.h"
 #include "ui/DailyResultUI.h"
+#include "ui/CoinUI.h"
 #include "ui/CommonPopupUI.h"
 #include "ui/DailyUnlockPopupUI.h"
 #include "ui/ResultUI.h"
@@ -164,12 +165,15 @@ TEST(DailyFlow, OpenedFromTheStageTopPlayedAndRankedOnTheServer) {
   EXPECT_EQ(TextOf(card->RecordText), D::ScoreToTimeStrSimple(score)) << "the only clear is the world's average";
   EXPECT_NE(TextOf(card->CompleteTimeText).find(D::ScoreToTimeStrSimple(score).substr(0, 6)), std::string::npos);
   EXPECT_NE(server.AccessLogShowing({"/score"}).find("/score"), std::string::npos);
+  EXPECT_TRUE(w.main->Coin->IsShow()) << "the coins earned are shown with the card";
 
   // Confirm goes back to the daily top, which now shows the player's time and rank; the day's
   // play is used, so the reset button stands in the centre.
   ASSERT_TRUE(w.TapWhenReady(card->ConfirmButton, 4));
   ASSERT_TRUE(o.StepUntil([&] { return !card->IsShow() && center->IsShow() && top->IsShow(); }));
   EXPECT_EQ(Events(reports, "daily_giveup"), 0) << "a cleared play is not given up";
+  o.StepUntil([&] { return !w.main->Coin->IsShow(); }, 120);
+  EXPECT_FALSE(w.main->Coin->IsShow()) << "the coin counter would cover the daily top's buttons";
   EXPECT_FALSE(D::DailyPuzzlePossible());
   EXPECT_TRUE(top->RecordObj->ActiveSelf());
   EXPECT_FALSE(top->NoRecordObj->ActiveSelf());

@@ -26,6 +26,7 @@
 #include "ui/BasicUI.h"
 #include "ui/CommonButtonsUI.h"
 #include "ui/CommonPopupUI.h"
+#include "ui/CoinUI.h"
 #include "ui/IndicatorUI.h"
 
 #include <functional>
@@ -303,10 +304,15 @@ TEST(ScreensFlow, BackKeyFromEachScreen) {
   w.Key(engine::Key::Escape);
   ASSERT_TRUE(w.WaitFor([&] { return !w.main->SelectPuzzle->IsShow() && w.StageTopReady(); }, 6));
   // Options, then languages: the back key from the language screen returns to the options.
+  // A coin counter left up by a clear goes with the options and the languages, whose rows it covers.
+  w.main->ShowCoinUI();
   ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->OptionButton));
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
+  EXPECT_TRUE(w.WaitFor([&] { return !w.main->Coin->IsShow(); }, 2));
+  w.main->ShowCoinUI();
   ASSERT_TRUE(w.TapWhenReady(w.main->Option->LanguageButton));
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Language->IsShow() && !w.main->Language->IsAnim(); }));
+  EXPECT_TRUE(w.WaitFor([&] { return !w.main->Coin->IsShow(); }, 2));
   w.Key(engine::Key::Escape);
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
   EXPECT_FALSE(w.main->Language->IsShow());

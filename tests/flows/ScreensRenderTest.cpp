@@ -508,6 +508,18 @@ TEST_F(ScreensRender, PanelsOverTheBlurredBackdropHideThe3DPicture) {
   EXPECT_EQ(ThroughPanel(*w, *renderer, Inset(rectOf(grid), 20)), 0) << "skins grid";
 }
 
+// The daily result card stands over the 3D box: none of its blocks show through the figures.
+TEST_F(ScreensRender, TheDailyResultCardHidesTheBoxBehindIt) {
+  auto w = Make(kScreens[0], "EN");
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+  w->main->ShowResultDaily(83.456f);
+  w->Settle(2.0);
+  ui::DailyResultUI* card = w->main->DailyResult;
+  ASSERT_TRUE(card->IsShow());
+  const engine::Rect rect = card->Object().GetComponent<engine::RectTransform>()->ScreenRect();
+  EXPECT_EQ(ThroughPanel(*w, *renderer, Inset(rect, 60)), 0);
+}
+
 // Texts stay readable over the lightest skins' backgrounds, on the screens over the 3D picture and
 // on the full-screen ones, which take the skin's colours.
 TEST_F(ScreensRender, TextsOverLightBackgrounds) {
@@ -570,6 +582,15 @@ TEST_F(ScreensRender, GiftPopupAndSkinsScreenFitAndShowTheirArt) {
       engine::Picture box = Shot(*w, tag + "_gift_box");
       ExpectText(*w, *renderer, gift->BoxDescText, "gift ready text");
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "gift box";
+      // The menu under the card does not show through it.
+      engine::SceneObject* card = gift->Object().FindChild("Safe/Card");
+      ASSERT_NE(card, nullptr);
+      engine::SceneObject* menu = &w->main->CenterButtons->Object();
+      // Its foot, where the play button lies under it (the box above it moves on its own).
+      const engine::Rect cr = card->GetComponent<engine::RectTransform>()->ScreenRect();
+      EXPECT_EQ(Count(ChangedBy(*w, *renderer, {cr.X + 80, cr.Y + 20, cr.Width - 160, cr.Height * 0.3f},
+                                [menu](bool off) { menu->SetActive(!off); }, 3)),
+                0);
       // The ready box is drawn in gold (left of its ribbon).
       const glm::ivec4 gold = ColourIn(box, *gift->GiftYellow->FindChild("Box"), {0.3f, 0.3f});
       EXPECT_GT(gold.r, 200);
