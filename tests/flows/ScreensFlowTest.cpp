@@ -26,6 +26,8 @@
 #include "ui/BasicUI.h"
 #include "ui/CommonButtonsUI.h"
 #include "ui/CommonPopupUI.h"
+#include "player/UserData.h"
+#include "ui/ThemeItem.h"
 #include "ui/CoinUI.h"
 #include "ui/IndicatorUI.h"
 
@@ -263,11 +265,19 @@ TEST(ScreensFlow, StageSelectionByThemeAndStageInBothModes) {
   EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
   EXPECT_TRUE(w.main->Title->isShowListButton);
 
-  // Challenge mode through the toggle.
+  // Challenge mode through the toggle. Its theme header counts the stages with stars, not the
+  // Basic clears: every Earth stage cleared in Basic, one with stars.
+  for (const char* key : {"earth_0", "earth_1", "earth_2", "earth_3"}) UserData::Instance().ClearBasic(key);
+  UserData::Instance().ClearChallenge("earth_0", 99);
   ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
   ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ui::ThemeItem* earth = Theme(w, "THE EARTH");
+  ASSERT_NE(earth, nullptr);
+  EXPECT_EQ(earth->ProgressText->Text(), "4 / 4") << "Basic: the clears";
   ASSERT_TRUE(w.Tap(w.main->SelectPuzzle->ModeToggleButton));
   EXPECT_EQ(w.main->SelectPuzzle->Mode(), GameMode::Challenge);
+  EXPECT_EQ(earth->ProgressText->Text(), "1 / 4") << "Challenge: the stages with stars";
+  EXPECT_LT(earth->BasicProgress->SizeDelta.x, earth->basicBarWidthMax * 0.5f);
   PickStage(w, "THE EARTH", 2);
   ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && LoadedName(w) == "earth_2"; }, 8));
   EXPECT_EQ(w.Loaded()->mode, GameMode::Challenge);
