@@ -27,6 +27,7 @@
 #include "ui/CommonButtonsUI.h"
 #include "ui/CommonPopupUI.h"
 #include "player/UserData.h"
+#include "session/GameServices.h"
 #include "ui/ThemeItem.h"
 #include "ui/CoinUI.h"
 #include "ui/IndicatorUI.h"
@@ -387,6 +388,25 @@ TEST(ScreensFlow, EnterAndEscapeAnswerAMessageAsItsButtonsDo) {
   EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_QUIT"));
   w.Key(engine::Key::Enter);
   EXPECT_TRUE(w.quitAsked);
+}
+
+// The daily puzzle opens with the clear that reaches the count: the list shows it open at once.
+struct JustOpened : FlowServices {
+  bool IsDailyPuzzleOpen() const override { return true; }
+  bool DailyPuzzlePossible(const std::string&) const override { return true; }
+};
+
+TEST(ScreensFlow, TheStageListShowsTheDailyOpenRightAfterTheClearThatOpensIt) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  JustOpened open;
+  FlowServices::SetInstance(&open);
+  open.DailyPuzzleOpenNow = true;
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  EXPECT_TRUE(w.main->SelectPuzzle->DailyPuzzleButton->IsShow());
+  EXPECT_FALSE(w.main->SelectPuzzle->DailyLockButton->IsShow()) << "no lock reading the count just reached";
+  FlowServices::SetInstance(nullptr);
 }
 
 TEST(ScreensFlow, ALanguageChangeRedrawsTheTitleAndTheLabels) {
