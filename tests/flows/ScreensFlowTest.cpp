@@ -479,6 +479,23 @@ TEST(ScreensFlow, ALeftDailyBoardComesBackTheSameAndHintsJoinEvenAfterTheFinish)
   EXPECT_EQ(back->blocks.size(), start.blocks.size());
 }
 
+TEST(ScreensFlow, TheDailyButtonKeepsItsSideOnTheBasicAndTheChallengeHome) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  ui::CenterButtonsUI* row = w.main->CenterButtons;
+  auto x = [](ButtonUI* b) { return b->Object().GetComponent<engine::RectTransform>()->ScreenRect().Center().x; };
+  const float middle = x(row->PlayButton);
+  ButtonUI* daily = row->DailyPuzzleLockButton->IsShow() ? row->DailyPuzzleLockButton : row->DailyPuzzleButton;
+  EXPECT_LT(x(daily), middle - 100) << "Basic home: daily on the left";
+  EXPECT_GT(x(row->ChallengeButton), middle + 100);
+  ASSERT_TRUE(w.TapWhenReady(row->ChallengeButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && w.Loaded()->mode == GameMode::Challenge; }, 8));
+  w.Settle(0.6);
+  EXPECT_LT(x(daily), middle - 100) << "Challenge home: daily still on the left";
+  EXPECT_NEAR(x(row->ChallengeButton), middle, 2);
+  EXPECT_GT(x(row->PlayButton), middle + 100) << "Basic takes the other side";
+}
+
 TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   ScreensWorld w;
   StartAtStageTop(w);
