@@ -20,6 +20,9 @@
 #include "ui/DailyPuzzleUI.h"
 #include "ui/DailyResultUI.h"
 #include "ui/CoinUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/SeparatorUI.h"
+#include "engine/ui/Graphic.h"
 #include "ui/CommonPopupUI.h"
 #include "ui/DailyUnlockPopupUI.h"
 #include "ui/ResultUI.h"
@@ -121,6 +124,14 @@ TEST(DailyFlow, OpenedFromTheStageTopPlayedAndRankedOnTheServer) {
   EXPECT_EQ(Events(reports, "daily_screen", w.Loaded()->dateStr), 1);
   ui::DailyPuzzleUI* top = w.main->DailyPuzzle;
   ASSERT_TRUE(o.StepUntil([&] { return top->IsShow(); })) << "the daily top shows today's figures";
+  w.Settle(0.6);
+  {
+    // Without the button row under it, the divider divides nothing and is not drawn.
+    auto* line = w.main->Separator->GetComponent<engine::Graphic>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(w.main->CommonButtons->IsShow());
+    EXPECT_FALSE(line->Enabled() && w.main->Separator->Object().ActiveInHierarchy());
+  }
   EXPECT_TRUE(top->NoRecordObj->ActiveSelf());
   EXPECT_FALSE(top->RecordObj->ActiveSelf());
   EXPECT_EQ(TextOf(top->InfoClearRateText), "-") << "a fresh board: the marker was only just posted";
