@@ -133,7 +133,8 @@ TEST_F(GameServicesFlowTest, TwoInstallsShowTheBoardsAndAchievementsAndShareThei
     EXPECT_EQ(TextOf(list.Rows[0].Percent), "100%");
     EXPECT_TRUE(list.Rows[0].Check->ActiveSelf());
     EXPECT_EQ(TextOf(list.Rows[2].Name), "MARS: every stage cleared");
-    EXPECT_EQ(TextOf(list.Rows[2].Percent), "0%");
+    EXPECT_EQ(TextOf(list.Rows[2].Percent), "0 / 2 \u00b7 0%") << "the services say 0 or 100; the stages done say more";
+    EXPECT_EQ(TextOf(list.Rows[1].Percent), "2 / 4 \u00b7 0%") << TextOf(list.Rows[1].Name);
     run.Back();
 
     // Options, the link row, a code for the other device.
