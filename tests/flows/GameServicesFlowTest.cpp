@@ -19,6 +19,7 @@
 #include "support/ServerProcesses.h"
 #include "ui/AchievementUI.h"
 #include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
 #include "ui/LeaderboardUI.h"
 #include "ui/LinkDeviceUI.h"
 #include "ui/OptionUI.h"
@@ -210,9 +211,16 @@ TEST_F(GameServicesFlowTest, WithTheServerAwayTheButtonsDoNothingAndTheRecordIsK
     run.Settle();
     EXPECT_FALSE(G::IsSignedIn());
     ui::MainUI& m = *run.w->main;
-    ASSERT_TRUE(run.w->Tap(m.CommonButtons->RankingButton));
-    ASSERT_TRUE(run.w->Tap(m.CommonButtons->StarButton));
-    run.w->Settle(0.5);
+    // Signed out, each button says so (and tries to sign in again) instead of opening nothing.
+    for (ui::ButtonUI* button : {m.CommonButtons->RankingButton, m.CommonButtons->StarButton}) {
+      ASSERT_TRUE(run.w->TapWhenReady(button));
+      ASSERT_TRUE(run.StepUntil([&] { return m.Popup->IsShow(); }, 3));
+      EXPECT_EQ(m.Popup->Desc(), ui::Text("GAME_SERVICES_SIGNED_OUT"));
+      run.w->Settle(0.5);
+      ASSERT_TRUE(run.w->TapWhenReady(m.Popup->SingleOKButton));
+      ASSERT_TRUE(run.StepUntil([&] { return !m.Popup->IsShow(); }, 3));
+      EXPECT_TRUE(run.AtStageTop());
+    }
     EXPECT_FALSE(m.Leaderboard->IsShow());
     EXPECT_FALSE(m.Achievement->IsShow());
     // The link panel opens and says why it cannot work now.
