@@ -153,7 +153,7 @@ class MovableEndpoint : public RedisEndpoint {
 
 TEST(SentinelStore, AReadOnlyAnswerOrALostConnectionSendsTheStoreToLookAgainAndOldConnectionsAreDropped) {
   if (!RedisServerProcess::Available()) GTEST_SKIP() << SKIP_WHY;
-  RedisServerProcess primary;
+  RedisServerProcess primary({"--repl-diskless-sync-delay", "0"});
   RedisServerProcess replica({"--replicaof", "127.0.0.1", std::to_string(primary.Port())});
   auto endpoint = std::make_shared<MovableEndpoint>(replica.Port());
   RedisStore store(endpoint, RedisAddress{}, ReplicaWait{}, 4);
@@ -179,10 +179,13 @@ TEST(SentinelStore, AReadOnlyAnswerOrALostConnectionSendsTheStoreToLookAgainAndO
 
 // A primary, `replicas` replicas and three Sentinels (quorum 2) that all know each other.
 struct SentinelSetup {
-  explicit SentinelSetup(int replicaCount) : primary(std::make_unique<RedisServerProcess>()) {
+  // A replica that joins (or rejoins a new primary) is sent its copy at once, not after the usual
+  // wait of a few seconds for others.
+  explicit SentinelSetup(int replicaCount)
+      : primary(std::make_unique<RedisServerProcess>(std::vector<std::string>{"--repl-diskless-sync-delay", "0"})) {
     for (int i = 0; i < replicaCount; ++i) {
-      replicas.push_back(std::make_unique<RedisServerProcess>(
-          std::vector<std::string>{"--replicaof", "127.0.0.1", std::to_string(primary->Port())}));
+      replicas.push_back(std::make_unique<RedisServerProcess>(std::vector<std::string>{
+          "--replicaof", "127.0.0.1", std::to_string(primary->Port()), "--repl-diskless-sync-delay", "0"}));
     }
     // The Sentinels learn the replicas from the primary's INFO, so they start once all are attached.
     const bool attached = WaitUntil(20s, [&] {
@@ -393,7 +396,7 @@ TEST(SentinelFailover, APrimaryKilledMidLoadLosesNoAcknowledgedPostAndPostsResum
 
 TEST(ReplicaWait, AWriteNoReplicaTookAnswers503AndOneThatAReplicaTookSucceeds) {
   if (!RedisServerProcess::Available()) GTEST_SKIP() << SKIP_WHY;
-  RedisServerProcess redis;
+  RedisServerProcess redis({"--repl-diskless-sync-delay", "0"});
   JamgridServerProcess server({"--store", redis.Url(), "--redis-wait-replicas", "1", "--redis-wait-timeout", "100",
                                "--rate-limit", "0"});
   httplib::Client c(server.Host(), server.Port());
