@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -108,6 +109,14 @@ TEST(SentinelUrl, ReadsSentinelsMasterDatabaseAndBothPasswordsAndNamesNoPassword
     EXPECT_NE(error.find(message), std::string::npos) << url << ": " << error;
     EXPECT_EQ(error.find("secretpw"), std::string::npos) << url << ": " << error;
   }
+}
+
+TEST(SentinelUrl, OnlyAStoreThatCanFailOverWithoutWaitingForReplicasIsWarnedAbout) {
+  const std::string sentinel = "redis-sentinel://h:1/jamgrid";
+  EXPECT_NE(FailoverLossWarning(sentinel, ReplicaWait{0, 1000}).find("--redis-wait-replicas 1"), std::string::npos);
+  EXPECT_EQ(FailoverLossWarning(sentinel, ReplicaWait{1, 1000}), "");
+  EXPECT_EQ(FailoverLossWarning("redis://h:1/0", ReplicaWait{0, 1000}), "");
+  EXPECT_EQ(FailoverLossWarning("sqlite", ReplicaWait{}), "");
 }
 
 // A stand-in for the Sentinels whose answer the test moves by hand, recording what the store
@@ -293,6 +302,14 @@ TEST(SentinelFailover, APrimaryKilledMidLoadLosesNoAcknowledgedPostAndPostsResum
   for (JamgridServerProcess* s : servers) {
     httplib::Client c(s->Host(), s->Port());
     EXPECT_EQ(GetJson(c, "/healthz"), (Json{{"status", "ok"}, {"primary", oldPrimary}}));
+    EXPECT_EQ(s->ErrorLog().find("warning"), std::string::npos) << s->ErrorLog();
+  }
+  {
+    // Without the wait the operator is told, once, at start, what a failover can cost.
+    JamgridServerProcess unwaited({"--store", redis.Url()});
+    EXPECT_NE(unwaited.ErrorLog().find("warning: writes are acknowledged before any replica has them"),
+              std::string::npos)
+        << unwaited.ErrorLog();
   }
 
   struct Outcome {
@@ -397,8 +414,10 @@ TEST(SentinelFailover, APrimaryKilledMidLoadLosesNoAcknowledgedPostAndPostsResum
 TEST(ReplicaWait, AWriteNoReplicaTookAnswers503AndOneThatAReplicaTookSucceeds) {
   if (!RedisServerProcess::Available()) GTEST_SKIP() << SKIP_WHY;
   RedisServerProcess redis({"--repl-diskless-sync-delay", "0"});
-  JamgridServerProcess server({"--store", redis.Url(), "--redis-wait-replicas", "1", "--redis-wait-timeout", "100",
-                               "--rate-limit", "0"});
+  testsupport::ScratchDir scratch("jamgrid-wait");
+  const std::string config = scratch.Path() + "/server.json";
+  std::ofstream(config) << R"({"redisWaitReplicas": 1, "redisWaitTimeoutMs": 1000, "rateLimit": 0})";
+  JamgridServerProcess server({"--store", redis.Url(), "--config", config});
   httplib::Client c(server.Host(), server.Port());
   EXPECT_EQ(PostScore(c, 6, "alone", 500), 503);
   const auto signIn = c.Post("/games/v1/sign-in", Json{{"secret", std::string(64, 'b')}}.dump(), "application/json");
