@@ -244,8 +244,24 @@ bool SentinelEndpoint::Refresh(bool force) {
     if (!force && (!suspect || std::chrono::steady_clock::now() < nextLook)) return !suspect;
   }
   try {
-    const Address named = AskSentinels();
-    CheckIsPrimary(named);
+    Address named;
+    bool checked = false;
+    try {
+      named = AskSentinels();
+    } catch (const StoreError& away) {
+      // With no Sentinel to ask, the primary in use is kept for as long as it still answers as one.
+      {
+        std::lock_guard lock(mutex);
+        named = primary;
+      }
+      try {
+        CheckIsPrimary(named);
+        checked = true;
+      } catch (const StoreError& e) {
+        throw StoreError(std::string(away.what()) + "; " + e.what());
+      }
+    }
+    if (!checked) CheckIsPrimary(named);
     std::lock_guard lock(mutex);
     if (named != primary) {
       std::cerr << "jamgrid-server: the Redis primary is now " << NodeText(named) << " (was " << NodeText(primary) << ")"

@@ -259,6 +259,14 @@ TEST(SentinelStore, FindsThePrimaryTheSentinelsNameAndFollowsAManualFailover) {
   EXPECT_EQ(store.Rank(board, "before")->score, 700);
   EXPECT_EQ(store.Rank(board, "after")->rank, 2);
   EXPECT_EQ(store.Count(board), 2);
+
+  // With every Sentinel away, a lost connection is made again to the primary in use, which still
+  // answers as one: the Sentinels being down does not take a healthy primary away.
+  for (auto& s : redis.sentinels) s->Stop();
+  ASSERT_FALSE(RedisAsk(redis.replicas[0]->Port(), {"CLIENT", "KILL", "TYPE", "normal"}).empty());
+  EXPECT_THROW(store.Count(board), StoreError);
+  EXPECT_EQ(store.Count(board), 2);
+  EXPECT_EQ(store.Primary(), promoted);
 }
 
 TEST(SentinelStore, NoPrimaryFoundIsAClearErrorAtStart) {
