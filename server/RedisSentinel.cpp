@@ -378,8 +378,11 @@ void SentinelEndpoint::Watch() {
         if (message->type != REDIS_REPLY_ARRAY || message->elements != 3) continue;
         const std::string text = ReplyText(message->element[2]);
         if (!text.starts_with(url.master + " ")) continue;
+        const size_t portAt = text.rfind(' '), hostAt = text.rfind(' ', portAt - 1);
+        const std::string to = text.substr(hostAt + 1, portAt - hostAt - 1) + ":" + text.substr(portAt + 1);
         {
           std::lock_guard lock(mutex);
+          if (to == NodeText(primary)) continue;  // already there, after a READONLY or a lost connection
           suspect = true;
         }
         std::cerr << "jamgrid-server: Sentinel " << NodeText(s) << " reports a switch: " << text << std::endl;
