@@ -417,6 +417,9 @@ TEST(SentinelFailover, APrimaryKilledMidLoadLosesNoAcknowledgedPostAndPostsResum
   }
   EXPECT_EQ(missing, 0u) << "of " << acknowledged << " acknowledged posts";
   EXPECT_GE(boardA.size(), static_cast<size_t>(acknowledged.load()));
+  // They stop cleanly, the Sentinel watch included.
+  EXPECT_EQ(a.Terminate(), 0) << a.ErrorLog().substr(0, 2000);
+  EXPECT_EQ(b.Terminate(), 0);
 }
 
 TEST(ReplicaWait, AWriteNoReplicaTookAnswers503AndOneThatAReplicaTookSucceeds) {
