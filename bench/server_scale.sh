@@ -5,7 +5,9 @@
 #   2. requests/s through 1, 2 and 4 servers on one Redis (wrk spread over them), 80 % rank
 #      queries and 20 % posts on a board of 100,000 players;
 #   3. two servers with Redis at appendfsync everysec, at appendfsync always, and at always with a
-#      replica that every write waits for (--redis-wait-replicas 1): the mix, then posts only.
+#      replica that every write waits for (--redis-wait-replicas 1): the mix, then posts of new
+#      players (every one a write).
+# Beside each run: how busy Redis's one command thread was, the sign of Redis becoming the limit.
 #   bench/server_scale.sh [seconds per run, default 5]
 # Environment: JAMGRID_BUILD_DIR (default build), JAMGRID_USERS (default 100000),
 # JAMGRID_CONNECTIONS (wrk connections in all, default 32).
@@ -84,21 +86,36 @@ start_servers() {
   done
 }
 
-# load LABEL POST_SHARE: one wrk per server at once, the connections shared out; prints the sum.
+# Seconds of CPU the Redis primary's main thread has used: Redis runs commands on that one thread,
+# so its share of the wall time says how close Redis is to being the limit.
+redis_cpu() {
+  redis-cli -p "$PRIMARY" info cpu | tr -d '\r' |
+    awk -F: '/used_cpu_(sys|user)_main_thread/ {s += $2} END {printf "%.3f", s}'
+}
+
+# load LABEL POST_SHARE|first: one wrk per server at once, the connections shared out; prints the
+# sum, and how busy Redis's main thread was meanwhile. "first": every request a new player's post.
 load() {
   local label=$1 share=$2 n=${#PORTS[@]}
+  local script=bench/server/leaderboard.lua
+  if [ "$share" = first ]; then script=bench/server/first_posts.lua; share=1; fi
   local per=$((CONNECTIONS / n)) threads=$((4 / n))
   [ "$threads" -ge 1 ] || threads=1
   [ "$per" -ge "$threads" ] || per=$threads
-  local outs=() wrks=()
+  local outs=() wrks=() cpuBefore cpuAfter started ended
+  cpuBefore=$(redis_cpu)
+  started=$(date +%s.%N)
   for i in "${!PORTS[@]}"; do
     local out="$SCRATCH/wrk-$RANDOM-$i.txt"
     outs+=("$out")
-    JAMGRID_USERS=$USERS JAMGRID_POST_SHARE=$share wrk -t"$threads" -c"$per" -d"${SECONDS_PER_RUN}s" --latency \
-      -s bench/server/leaderboard.lua "http://127.0.0.1:${PORTS[$i]}" >"$out" 2>&1 &
+    RUN_ID=$((RUN_ID + 1))
+    JAMGRID_USERS=$USERS JAMGRID_POST_SHARE=$share JAMGRID_RUN=$RUN_ID wrk -t"$threads" -c"$per" \
+      -d"${SECONDS_PER_RUN}s" --latency -s "$script" "http://127.0.0.1:${PORTS[$i]}" >"$out" 2>&1 &
     wrks+=($!)
   done
   for pid in "${wrks[@]}"; do wait "$pid" || true; done
+  ended=$(date +%s.%N)
+  cpuAfter=$(redis_cpu)
   local total=0 errors=0 worstP99=0
   for out in "${outs[@]}"; do
     local line
@@ -108,10 +125,14 @@ load() {
     errors=$((errors + $(echo "$line" | awk '{print $13}')))
     worstP99=$(echo "$line $worstP99" | awk '{p=$8; w=$NF; print (p > w ? p : w)}')
   done
-  printf "%-44s %8d requests/s  worst p99 %6.2f ms  errors %d\n" "$label" "$total" "$worstP99" "$errors"
+  local busy
+  busy=$(awk -v a="$cpuBefore" -v b="$cpuAfter" -v s="$started" -v e="$ended" 'BEGIN {printf "%.0f", 100 * (b - a) / (e - s)}')
+  printf "%-40s %8d requests/s  worst p99 %7.2f ms  errors %d  redis busy %3d %%\n" "$label" "$total" "$worstP99" \
+    "$errors" "$busy"
   LAST_TOTAL=$total
 }
 
+RUN_ID=0
 echo "== machine: $(nproc) cores; ${SECONDS_PER_RUN} s a run, $CONNECTIONS connections in all"
 # A replica that joins is sent its copy at once, not after the usual wait for others.
 start_redis primary --appendonly yes --appendfsync everysec --repl-diskless-sync-delay 0
@@ -125,7 +146,7 @@ bench_redis() {
   local rps
   rps=$(redis-benchmark -p "$PRIMARY" -c "$CONNECTIONS" -n "$REDIS_BENCH_REQUESTS" -r 100000 -q "$@" 2>/dev/null |
         tr '\r' '\n' | grep -o '[0-9.]* requests per second' | tail -1 | cut -d' ' -f1)
-  printf "%-44s %8.0f requests/s\n" "$label" "${rps:-0}"
+  printf "%-40s %8.0f requests/s\n" "$label" "${rps:-0}"
 }
 REDIS_BENCH_REQUESTS=$((SECONDS_PER_RUN * 40000))
 echo "== redis-benchmark, $CONNECTIONS clients"
@@ -137,20 +158,21 @@ bench_redis "redis ZADD (appendfsync always)" zadd jamgrid:bench:ranks __rand_in
 redis-cli -p "$PRIMARY" config set appendfsync everysec >/dev/null
 redis-cli -p "$PRIMARY" del jamgrid:bench:ranks >/dev/null
 
-echo "== servers on one Redis (appendfsync everysec), 80 % rank queries, 20 % posts"
+echo "== servers on one Redis (appendfsync everysec): the 80/20 mix, then new players' posts"
 for n in 1 2 4; do
   start_servers "$n"
-  load "$n server(s)" 0.2
+  load "$n server(s), mix" 0.2
+  load "$n server(s), new players' posts" first
   stop_servers
 done
 
 echo "== what the no-loss settings cost, 2 servers"
 start_servers 2
 load "appendfsync everysec, mix" 0.2
-load "appendfsync everysec, posts only" 1
+load "appendfsync everysec, new players' posts" first
 redis-cli -p "$PRIMARY" config set appendfsync always >/dev/null
 load "appendfsync always, mix" 0.2
-load "appendfsync always, posts only" 1
+load "appendfsync always, new players' posts" first
 stop_servers
 start_redis replica --replicaof 127.0.0.1 "$PRIMARY"
 for _ in $(seq 200); do
@@ -158,6 +180,6 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 start_servers 2 --redis-wait-replicas 1 --redis-wait-timeout 1000
-load "always + --redis-wait-replicas 1, mix" 0.2
-load "always + --redis-wait-replicas 1, posts only" 1
+load "always + wait for 1 replica, mix" 0.2
+load "always + wait for 1 replica, new posts" first
 stop_servers
