@@ -269,6 +269,32 @@ TEST(SentinelStore, FindsThePrimaryTheSentinelsNameAndFollowsAManualFailover) {
   EXPECT_EQ(store.Primary(), promoted);
 }
 
+TEST(SentinelStore, ACallWaitingOnAHungPrimaryFailsAtTheSwitchInsteadOfAtItsTimeOut) {
+  if (!SentinelAvailable()) GTEST_SKIP() << SKIP_WHY;
+  SentinelSetup redis(1);
+  SentinelUrl url;
+  std::string error;
+  ASSERT_TRUE(ParseSentinelUrl(redis.Url(), url, error)) << error;
+  RedisStore store(std::make_shared<SentinelEndpoint>(url), RedisAddress{}, ReplicaWait{}, 4);
+  const BoardId board{5, 20270104, 0};
+  ASSERT_EQ(store.Post(board, "before", 700, 1000).score, 700);
+  ASSERT_TRUE(WaitUntil(10s, [&] { return RedisAsk(redis.replicas[0]->Port(), {"DBSIZE"}) == std::vector<std::string>{"3"}; }));
+
+  redis.primary->Freeze();
+  std::string why;
+  try {
+    store.Post(board, "during", 600, 2000);  // waits on the hung primary until the failover
+  } catch (const StoreError& e) {
+    why = e.what();
+  }
+  // Cut by the switch (the socket closed under it), not given up after the command's time-out.
+  EXPECT_NE(why.find("closed"), std::string::npos) << why;
+  EXPECT_EQ(store.Primary(), Loopback(redis.replicas[0]->Port()));
+  EXPECT_EQ(store.Post(board, "after", 800, 3000).score, 800);
+  EXPECT_EQ(store.Rank(board, "before")->score, 700);
+  redis.primary->Thaw();
+}
+
 TEST(SentinelStore, NoPrimaryFoundIsAClearErrorAtStart) {
   if (!SentinelAvailable()) GTEST_SKIP() << SKIP_WHY;
   RedisServerProcess primary;

@@ -382,6 +382,7 @@ class RedisServerProcess {
   // Stops it now (the destructor does too), e.g. to see a store go away under a running server.
   void Stop() {
     if (pid <= 0) return;
+    if (frozen) Thaw();
     kill(pid, SIGTERM);
     if (WaitForExit(pid, std::chrono::seconds(10)) == -1) {
       kill(pid, SIGKILL);
@@ -396,11 +397,21 @@ class RedisServerProcess {
     WaitForExit(pid, std::chrono::seconds(10));
     pid = -1;
   }
+  // SIGSTOP: its connections stay open but nothing answers, as when its machine hangs; Thaw() ends it.
+  void Freeze() {
+    if (pid > 0) kill(pid, SIGSTOP);
+    frozen = true;
+  }
+  void Thaw() {
+    if (pid > 0) kill(pid, SIGCONT);
+    frozen = false;
+  }
 
  private:
   ScratchDir scratch;
   pid_t pid = -1;
   int port = 0;
+  bool frozen = false;
 };
 
 // redis-sentinel on a free loopback port watching the primary at `primaryPort` under the name
