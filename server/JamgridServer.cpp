@@ -173,7 +173,10 @@ void JamgridServer::Route() {
   s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
     const bool ok = store.Ping();
     res.status = ok ? 200 : 503;
-    res.set_content(nlohmann::ordered_json{{"status", ok ? "ok" : "store unavailable"}}.dump(), "application/json");
+    nlohmann::ordered_json body{{"status", ok ? "ok" : "store unavailable"}};
+    // Behind Sentinel, which Redis is the primary right now.
+    if (const std::string primary = store.Primary(); !primary.empty()) body["primary"] = primary;
+    res.set_content(body.dump(), "application/json");
   });
   s.Get("/", limited([this](const httplib::Request&, httplib::Response& res) {
     try {

@@ -51,12 +51,23 @@ class LeaderboardStore {
   // True when the store answers; for /healthz.
   virtual bool Ping() = 0;
   virtual std::string Describe() const = 0;
+  // The Redis primary in use ("HOST:PORT") where it can move (Sentinel); empty elsewhere.
+  virtual std::string Primary() const { return ""; }
   // The game-services side, kept in the same store.
   virtual GameStore& Games() = 0;
 };
 
-// "sqlite" (a file in dataDir) or "redis://[:password@]host:port[/db]". Throws StoreError with a
+// On Redis, a write may be acknowledged only once `replicas` replicas have it (WAIT); one that
+// falls short within `timeoutMs` fails with StoreError (it may still have happened).
+struct ReplicaWait {
+  int replicas = 0;
+  int timeoutMs = 1000;
+};
+
+// "sqlite" (a file in dataDir), "redis://[:password@]host:port[/db]" or
+// "redis-sentinel://[:password@]host:port[,host:port...]/master[/db]". Throws StoreError with a
 // message fit for the operator when the store cannot be opened.
-std::unique_ptr<LeaderboardStore> OpenStore(const std::string& storeUrl, const std::string& dataDir);
+std::unique_ptr<LeaderboardStore> OpenStore(const std::string& storeUrl, const std::string& dataDir,
+                                            const ReplicaWait& wait = {});
 
 }  // namespace jamgrid::server

@@ -137,19 +137,46 @@ int64_t ToInt(const redisReply* r) {
   return static_cast<int64_t>(d);
 }
 
+// A write that was not acknowledged by enough replicas in time: the connection itself is fine.
+class ReplicaShortfall : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+// The fixed address of a redis:// store: it never moves.
+class FixedEndpoint : public RedisEndpoint {
+ public:
+  explicit FixedEndpoint(const RedisAddress& a) : host(a.host), port(a.port) {}
+  RedisTarget Current() override { return {host, port, 0}; }
+  bool IsCurrent(uint64_t) const override { return true; }
+  void Lost(uint64_t) override {}
+  void Opened(uint64_t, int) override {}
+  void Closed(int) override {}
+  std::string Primary() const override { return ""; }
+
+ private:
+  std::string host;
+  int port;
+};
+
 }  // namespace
 
 class RedisConnection {
  public:
-  explicit RedisConnection(const RedisAddress& a) {
+  RedisConnection(const RedisAddress& a, RedisEndpoint& endpoint, ReplicaWait wait) : endpoint(endpoint), wait(wait) {
+    const RedisTarget target = endpoint.Current();
+    generation = target.generation;
     const timeval connectTimeout{2, 0};
-    context = redisConnectWithTimeout(a.host.c_str(), a.port, connectTimeout);
+    context = redisConnectWithTimeout(target.host.c_str(), target.port, connectTimeout);
     if (!context || context->err) {
       const std::string why = context ? context->errstr : "out of memory";
       if (context) redisFree(context);
-      throw StoreError("redis: cannot connect to " + a.host + ":" + std::to_string(a.port) + ": " + why);
+      endpoint.Lost(generation);
+      throw StoreError("redis: cannot connect to " + target.host + ":" + std::to_string(target.port) + ": " + why);
     }
-    const timeval commandTimeout{10, 0};
+    endpoint.Opened(generation, context->fd);
+    // A WAIT may take its whole time-out before Redis answers.
+    const timeval commandTimeout{10 + wait.timeoutMs / 1000, (wait.timeoutMs % 1000) * 1000};
     redisSetTimeout(context, commandTimeout);
     try {
       if (!a.password.empty()) {
@@ -161,13 +188,17 @@ class RedisConnection {
       }
       if (a.db != 0) Command({"SELECT", std::to_string(a.db)});
     } catch (...) {
-      redisFree(context);
+      Close();
       throw;
     }
   }
-  ~RedisConnection() { redisFree(context); }
+  ~RedisConnection() { Close(); }
 
-  // Runs one command; throws StoreError on a connection failure or an error reply.
+  // False once the primary this connection was made for has moved.
+  bool IsCurrent() const { return endpoint.IsCurrent(generation); }
+
+  // Runs one command; throws StoreError on a connection failure or an error reply. A lost
+  // connection or a READONLY answer (a primary turned replica) tells the endpoint to look again.
   Reply Command(const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     std::vector<size_t> lengths;
@@ -177,9 +208,28 @@ class RedisConnection {
     }
     Reply reply(static_cast<redisReply*>(
         redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data())));
-    if (!reply) throw StoreError(std::string("redis: ") + (context->err ? context->errstr : "no reply"));
-    if (reply->type == REDIS_REPLY_ERROR) throw StoreError(std::string("redis: ") + reply->str);
+    if (!reply) {
+      endpoint.Lost(generation);
+      throw StoreError(std::string("redis: ") + (context->err ? context->errstr : "no reply"));
+    }
+    if (reply->type == REDIS_REPLY_ERROR) {
+      const std::string message(reply->str, reply->len);
+      if (message.find("READONLY") != std::string::npos) endpoint.Lost(generation);
+      throw StoreError("redis: " + message);
+    }
     return reply;
+  }
+
+  // After a write: returns once `wait.replicas` replicas have everything this connection wrote.
+  void AwaitReplicas() {
+    if (wait.replicas <= 0) return;
+    Reply r = Command({"WAIT", std::to_string(wait.replicas), std::to_string(wait.timeoutMs)});
+    if (r->type != REDIS_REPLY_INTEGER) throw StoreError("redis: unexpected WAIT reply");
+    if (r->integer < wait.replicas) {
+      throw ReplicaShortfall("redis: a write reached " + std::to_string(r->integer) + " of " +
+                             std::to_string(wait.replicas) + " replicas within " + std::to_string(wait.timeoutMs) +
+                             " ms; not acknowledged");
+    }
   }
 
   // EVALSHA with the script loaded on first use (and again after Redis forgot it).
@@ -206,6 +256,14 @@ class RedisConnection {
   std::string bindSha, ticketSha, commitSha, progressSha;
 
  private:
+  void Close() {
+    endpoint.Closed(context->fd);
+    redisFree(context);
+  }
+
+  RedisEndpoint& endpoint;
+  ReplicaWait wait;
+  uint64_t generation = 0;
   redisContext* context = nullptr;
 };
 
@@ -255,9 +313,15 @@ bool ParseRedisUrl(const std::string& url, RedisAddress& a, std::string& error) 
   return true;
 }
 
-RedisStore::RedisStore(RedisAddress addr, size_t connections)
+RedisStore::RedisStore(RedisAddress addr, size_t connections, ReplicaWait wait)
+    : RedisStore(std::make_shared<FixedEndpoint>(addr), addr, wait, connections) {}
+
+RedisStore::RedisStore(std::shared_ptr<RedisEndpoint> where, RedisAddress addr, ReplicaWait replicaWait,
+                       size_t connections)
     : address(std::move(addr)),
-      pool(connections, [a = address] { return std::make_unique<RedisConnection>(a); }) {
+      endpoint(std::move(where)),
+      wait(replicaWait),
+      pool(connections, [this] { return std::make_unique<RedisConnection>(address, *endpoint, wait); }) {
   auto first = pool.Borrow();
   first->Command({"PING"});
 }
@@ -270,22 +334,44 @@ std::string RedisStore::KeyOf(const BoardId& board, const char* part) {
 
 namespace {
 
+// A pooled connection to the primary in use; those made for one that has since moved are dropped.
+template <typename Pool>
+auto BorrowCurrent(Pool& pool) {
+  while (true) {
+    auto lease = pool.Borrow();
+    if (lease->IsCurrent()) return lease;
+    lease.MarkBroken();
+  }
+}
+
 // Runs `body` on a borrowed connection; a connection that failed is not given back.
 template <typename Pool, typename Body>
 auto WithConnection(Pool& pool, Body body) {
-  auto lease = pool.Borrow();
+  auto lease = BorrowCurrent(pool);
   try {
     return body(*lease);
+  } catch (const ReplicaShortfall&) {
+    throw;
   } catch (const StoreError&) {
     lease.MarkBroken();
     throw;
   }
 }
 
+// As WithConnection, for a call that writes: acknowledged only once the replicas asked for have it.
+template <typename Pool, typename Body>
+auto WithWrite(Pool& pool, Body body) {
+  return WithConnection(pool, [&](RedisConnection& c) {
+    auto result = body(c);
+    c.AwaitReplicas();
+    return result;
+  });
+}
+
 }  // namespace
 
 BoardEntry RedisStore::Post(const BoardId& board, const std::string& userId, int64_t score, int64_t nowMs) {
-  return WithConnection(pool, [&](RedisConnection& c) {
+  return WithWrite(pool, [&](RedisConnection& c) {
     Reply r = c.Script(POST_SCRIPT, c.postSha, {KeyOf(board, "scores"), KeyOf(board, "users"), KeyOf(board, "seq")},
                        {userId, std::to_string(score), std::to_string(nowMs),
                         std::to_string(RedisTtlMs(board.expiresAtMs, nowMs))});
@@ -339,6 +425,9 @@ bool RedisStore::Ping() {
 
 std::string RedisStore::Describe() const {
   // The password never leaves the process.
+  if (const std::string primary = endpoint->Primary(); !primary.empty()) {
+    return "redis primary " + primary + "/" + std::to_string(address.db) + " (named by Sentinel)";
+  }
   return "redis " + address.host + ":" + std::to_string(address.port) + "/" + std::to_string(address.db);
 }
 
@@ -365,14 +454,14 @@ std::string ScoreBoardKey(const std::string& board) { return "jamgrid:{gsboard:"
 }  // namespace
 
 std::string RedisStore::BindSecret(const std::string& secretHash, const std::string& account, bool replace) {
-  return WithConnection(pool, [&](RedisConnection& c) {
+  return WithWrite(pool, [&](RedisConnection& c) {
     Reply r = c.Script(BIND_SCRIPT, c.bindSha, {GameKey("secret", secretHash)}, {account, replace ? "1" : "0"});
     return Text(r.get());
   });
 }
 
 void RedisStore::PutTicket(const std::string& key, const std::string& value, int64_t expiresAtMs, int64_t nowMs) {
-  WithConnection(pool, [&](RedisConnection& c) {
+  WithWrite(pool, [&](RedisConnection& c) {
     // The expiry inside the value is the one that counts; Redis only sweeps dead tickets, a while
     // after they die so a lagging server among several still finds them dead rather than missing.
     const int64_t sweepMs = RedisTtlMs(expiresAtMs, nowMs) + TICKET_SWEEP_GRACE_MS;
@@ -382,11 +471,13 @@ void RedisStore::PutTicket(const std::string& key, const std::string& value, int
 }
 
 std::optional<std::string> RedisStore::GetTicket(const std::string& key, int64_t nowMs, bool take) {
-  return WithConnection(pool, [&](RedisConnection& c) -> std::optional<std::string> {
+  const auto body = [&](RedisConnection& c) -> std::optional<std::string> {
     Reply r = c.Script(TICKET_SCRIPT, c.ticketSha, {GameKey("ticket", key)}, {std::to_string(nowMs), take ? "1" : "0"});
     if (r->type == REDIS_REPLY_NIL) return std::nullopt;
     return Text(r.get());
-  });
+  };
+  // A ticket taken (a link code used) stays taken across a failover.
+  return take ? WithWrite(pool, body) : WithConnection(pool, body);
 }
 
 namespace {
@@ -414,7 +505,7 @@ SavedGame RedisStore::ReadSave(const std::string& account, const std::string& na
 
 CommitOutcome RedisStore::CommitSave(const std::string& account, const std::string& name, int64_t baseVersion,
                                      const std::string& data) {
-  return WithConnection(pool, [&](RedisConnection& c) {
+  return WithWrite(pool, [&](RedisConnection& c) {
     Reply r = c.Script(COMMIT_SCRIPT, c.commitSha, {SaveKey(account, name)},
                        {std::to_string(baseVersion), data, std::to_string(SAVE_HISTORY)});
     if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected commit reply");
@@ -427,7 +518,7 @@ CommitOutcome RedisStore::CommitSave(const std::string& account, const std::stri
 }
 
 double RedisStore::RaiseProgress(const std::string& account, const std::string& achievement, double progress) {
-  return WithConnection(pool, [&](RedisConnection& c) {
+  return WithWrite(pool, [&](RedisConnection& c) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", progress);
     Reply r = c.Script(PROGRESS_SCRIPT, c.progressSha, {GameKey("progress", account)}, {achievement, text});
@@ -446,7 +537,7 @@ std::map<std::string, double> RedisStore::Progress(const std::string& account) {
 }
 
 int64_t RedisStore::RaiseScore(const std::string& board, const std::string& account, int64_t score) {
-  return WithConnection(pool, [&](RedisConnection& c) {
+  return WithWrite(pool, [&](RedisConnection& c) {
     const std::string key = ScoreBoardKey(board);
     c.Command({"ZADD", key, "LT", std::to_string(-score), account});
     Reply r = c.Command({"ZSCORE", key, account});

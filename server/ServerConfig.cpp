@@ -76,6 +76,13 @@ std::string ApplyConfigFile(const std::string& path, ServerConfig& c, const std:
         return wrong("a whole number from 0 to 1000000");
       }
       if (!given(name)) c.rateLimit = value.get<int>();
+    } else if (name == "redisWaitReplicas" || name == "redisWaitTimeoutMs") {
+      const bool replicas = name == "redisWaitReplicas";
+      const int64_t low = replicas ? 0 : 1, high = replicas ? 100 : 60000;
+      if (!value.is_number_integer() || value.get<int64_t>() < low || value.get<int64_t>() > high) {
+        return wrong(replicas ? "a whole number from 0 to 100" : "a whole number of milliseconds from 1 to 60000");
+      }
+      if (!given(name)) (replicas ? c.redisWaitReplicas : c.redisWaitTimeoutMs) = value.get<int>();
     } else if (name == "gameServices") {
       if (!value.is_object()) return wrong("an object with leaderboards, achievements and sessionHours");
       for (const auto& entry : value.items()) {
@@ -135,9 +142,10 @@ std::string ValidateConfig(const ServerConfig& c) {
   };
   if (std::string e = checkIds(c.leaderboards, 2, "leaderboards"); !e.empty()) return e;
   if (std::string e = checkIds(c.achievements, 36, "achievements"); !e.empty()) return e;
-  if (c.store != "sqlite" && !c.store.starts_with("redis://")) {
-    return "--store wants sqlite or redis://HOST:PORT[/DB], got \"" + c.store + "\"";
+  if (c.store != "sqlite" && !c.store.starts_with("redis://") && !c.store.starts_with("redis-sentinel://")) {
+    return "--store wants sqlite, redis://HOST:PORT[/DB] or redis-sentinel://HOST:PORT[,HOST:PORT...]/MASTER[/DB]";
   }
+  if (c.redisWaitReplicas > 0 && c.store == "sqlite") return "--redis-wait-replicas needs a Redis store";
   return "";
 }
 
@@ -153,12 +161,25 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
   app.add_option("--listen", c.listen, "address to listen on, HOST:PORT (port 0: any free port)")
       ->capture_default_str();
   app.add_option("--data", c.data, "data folder (default $XDG_DATA_HOME/jamgrid-server)");
-  app.add_option("--store", c.store, "sqlite (a file in the data folder) or redis://[:PASSWORD@]HOST:PORT[/DB]")
+  app.add_option("--store", c.store,
+                 "sqlite (a file in the data folder), redis://[:PASSWORD@]HOST:PORT[/DB], or the primary that "
+                 "Redis Sentinels name: redis-sentinel://[:PASSWORD@]HOST:PORT[,HOST:PORT...]/MASTER[/DB]"
+                 "[?sentinel-password=PASSWORD]")
+      ->capture_default_str();
+  app.add_option("--redis-wait-replicas", c.redisWaitReplicas,
+                 "acknowledge a write only once this many Redis replicas have it (WAIT), so a failover loses "
+                 "none; a write that falls short answers 503. 0: acknowledge at once")
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
+  app.add_option("--redis-wait-timeout", c.redisWaitTimeoutMs,
+                 "how long a write waits for those replicas, in milliseconds")
+      ->check(CLI::Range(1, 60000))
       ->capture_default_str();
   app.add_option("--app-key", c.appKeys,
                  "accepted app key, 16 letters and digits; repeat for several (default: the local-play key)");
   app.add_option("--config", configFile, "JSON config file: listen, data, store, appKeys, tlsCert, tlsKey, "
-                                         "timeZone, rateLimit, accessLog, gameServices {leaderboards, achievements, sessionHours}")
+                                         "timeZone, rateLimit, accessLog, redisWaitReplicas, redisWaitTimeoutMs, "
+                                         "gameServices {leaderboards, achievements, sessionHours}")
       ->check(CLI::ExistingFile);
   auto* cert = app.add_option("--tls-cert", c.tlsCert, "PEM certificate (chain) for HTTPS");
   auto* key = app.add_option("--tls-key", c.tlsKey, "PEM private key for HTTPS");
@@ -186,7 +207,8 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
       {"--listen", "listen"},     {"--data", "data"},         {"--store", "store"},
       {"--app-key", "appKeys"},   {"--tls-cert", "tlsCert"},  {"--tls-key", "tlsKey"},
       {"--time-zone", "timeZone"}, {"--rate-limit", "rateLimit"}, {"--access-log", "accessLog"},
-      {"--session-hours", "sessionHours"}};
+      {"--session-hours", "sessionHours"}, {"--redis-wait-replicas", "redisWaitReplicas"},
+      {"--redis-wait-timeout", "redisWaitTimeoutMs"}};
   std::vector<std::string> fromCli;
   for (const auto& [flag, setting] : names) {
     if (app.count(flag) > 0) fromCli.push_back(setting);

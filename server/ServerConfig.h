@@ -23,6 +23,9 @@ struct ServerConfig {
   std::vector<std::string> leaderboards;
   std::vector<std::string> achievements;
   int sessionHours = 24;
+  // On Redis: a write is acknowledged only once this many replicas have it (0: at once).
+  int redisWaitReplicas = 0;
+  int redisWaitTimeoutMs = 1000;
 };
 
 struct ConfigOutcome {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "JamgridServer.h"
+#include "RedisSentinel.h"
 #include "ServerConfig.h"
 
 using namespace jamgrid::server;
@@ -56,7 +57,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<JamgridServer> server;
   int port = 0;
   try {
-    store = OpenStore(config.store, config.data);
+    const ReplicaWait wait{config.redisWaitReplicas, config.redisWaitTimeoutMs};
+    store = OpenStore(config.store, config.data, wait);
+    if (const std::string warning = FailoverLossWarning(config.store, wait); !warning.empty()) {
+      std::cerr << "jamgrid-server: warning: " << warning << "\n";
+    }
     server = std::make_unique<JamgridServer>(options, *store, [] { return std::chrono::system_clock::now(); });
     port = server->Bind();
   } catch (const std::exception& e) {

@@ -67,7 +67,8 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
   const RunResult help = RunServer({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* flag : {"--listen", "--data", "--store", "--app-key", "--config", "--tls-cert", "--tls-key",
-                           "--time-zone", "--rate-limit", "--access-log", "--session-hours"}) {
+                           "--time-zone", "--rate-limit", "--access-log", "--session-hours", "redis-sentinel://",
+                           "--redis-wait-replicas", "--redis-wait-timeout"}) {
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
   }
   struct Case {
@@ -96,6 +97,10 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
       {{"--listen", "nowhere"}, "HOST:PORT"},
       {{"--store", "mysql://x"}, "--store"},
       {{"--store", "redis://127.0.0.1"}, "redis://HOST:PORT", 1},
+      {{"--store", "redis-sentinel://127.0.0.1:1"}, "redis-sentinel://HOST:PORT", 1},
+      {{"--redis-wait-replicas", "1"}, "needs a Redis store"},
+      {{"--redis-wait-replicas", "-1"}, "--redis-wait-replicas"},
+      {{"--redis-wait-timeout", "0"}, "--redis-wait-timeout"},
       {{"--tls-cert", "a.pem"}, "--tls-key"},
       {{"--time-zone", "Mars/Olympus"}, "unknown time zone"},
       {{"--time-zone", "../../etc/passwd"}, "unknown time zone"},
