@@ -171,9 +171,11 @@ void JamgridServer::Route() {
                     "application/json");
   }));
   s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-    const bool ok = store.Ping();
-    res.status = ok ? 200 : 503;
-    res.set_content(nlohmann::ordered_json{{"status", ok ? "ok" : "store unavailable"}}.dump(), "application/json");
+    // Reads go on while writes fail (a full disk): still 200, saying so.
+    const StoreHealth h = store.Health();
+    res.status = h.answers ? 200 : 503;
+    const char* status = !h.answers ? "store unavailable" : h.writesFailing ? "writes failing" : "ok";
+    res.set_content(nlohmann::ordered_json{{"status", status}}.dump(), "application/json");
   });
   s.Get("/", limited([this](const httplib::Request&, httplib::Response& res) {
     try {

@@ -3,6 +3,7 @@
 // Redis Cluster slot and each call is one atomic script.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "ConnectionPool.h"
@@ -41,6 +42,9 @@ class RedisStore : public LeaderboardStore, public GameStore {
   int64_t Count(const BoardId& board) override;
   std::vector<BoardEntry> Range(const BoardId& board, int64_t start, int64_t size) override;
   bool Ping() override;
+  StoreHealth Health() override;
+  // Reads the persistence settings (CONFIG GET appendonly, appendfsync; INFO replication).
+  std::string DurabilityRisk() override;
   std::string Describe() const override;
   // GameStore
   GameStore& Games() override { return *this; }
@@ -61,8 +65,14 @@ class RedisStore : public LeaderboardStore, public GameStore {
   static std::string KeyOf(const BoardId& board, const char* part);
 
  private:
+  template <typename Body>
+  auto Writing(Body body);
+
   RedisAddress address;
   ConnectionPool<RedisConnection> pool;
+  std::atomic<bool> writesFailing{false};
+  std::atomic<int64_t> lastProbeMs{0};
+  std::atomic<int64_t> lastFailureMs{0};
 };
 
 }  // namespace jamgrid::server

@@ -23,6 +23,8 @@ struct ServerConfig {
   std::vector<std::string> leaderboards;
   std::vector<std::string> achievements;
   int sessionHours = 24;
+  // Refuse to start on a store that may lose an acknowledged write (Redis without appendfsync always).
+  bool requireDurable = false;
 };
 
 struct ConfigOutcome {

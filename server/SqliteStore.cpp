@@ -15,6 +15,11 @@ namespace jamgrid::server {
 
 namespace {
 
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Only the current generation of each board is kept: `boards` says which one it is, how many
 // entries it has and the next post sequence (the tie-breaker). Every statement is one that an
 // existing file of any earlier version can run again unchanged, so opening brings it up to date.
@@ -61,7 +66,8 @@ CREATE INDEX IF NOT EXISTS gs_scores_order ON gs_scores(board, score DESC, accou
 CREATE INDEX IF NOT EXISTS gs_tickets_expiry ON gs_tickets(expires_ms);
 CREATE TABLE IF NOT EXISTS store_probe(
   id INTEGER PRIMARY KEY,
-  at_ms INTEGER NOT NULL);
+  at_ms INTEGER NOT NULL,
+  room BLOB NOT NULL);
 )sql";
 constexpr int SCHEMA_VERSION = 2;
 
@@ -347,7 +353,10 @@ auto SqliteStore::Write(Body body) {
       throw;
     }
   } catch (const SqliteFailure&) {
+    // A connection that met an I/O error may keep failing: a new one takes its place.
+    c.MarkBroken();
     writesFailing = true;
+    lastFailureMs = SteadyMs();
     throw;
   }
 }
@@ -493,18 +502,18 @@ bool SqliteStore::Ping() {
 StoreHealth SqliteStore::Health() {
   StoreHealth h{Ping(), writesFailing.load()};
   if (!h.writesFailing) return h;
-  // At most one probe a second, and none while a write is under way (that one tells the same).
-  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
-  if (now - lastProbeMs.load() < 1000) return h;
+  // A probe a second at most, a second after the last failure at the soonest, and none while a
+  // write is under way (that one tells the same). It writes as much as a large saved game, so
+  // that a little room left is not taken for writes working again.
+  const int64_t now = SteadyMs();
+  if (now - lastProbeMs.load() < 1000 || now - lastFailureMs.load() < 1000) return h;
   lastProbeMs = now;
   std::unique_lock serial(writeMutex, std::try_to_lock);
   if (!serial.owns_lock()) return h;
   try {
     Write([&](SqliteConnection::Statements& s) {
-      Statement probe(s.db, "INSERT OR REPLACE INTO store_probe(id, at_ms) VALUES(1, ?1)");
-      probe.Bind(now).Run();
+      Statement probe(s.db, "INSERT OR REPLACE INTO store_probe(id, at_ms, room) VALUES(1, ?1, zeroblob(?2))");
+      probe.Bind(now, int64_t{256} * 1024).Run();
       return 0;
     });
   } catch (const std::exception&) {

@@ -89,6 +89,7 @@ class SqliteStore : public LeaderboardStore, public GameStore {
 
   std::atomic<bool> writesFailing{false};
   std::atomic<int64_t> lastProbeMs{0};
+  std::atomic<int64_t> lastFailureMs{0};
   std::atomic<int64_t> latestNowMs{0};
   std::mutex sweepMutex;
   std::condition_variable sweepWake;

@@ -57,6 +57,13 @@ int main(int argc, char** argv) {
   int port = 0;
   try {
     store = OpenStore(config.store, config.data);
+    if (const std::string risk = store->DurabilityRisk(); !risk.empty()) {
+      if (config.requireDurable) {
+        std::cerr << "jamgrid-server: refusing to start (--require-durable): " << risk << "\n";
+        return 1;
+      }
+      std::cerr << "jamgrid-server: warning: " << risk << "\n";
+    }
     server = std::make_unique<JamgridServer>(options, *store, [] { return std::chrono::system_clock::now(); });
     port = server->Bind();
   } catch (const std::exception& e) {
