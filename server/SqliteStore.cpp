@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -71,11 +72,30 @@ CREATE TABLE IF NOT EXISTS store_probe(
 )sql";
 constexpr int SCHEMA_VERSION = 2;
 
-// A failure of SQLite itself (a full disk, an I/O error, a lock held too long), as opposed to a
-// refusal by the store's own rules.
+// An error SQLite answered. `code` is its result code.
 class SqliteFailure : public StoreError {
  public:
-  using StoreError::StoreError;
+  SqliteFailure(int code, const std::string& message) : StoreError(message), code(code) {}
+  // A failure of the file or the disk under it (full, unwritable, locked too long), as opposed to a
+  // row the schema refuses: what makes every write fail until it is mended.
+  bool StoreTrouble() const {
+    switch (code & 0xff) {
+      case SQLITE_FULL:
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_READONLY:
+      case SQLITE_CORRUPT:
+      case SQLITE_NOTADB:
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_NOMEM:
+      case SQLITE_PROTOCOL:
+        return true;
+      default:
+        return false;
+    }
+  }
+  int code;
 };
 
 // Bytes bound as a BLOB rather than as text.
@@ -86,8 +106,8 @@ struct Blob {
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db(db) {
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-      throw SqliteFailure(std::string("sqlite: cannot prepare statement: ") + sqlite3_errmsg(db));
+    if (const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr); rc != SQLITE_OK) {
+      throw SqliteFailure(rc, std::string("sqlite: cannot prepare statement: ") + sqlite3_errmsg(db));
     }
   }
   Statement(const Statement&) = delete;
@@ -110,7 +130,7 @@ class Statement {
     if (rc == SQLITE_DONE) return false;
     const std::string message = sqlite3_errmsg(db);
     sqlite3_reset(stmt);
-    throw SqliteFailure("sqlite: " + message);
+    throw SqliteFailure(rc, "sqlite: " + message);
   }
   void Run() {
     while (Step()) {
@@ -146,10 +166,10 @@ class Statement {
 
 void Exec(sqlite3* db, const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
     std::string message = error ? error : sqlite3_errmsg(db);
     sqlite3_free(error);
-    throw SqliteFailure("sqlite: " + message);
+    throw SqliteFailure(rc, "sqlite: " + message);
   }
 }
 
@@ -352,11 +372,13 @@ auto SqliteStore::Write(Body body) {
       }
       throw;
     }
-  } catch (const SqliteFailure&) {
-    // A connection that met an I/O error may keep failing: a new one takes its place.
-    c.MarkBroken();
-    writesFailing = true;
-    lastFailureMs = SteadyMs();
+  } catch (const SqliteFailure& e) {
+    if (e.StoreTrouble()) {
+      // A connection that met an I/O error may keep failing: a new one takes its place.
+      c.MarkBroken();
+      writesFailing = true;
+      lastFailureMs = SteadyMs();
+    }
     throw;
   }
 }
@@ -678,6 +700,7 @@ constexpr const char* STORED_PROGRESS =
 }  // namespace
 
 double SqliteStore::RaiseProgress(const std::string& account, const std::string& achievement, double progress) {
+  if (!std::isfinite(progress)) throw std::out_of_range("progress is not a number");
   std::lock_guard serial(writeMutex);
   return Write([&](SqliteConnection::Statements& s) {
     // A stored value that is not a number is replaced, never kept as the higher one.
