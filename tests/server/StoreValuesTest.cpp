@@ -72,7 +72,9 @@ class StoreValuesTest : public BoardTest {
     BoardTest::SetUp();
     // One answer before the test: the server is then surely serving, so stopping it at the end of
     // a test that only calls the store cannot come before it starts (and leave it running).
-    if (!IsSkipped()) ASSERT_EQ(server->Get("/healthz").status, 200);
+    if (!IsSkipped()) {
+      ASSERT_EQ(server->Get("/healthz").status, 200);
+    }
   }
   int64_t NowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch()).count();
