@@ -1,5 +1,6 @@
-// Where the weekday boards live. The server holds no board state of its own: every answer is read
-// from a store, so several servers may share one Redis.
+// Where the weekday boards live. On Redis every answer is read from Redis, so several servers may
+// share one; the SQLite store answers board reads from an index in its own memory, so one SQLite
+// file is served by one server.
 #pragma once
 
 #include <cstdint>
