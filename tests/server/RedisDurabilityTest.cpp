@@ -4,6 +4,7 @@
 #include <hiredis/hiredis.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <thread>
 
 #include "RedisStore.h"
@@ -79,9 +80,12 @@ TEST(RedisDurability, RequireDurableRefusesToStartAndOtherwiseTheServerWarnsOnce
   RedisServerProcess redis;
   testsupport::ScratchDir scratch("jamgrid-durable");
   const std::string err = scratch.Path() + "/server.err";
+  // Asked for by the config file's key here, by the flag below.
+  const std::string config = scratch.Path() + "/config.json";
+  std::ofstream(config) << R"({"requireDurable": true})";
   const pid_t pid = testsupport::SpawnProcess(
       {std::string(JAMGRID_BIN_DIR) + "/jamgrid-server", "--listen", "127.0.0.1:0", "--data", scratch.Path(),
-       "--store", redis.Url(), "--require-durable"},
+       "--store", redis.Url(), "--config", config},
       scratch.Path() + "/server.out", err);
   const int status = testsupport::WaitForExit(pid, std::chrono::seconds(30));
   ASSERT_NE(status, -1) << "the server started";
