@@ -3,6 +3,7 @@
 // the store (which loads its rank index from the file). The two sizes should cost about the same.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +95,25 @@ void BetterPost(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(store.Post(BOARD, "seed7", score--, NOW_MS));
 }
 BENCHMARK(BetterPost)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// A wrong link code against a store holding 300,000 live sessions: one indexed read, no write.
+void WrongLinkCode(benchmark::State& state) {
+  static std::unique_ptr<SeededStore> seeded;
+  if (!seeded) {
+    seeded = std::make_unique<SeededStore>(1);
+    sqlite3* db = nullptr;
+    sqlite3_open((seeded->folder / "leaderboard.sqlite3").c_str(), &db);
+    sqlite3_exec(db,
+                 "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+                 "INSERT INTO gs_tickets(key, value, expires_ms) SELECT 'session:' || i, 'acct' || i, "
+                 "1798761600000 + 86400000 FROM n; COMMIT;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  int64_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(seeded->store->GetTicket("link:wrong" + std::to_string(++i), NOW_MS, true));
+}
+BENCHMARK(WrongLinkCode)->Unit(benchmark::kMicrosecond);
 
 // Closing and opening the store again: what a restart costs before the first answer.
 void Reopen(benchmark::State& state) {
