@@ -171,9 +171,11 @@ void JamgridServer::Route() {
                     "application/json");
   }));
   s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-    const bool ok = store.Ping();
-    res.status = ok ? 200 : 503;
-    nlohmann::ordered_json body{{"status", ok ? "ok" : "store unavailable"}};
+    // Reads go on while writes fail (a full disk): still 200, saying so.
+    const StoreHealth h = store.Health();
+    res.status = h.answers ? 200 : 503;
+    const char* status = !h.answers ? "store unavailable" : h.writesFailing ? "writes failing" : "ok";
+    nlohmann::ordered_json body{{"status", status}};
     // Behind Sentinel, which Redis is the primary right now.
     if (const std::string primary = store.Primary(); !primary.empty()) body["primary"] = primary;
     res.set_content(body.dump(), "application/json");

@@ -3,6 +3,7 @@
 // Redis Cluster slot and each call is one atomic script.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,9 @@ class RedisStore : public LeaderboardStore, public GameStore {
   int64_t Count(const BoardId& board) override;
   std::vector<BoardEntry> Range(const BoardId& board, int64_t start, int64_t size) override;
   bool Ping() override;
+  StoreHealth Health() override;
+  // Reads the persistence settings (CONFIG GET appendonly, appendfsync; INFO replication).
+  std::string DurabilityRisk() override;
   std::string Describe() const override;
   std::string Primary() const override { return endpoint->Primary(); }
   // GameStore
@@ -90,10 +94,16 @@ class RedisStore : public LeaderboardStore, public GameStore {
   static std::string KeyOf(const BoardId& board, const char* part);
 
  private:
+  template <typename Body>
+  auto Writing(Body body);
+
   RedisAddress address;
   std::shared_ptr<RedisEndpoint> endpoint;
   ReplicaWait wait;
   ConnectionPool<RedisConnection> pool;
+  std::atomic<bool> writesFailing{false};
+  std::atomic<int64_t> lastProbeMs{0};
+  std::atomic<int64_t> lastFailureMs{0};
 };
 
 }  // namespace jamgrid::server

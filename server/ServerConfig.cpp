@@ -71,6 +71,9 @@ std::string ApplyConfigFile(const std::string& path, ServerConfig& c, const std:
         keys.push_back(k.get<std::string>());
       }
       if (!given(name)) c.appKeys = std::move(keys);
+    } else if (name == "requireDurable") {
+      if (!value.is_boolean()) return wrong("true or false");
+      if (!given(name)) c.requireDurable = value.get<bool>();
     } else if (name == "rateLimit") {
       if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > 1000000) {
         return wrong("a whole number from 0 to 1000000");
@@ -178,8 +181,8 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
   app.add_option("--app-key", c.appKeys,
                  "accepted app key, 16 letters and digits; repeat for several (default: the local-play key)");
   app.add_option("--config", configFile, "JSON config file: listen, data, store, appKeys, tlsCert, tlsKey, "
-                                         "timeZone, rateLimit, accessLog, redisWaitReplicas, redisWaitTimeoutMs, "
-                                         "gameServices {leaderboards, achievements, sessionHours}")
+                                         "timeZone, rateLimit, accessLog, requireDurable, redisWaitReplicas, "
+                                         "redisWaitTimeoutMs, gameServices {leaderboards, achievements, sessionHours}")
       ->check(CLI::ExistingFile);
   auto* cert = app.add_option("--tls-cert", c.tlsCert, "PEM certificate (chain) for HTTPS");
   auto* key = app.add_option("--tls-key", c.tlsKey, "PEM private key for HTTPS");
@@ -195,6 +198,9 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
   app.add_option("--session-hours", c.sessionHours, "how long a game-services session token lives, in hours")
       ->check(CLI::Range(1, 24 * 365))
       ->capture_default_str();
+  app.add_flag("--require-durable", c.requireDurable,
+               "refuse to start when the store may lose acknowledged writes (Redis: appendonly yes and "
+               "appendfsync always on a master)");
   app.set_version_flag("--version", std::string("jamgrid-server ") + SERVER_VERSION);
 
   if (std::optional<int> status = cli::Parse(app, argc, argv, out, err)) {
@@ -207,8 +213,8 @@ ConfigOutcome ParseServerConfig(int argc, const char* const* argv, std::ostream&
       {"--listen", "listen"},     {"--data", "data"},         {"--store", "store"},
       {"--app-key", "appKeys"},   {"--tls-cert", "tlsCert"},  {"--tls-key", "tlsKey"},
       {"--time-zone", "timeZone"}, {"--rate-limit", "rateLimit"}, {"--access-log", "accessLog"},
-      {"--session-hours", "sessionHours"}, {"--redis-wait-replicas", "redisWaitReplicas"},
-      {"--redis-wait-timeout", "redisWaitTimeoutMs"}};
+      {"--session-hours", "sessionHours"}, {"--require-durable", "requireDurable"},
+      {"--redis-wait-replicas", "redisWaitReplicas"}, {"--redis-wait-timeout", "redisWaitTimeoutMs"}};
   std::vector<std::string> fromCli;
   for (const auto& [flag, setting] : names) {
     if (app.count(flag) > 0) fromCli.push_back(setting);

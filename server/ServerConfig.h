@@ -26,6 +26,8 @@ struct ServerConfig {
   // On Redis: a write is acknowledged only once this many replicas have it (0: at once).
   int redisWaitReplicas = 0;
   int redisWaitTimeoutMs = 1000;
+  // Refuse to start on a store that may lose an acknowledged write (Redis without appendfsync always).
+  bool requireDurable = false;
 };
 
 struct ConfigOutcome {

@@ -59,6 +59,13 @@ int main(int argc, char** argv) {
   try {
     const ReplicaWait wait{config.redisWaitReplicas, config.redisWaitTimeoutMs};
     store = OpenStore(config.store, config.data, wait);
+    if (const std::string risk = store->DurabilityRisk(); !risk.empty()) {
+      if (config.requireDurable) {
+        std::cerr << "jamgrid-server: refusing to start (--require-durable): " << risk << "\n";
+        return 1;
+      }
+      std::cerr << "jamgrid-server: warning: " << risk << "\n";
+    }
     if (const std::string warning = FailoverLossWarning(config.store, wait); !warning.empty()) {
       std::cerr << "jamgrid-server: warning: " << warning << "\n";
     }

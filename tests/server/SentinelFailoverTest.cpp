@@ -188,13 +188,19 @@ TEST(SentinelStore, AReadOnlyAnswerOrALostConnectionSendsTheStoreToLookAgainAndO
 
 // A primary, `replicas` replicas and three Sentinels (quorum 2) that all know each other.
 struct SentinelSetup {
+  static std::vector<std::string> NodeArgs(std::vector<std::string> args) {
+    for (const char* a : {"--repl-diskless-sync-delay", "0", "--appendonly", "yes", "--appendfsync", "always"})
+      args.push_back(a);
+    return args;
+  }
+
   // A replica that joins (or rejoins a new primary) is sent its copy at once, not after the usual
-  // wait of a few seconds for others.
-  explicit SentinelSetup(int replicaCount)
-      : primary(std::make_unique<RedisServerProcess>(std::vector<std::string>{"--repl-diskless-sync-delay", "0"})) {
+  // wait of a few seconds for others. Every node keeps each write on disk before answering, as the
+  // deployment the README describes does, so the servers start without a durability warning.
+  explicit SentinelSetup(int replicaCount) : primary(std::make_unique<RedisServerProcess>(NodeArgs({}))) {
     for (int i = 0; i < replicaCount; ++i) {
-      replicas.push_back(std::make_unique<RedisServerProcess>(std::vector<std::string>{
-          "--replicaof", "127.0.0.1", std::to_string(primary->Port()), "--repl-diskless-sync-delay", "0"}));
+      replicas.push_back(std::make_unique<RedisServerProcess>(
+          NodeArgs({"--replicaof", "127.0.0.1", std::to_string(primary->Port())})));
     }
     // The Sentinels learn the replicas from the primary's INFO, so they start once all are attached.
     const bool attached = WaitUntil(20s, [&] {
