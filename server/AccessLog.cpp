@@ -1,6 +1,7 @@
 #include "AccessLog.h"
 
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -9,7 +10,7 @@
 
 namespace jamgrid::server {
 
-AccessLog::AccessLog(const std::string& destination) : out(stdout), owned(false) {
+AccessLog::AccessLog(const std::string& destination) : destination(destination), out(stdout), owned(false) {
   if (destination != "-") {
     out = std::fopen(destination.c_str(), "a");
     if (!out) throw std::runtime_error("cannot open the access log " + destination);
@@ -37,6 +38,28 @@ void AccessLog::Write(const AccessRecord& record) {
   std::lock_guard lock(mutex);
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
+}
+
+}  // namespace jamgrid::server
+
+namespace jamgrid::server {
+
+bool AccessLog::Reopen() {
+  if (!owned) return true;
+  std::FILE* fresh = std::fopen(destination.c_str(), "a");
+  if (!fresh) {
+    std::cerr << "jamgrid-server: cannot reopen the access log " << destination << "; still writing the old file"
+              << std::endl;
+    return false;
+  }
+  std::FILE* old = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    old = out;
+    out = fresh;
+  }
+  std::fclose(old);
+  return true;
 }
 
 }  // namespace jamgrid::server

@@ -26,9 +26,13 @@ class AccessLog {
   AccessLog& operator=(const AccessLog&) = delete;
 
   void Write(const AccessRecord& record);
+  // Opens the file again by its name (after logrotate moved it away); lines in between go to the
+  // old file. Standard output stays as it is. False, with the old file kept, when it cannot.
+  bool Reopen();
   static std::string Line(const AccessRecord& record);
 
  private:
+  std::string destination;
   std::FILE* out;
   bool owned;
   std::mutex mutex;

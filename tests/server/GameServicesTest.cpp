@@ -208,13 +208,14 @@ TEST_P(GameServicesTest, LinkCodesJoinASecondInstallOnceAndExpire) {
   const Answer issued = Call("POST", "/games/v1/link-codes", first);
   ASSERT_EQ(issued.status, 200);
   const std::string code = issued.json["code"];
-  EXPECT_EQ(code.size(), 8u);
+  EXPECT_EQ(code.size(), LINK_CODE_LENGTH);
   EXPECT_EQ(issued.json["expiresInSeconds"], 600);
 
-  // Typed in lower case with a space, as players do.
+  // Typed in lower case in groups, as players do.
   std::string typed = code;
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  typed.insert(4, " ");
+  typed.insert(10, "-");
+  typed.insert(5, " ");
   const Answer joined = Call("POST", "/games/v1/link", "", Json{{"code", typed}, {"secret", Secret('2')}}.dump());
   ASSERT_EQ(joined.status, 200) << joined.body;
   const std::string second = joined.json["token"];
