@@ -1,5 +1,6 @@
 #include "AccessLog.h"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -10,15 +11,36 @@
 
 namespace jamgrid::server {
 
+namespace {
+
+constexpr size_t FLUSH_BYTES = 64 * 1024;
+constexpr auto FLUSH_EVERY = std::chrono::milliseconds(100);
+
+}  // namespace
+
 AccessLog::AccessLog(const std::string& destination) : destination(destination), out(stdout), owned(false) {
   if (destination != "-") {
     out = std::fopen(destination.c_str(), "a");
     if (!out) throw std::runtime_error("cannot open the access log " + destination);
     owned = true;
   }
+  flusher = std::thread([this] {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      wake.wait_for(lock, FLUSH_EVERY);
+      FlushLocked();
+    }
+  });
 }
 
 AccessLog::~AccessLog() {
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  wake.notify_all();
+  flusher.join();
+  FlushLocked();
   if (owned) std::fclose(out);
 }
 
@@ -34,15 +56,24 @@ std::string AccessLog::Line(const AccessRecord& r) {
 }
 
 void AccessLog::Write(const AccessRecord& record) {
-  const std::string line = Line(record) + "\n";
+  std::string line = Line(record);
+  line += '\n';
   std::lock_guard lock(mutex);
-  std::fwrite(line.data(), 1, line.size(), out);
-  std::fflush(out);
+  pending += line;
+  if (pending.size() >= FLUSH_BYTES) FlushLocked();
 }
 
-}  // namespace jamgrid::server
+void AccessLog::Flush() {
+  std::lock_guard lock(mutex);
+  FlushLocked();
+}
 
-namespace jamgrid::server {
+void AccessLog::FlushLocked() {
+  if (pending.empty()) return;
+  std::fwrite(pending.data(), 1, pending.size(), out);
+  std::fflush(out);
+  pending.clear();
+}
 
 bool AccessLog::Reopen() {
   if (!owned) return true;
@@ -55,6 +86,7 @@ bool AccessLog::Reopen() {
   std::FILE* old = nullptr;
   {
     std::lock_guard lock(mutex);
+    FlushLocked();
     old = out;
     out = fresh;
   }

@@ -1,6 +1,7 @@
 #include "JamgridServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -39,11 +40,14 @@ struct JamgridServer::StorePool {
   ~StorePool() { Stop(); }
 
   void Post(std::function<void()> job) {
+    bool wakeOne = false;
     {
       std::lock_guard lock(mutex);
       jobs.push_back(std::move(job));
+      queued.store(jobs.size(), std::memory_order_release);
+      wakeOne = sleeping > 0;
     }
-    ready.notify_one();
+    if (wakeOne) ready.notify_one();
   }
 
   // Finishes the jobs queued and joins the workers.
@@ -63,10 +67,13 @@ struct JamgridServer::StorePool {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex);
+        ++sleeping;
         ready.wait(lock, [&] { return stopping || !jobs.empty(); });
+        --sleeping;
         if (jobs.empty()) return;
         job = std::move(jobs.front());
         jobs.pop_front();
+        queued.store(jobs.size(), std::memory_order_release);
       }
       job();
     }
@@ -75,6 +82,8 @@ struct JamgridServer::StorePool {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::function<void()>> jobs;
+  std::atomic<size_t> queued{0};
+  int sleeping = 0;
   std::vector<std::thread> workers;
   bool stopping = false;
 };
@@ -253,6 +262,8 @@ int JamgridServer::Bind() { return core->Bind(); }
 void JamgridServer::Run() {
   core->Run();
   storePool->Stop();
+  // Every answered request's line is out once Run returns.
+  accessLog.Flush();
 }
 
 void JamgridServer::Stop() { core->Stop(); }
