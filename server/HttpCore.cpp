@@ -318,6 +318,8 @@ class Connection : public ConnectionBase {
     request = HttpRequest{};
     request.client = client;
     headerDone = false;
+    head = false;
+    version = 11;
     if (buffer.size() == 0) {
       SetPhase(Phase::Idle);
       if (buffer.capacity() > 16 * 1024) buffer.shrink_to_fit();
@@ -662,8 +664,14 @@ int HttpCore::Bind() {
   const HttpCoreOptions& o = impl->options;
   const std::string where = o.host + ":" + std::to_string(o.port);
   beast::error_code ec;
-  const net::ip::address address = net::ip::make_address(o.host == "localhost" ? "127.0.0.1" : o.host, ec);
-  if (ec) throw std::runtime_error("cannot listen on " + where + ": not an IP address");
+  net::ip::address address = net::ip::make_address(o.host == "localhost" ? "127.0.0.1" : o.host, ec);
+  if (ec) {
+    // A host name: its first address.
+    tcp::resolver resolver(*impl->contexts[0]);
+    const auto found = resolver.resolve(o.host, std::to_string(o.port), ec);
+    if (ec || found.empty()) throw std::runtime_error("cannot listen on " + where + ": unknown host");
+    address = found.begin()->endpoint().address();
+  }
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(o.port));
   tcp::acceptor& a = impl->acceptor.emplace(*impl->contexts[0]);
   a.open(endpoint.protocol(), ec);
