@@ -126,14 +126,16 @@ run() {
   local posts=$RPS
   measure "80/20 mix, $BIG-entry board, 256 connections" 256 "$port" 4 "$BIG" 0.2
   local many=$RPS manyP99=$P99 manyErrors=$ERRORS
-  measure "normal client alone (rank, 8 connections)" 8 "$port" 4 "$BIG" 0
+  # The normal client asks for ranks on the small board, so what it shows is the connection core,
+  # not the cost of a rank on a big board.
+  measure "normal client alone (rank, 8 connections)" 8 "$port" 5 "$SMALL" 0
   local aloneRps=$RPS aloneP99=$P99
   "$BUILD/bin/bench_server_slow" --port "$port" --trickling "$TRICKLING" --idle "$IDLE" \
     --seconds $((SECONDS_PER_RUN + 4)) >"$dir/slow.out" 2>&1 &
   local slow=$!
   PIDS+=($slow)
   sleep 2
-  measure "normal client, $TRICKLING trickling + $IDLE idle held" 8 "$port" 4 "$BIG" 0
+  measure "normal client, $TRICKLING trickling + $IDLE idle held" 8 "$port" 5 "$SMALL" 0
   local slowRps=$RPS slowP99=$P99 slowErrors=$ERRORS
   wait "$slow" || true
   echo "  $(cat "$dir/slow.out")"
@@ -154,3 +156,4 @@ fi
 if [ "$STORES" = redis ] || [ "$STORES" = both ]; then
   run redis "redis://127.0.0.1:$RPORT/0"
 fi
+echo "== load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

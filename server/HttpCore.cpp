@@ -1,4 +1,5 @@
 #include "HttpCore.h"
+#include "RouteTable.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -52,13 +53,6 @@ int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool IEquals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -74,24 +68,6 @@ bool ILess(std::string_view a, std::string_view b) {
 enum class Phase : int { Idle, Header, Body, Handle, Write, Closing };
 
 }  // namespace
-
-std::string DecodeTargetPath(std::string_view target) {
-  std::string out;
-  out.reserve(target.size());
-  for (size_t i = 0; i < target.size(); ++i) {
-    if (target[i] == '%' && i + 2 < target.size()) {
-      const int hi = HexDigit(target[i + 1]);
-      const int lo = HexDigit(target[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(target[i]);
-  }
-  return out;
-}
 
 uint64_t RaiseOpenFileLimit() {
   rlimit r{};

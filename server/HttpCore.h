@@ -107,7 +107,4 @@ class HttpCore {
   std::unique_ptr<Impl> impl;
 };
 
-// The path of a request target, percent-decoded ('+' stays '+'; a broken escape stays as it is).
-std::string DecodeTargetPath(std::string_view target);
-
 }  // namespace jamgrid::server

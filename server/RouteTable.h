@@ -11,6 +11,28 @@
 
 namespace jamgrid::server {
 
+// The path of a request target, percent-decoded ('+' stays '+'; a broken escape stays as it is),
+// as the table matches it.
+inline std::string DecodeTargetPath(std::string_view target) {
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(target.size());
+  for (size_t i = 0; i < target.size(); ++i) {
+    if (target[i] == '%' && i + 2 < target.size() && hex(target[i + 1]) >= 0 && hex(target[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex(target[i + 1]) * 16 + hex(target[i + 2])));
+      i += 2;
+      continue;
+    }
+    out.push_back(target[i]);
+  }
+  return out;
+}
+
 template <typename Handler>
 class RouteTable {
  public:
