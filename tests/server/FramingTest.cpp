@@ -331,8 +331,35 @@ TEST_P(ConnectionCapTest, PastTheCapTheOldestIdleConnectionMakesRoomThenTheOldes
   EXPECT_EQ(RawClient::Answers(partial[2]->ReadAnswers(1)).size(), 1u);
 }
 
+// The cap over all connections makes room the same way.
+class TotalConnectionCapTest : public ConnectionCapTest {
+ protected:
+  ServerOptions Options() override {
+    ServerOptions o = ConnectionCapTest::Options();
+    o.maxConnectionsPerClient = 0;
+    o.maxConnections = 3;
+    return o;
+  }
+};
+
+TEST_P(TotalConnectionCapTest, PastTheCapTheOldestIdleConnectionMakesRoom) {
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(Connect());
+    ASSERT_TRUE(idle.back()->Send(Get("/version")));
+    ASSERT_EQ(RawClient::Answers(idle.back()->ReadAnswers(1)).size(), 1u) << i;
+    std::this_thread::sleep_for(20ms);
+  }
+  auto fourth = Connect();
+  ASSERT_TRUE(fourth->Send(Get("/robots.txt")));
+  ASSERT_EQ(RawClient::Answers(fourth->ReadAnswers(1)).size(), 1u);
+  EXPECT_TRUE(idle[0]->ClosedWithin(10s));
+  EXPECT_FALSE(idle[1]->ClosedWithin(200ms));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, FramingTest, ::testing::Values(StoreKind::Sqlite), StoreName);
 INSTANTIATE_TEST_SUITE_P(Stores, ConnectionCapTest, ::testing::Values(StoreKind::Sqlite), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, TotalConnectionCapTest, ::testing::Values(StoreKind::Sqlite), StoreName);
 
 }  // namespace
 }  // namespace jamgrid::server::testing
