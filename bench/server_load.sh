@@ -126,6 +126,8 @@ run() {
   local posts=$RPS
   measure "80/20 mix, $BIG-entry board, 256 connections" 256 "$port" 4 "$BIG" 0.2
   local many=$RPS manyP99=$P99 manyErrors=$ERRORS
+  # What the 256 connections left queued on the store workers is answered first.
+  sleep 3
   # The normal client asks for ranks on the small board, so what it shows is the connection core,
   # not the cost of a rank on a big board.
   measure "normal client alone (rank, 8 connections)" 8 "$port" 5 "$SMALL" 0
