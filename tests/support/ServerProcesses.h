@@ -171,6 +171,7 @@ class JamgridServerProcess {
   std::string BaseUrl() const { return scheme + "://127.0.0.1:" + std::to_string(port); }
   const std::string& DataDir() const { return data; }
   std::string AccessLog() const { return ReadWholeFile(accessLogPath); }
+  const std::string& AccessLogPath() const { return accessLogPath; }
   // A request's line is written just after its answer is sent, so a test that has its answer may
   // still be ahead of the line: waits until the log holds every one of `texts` (at most a minute,
   // so a line that never comes fails rather than hangs).
