@@ -50,7 +50,7 @@ TEST(RankIndex, AgreesWithASortedListThroughInsertsMovesAndTies) {
   std::uniform_int_distribution<int> user(0, 5999), key(0, 40), tie(0, 3);
   for (int round = 0; round < 6; ++round) {
     for (int i = 0; i < 4000; ++i) {
-      const std::string id = "u" + std::to_string(user(random));
+      const std::string id = std::string("u").append(std::to_string(user(random)));
       const RankIndex::Value v{key(random), tie(random), i};
       index.Put(id, v);
       model[id] = v;
@@ -69,13 +69,13 @@ TEST(RankIndex, EntriesMovingToOneEndEmptyBlocksWithoutLosingOrder) {
   RankIndex index;
   Model model;
   for (int i = 0; i < 3000; ++i) {
-    const std::string id = "p" + std::to_string(i);
+    const std::string id = std::string("p").append(std::to_string(i));
     index.Put(id, {i, 0, 0});
     model[id] = {i, 0, 0};
   }
   // Every entry in turn moves below all others: the blocks at the front fill, the rest empty.
   for (int i = 2999; i >= 0; --i) {
-    const std::string id = "p" + std::to_string(i);
+    const std::string id = std::string("p").append(std::to_string(i));
     index.Put(id, {-1 - (2999 - i), 0, 0});
     model[id] = {-1 - (2999 - i), 0, 0};
     if (i % 1000 == 0) ExpectSame(index, model, random);

@@ -106,7 +106,7 @@ TEST_F(SqliteStoreTest, AVersionOneFileKeepsEveryRowAndGainsTheExpiryIndex) {
 
 TEST_F(SqliteStoreTest, ARestartAnswersTheSameRanksFromTheFile) {
   std::vector<std::pair<std::string, int64_t>> posts;
-  for (int i = 0; i < 3000; ++i) posts.emplace_back("p" + std::to_string(i), 1000 + (i * 37) % 200);
+  for (int i = 0; i < 3000; ++i) posts.emplace_back(std::string("p").append(std::to_string(i)), 1000 + (i * 37) % 200);
   std::vector<BoardEntry> before;
   {
     SqliteStore store(File());
