@@ -17,6 +17,9 @@ namespace jamgrid {
 
 namespace {
 
+// A frame that redraws at most this share of the screen is ambient animation.
+constexpr double AMBIENT_SHARE = 0.25;
+
 double Now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -27,18 +30,21 @@ struct PacingTrace {
   bool on = std::getenv("JAMGRID_TRACE_PACING") != nullptr;
   double since = Now();
   int ran = 0, drawn = 0;
+  double area = 0;  // of the screen, summed over the frames drawn
   std::string awake;
-  void Frame(bool drew, const char* reason) {
+  void Frame(bool drew, const char* reason, double drawnArea) {
     if (!on) return;
     ++ran;
     drawn += drew;
+    if (drew) area += drawnArea;
     if (*reason && awake.find(reason) == std::string::npos) awake += std::string(awake.empty() ? "" : ", ") + reason;
     const double now = Now();
     if (now - since < 1) return;
-    std::fprintf(stderr, "pacing: %d frames run, %d drawn in %.2f s; awake for: %s\n", ran, drawn, now - since,
-                 awake.empty() ? "nothing" : awake.c_str());
+    std::fprintf(stderr, "pacing: %d frames run, %d drawn (%.0f %% of the screen each) in %.2f s; awake for: %s\n", ran,
+                 drawn, drawn ? 100 * area / drawn : 0.0, now - since, awake.empty() ? "nothing" : awake.c_str());
     since = now;
     ran = drawn = 0;
+    area = 0;
     awake.clear();
   }
 };
@@ -48,9 +54,17 @@ struct PacingTrace {
 void RunPacedLoop(engine::Engine& eng, engine::SdlWindow& window, engine::SceneRenderer& renderer,
                   const PacedLoopHooks& hooks) {
   renderer.SkipUnchangedFrames = true;
+  renderer.RedrawChangedOnly = true;
   // Work handed over from another thread wakes a sleeping loop.
   eng.MainThread().SetWakeHook(engine::SdlWakeEventLoop);
-  engine::FramePacer pacer({.RefreshRate = window.RefreshRate(), .VSync = window.VSyncOn()});
+  // On a software renderer an idle screen's glow and particles move at half the display's rate:
+  // every frame there costs the player's cores (a laptop's battery), and slow ambient motion
+  // reads the same at 30 frames a second.
+  const bool software = window.SoftwareRenderer();
+  engine::FramePacer pacer({.RefreshRate = window.RefreshRate(),
+                            .VSync = window.VSyncOn(),
+                            .AmbientRate = software ? window.RefreshRate() / 2 : 0});
+  if (software) engine::Log::Info("a software renderer: ambient animation at half the display's rate");
   engine::Log::Info("frames at " + std::to_string(static_cast<int>(pacer.GetSettings().RefreshRate + 0.5)) +
                     " Hz, " + (window.VSyncOn() ? "with the driver's vertical sync" : "held by a frame limiter") +
                     "; a still screen draws nothing");
@@ -63,8 +77,14 @@ void RunPacedLoop(engine::Engine& eng, engine::SdlWindow& window, engine::SceneR
     const bool drew = renderer.DrewLastFrame();
     if (drew) window.Swap();
     if (eng.QuitRequested()) break;
-    const engine::FramePacer::Wait wait = pacer.Next(Now(), drew, eng.HadInput(), eng.SecondsUntilNextFrame());
-    trace.Frame(drew, eng.AwakeReason());
+    // Ambient: drawn in small parts only (a whole-screen change, a turn or a transition, is not).
+    double part = 0;
+    for (const glm::ivec4& r : renderer.LastRedrawnRects()) part += double(r.z) * r.w;
+    const double screen = std::max(1.0, double(eng.GetScreen().Width) * eng.GetScreen().Height);
+    const bool ambient = drew && part <= AMBIENT_SHARE * screen;
+    const engine::FramePacer::Wait wait =
+        pacer.Next(Now(), drew, eng.HadInput(), eng.SecondsUntilNextFrame(), ambient);
+    trace.Frame(drew, eng.AwakeReason(), part / screen);
     if (pacer.Limiting() != limiting) {
       limiting = pacer.Limiting();
       engine::Log::Info("the driver's vertical sync does not wait for the display here; a frame limiter holds frames "

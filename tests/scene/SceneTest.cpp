@@ -274,7 +274,7 @@ TEST(BackgroundFade, TheFirstGradientShowsAtOnce) {
     EXPECT_EQ(bg->AnimTime(), 0.0f) << started;
     EXPECT_NEAR(bg->Evaluate(0.5f).b, 1.0f, 0.01f) << started;
     ASSERT_NE(bg->GetMaterial(), nullptr);
-    EXPECT_EQ(bg->GetMaterial()->GetFloat(engine::Material::GRAD, -1), 0.0f) << started;
+    EXPECT_EQ(bg->GetMaterial()->GetFloat(engine::Material::GRAD), 0.0f) << started;  // as the renderer reads it
     EXPECT_EQ(bg->GetMaterial()->GetTexture(engine::Material::SUB_TEX), nullptr) << started;
   }
 }
