@@ -18,6 +18,7 @@
 //   xvfb-run -a build/bin/bench_frame_bench
 #include <benchmark/benchmark.h>
 
+#include <SDL2/SDL.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -312,6 +313,11 @@ int RunFloorWindow(int frames) {
   const bool trace = std::getenv("JAMGRID_TRACE_STARTUP") != nullptr;
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; frames <= 0 || i < frames; ++i) {
+    // Closing the window or a SIGTERM (SDL turns it into a quit) ends the run.
+    SDL_Event event;
+    bool quit = false;
+    while (SDL_PollEvent(&event)) quit = quit || event.type == SDL_QUIT;
+    if (quit) break;
     floor.Frame(true);
     window->Swap();
     if (i == 0 && trace) {

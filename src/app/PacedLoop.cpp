@@ -70,12 +70,22 @@ void RunPacedLoop(engine::Engine& eng, engine::SdlWindow& window, engine::SceneR
                     "; a still screen draws nothing");
   bool limiting = pacer.Limiting();
   PacingTrace trace;
+  bool firstShown = false;
   while (!eng.QuitRequested()) {
     pacer.FrameStarted(Now());
     eng.Step();
     if (hooks.AfterFrame) hooks.AfterFrame(eng);
     const bool drew = renderer.DrewLastFrame();
     if (drew) window.Swap();
+    if (drew && !firstShown && renderer.DrewCameras()) {
+      // For bench_startup_bench, which times a launch to the first frame of the game on the
+      // screen (the backdrop; the loading scene before it has no camera and clears to black).
+      firstShown = true;
+      if (std::getenv("JAMGRID_TRACE_STARTUP")) {
+        std::fputs("first frame drawn\n", stderr);
+        std::fflush(stderr);
+      }
+    }
     if (eng.QuitRequested()) break;
     // Ambient: drawn in small parts only (a whole-screen change, a turn or a transition, is not).
     double part = 0;

@@ -531,6 +531,7 @@ void SceneRenderer::Render(Scene& scene) {
   Camera* last = nullptr;
   for (Camera* c : cameras)
     if (c->TargetTexture.empty() && windowCameras) last = c;
+  drewCameras_ = last != nullptr;
   for (const glm::ivec4& part : parts) {
     if (partial) {
       glEnable(GL_SCISSOR_TEST);

@@ -52,6 +52,9 @@ class SceneRenderer : public Renderer {
   // The parts the last drawn frame was drawn in (x, y from the bottom left, width, height).
   const std::vector<glm::ivec4>& LastRedrawnRects() const { return lastRedrawn_; }
   bool DrewLastFrame() const override { return drewLastFrame_; }
+  // Whether a camera drew into the window in the last frame drawn (not a bare clear of a scene
+  // without one, as a loading scene is).
+  bool DrewCameras() const { return drewCameras_; }
   void Invalidate() override { invalid_ = true; }
 
   // The last resolved frame, rows from the top.
@@ -132,6 +135,7 @@ class SceneRenderer : public Renderer {
   double time_ = 0;
   std::string lastErrors_;
   bool drewLastFrame_ = true;
+  bool drewCameras_ = false;
   struct MeshPrint {
     const MeshRenderer* renderer;
     uint64_t hash;
