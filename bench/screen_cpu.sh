@@ -6,12 +6,13 @@
 # is counted over SECONDS once the screen is up. xdotool taps the title's play button.
 #
 #   bench/screen_cpu.sh [BUILD_DIR] [SECONDS]      (defaults: build, 5)
+#   GAME=/other/build/bin/jamgrid bench/screen_cpu.sh   holds another build's game against this floor
 set -euo pipefail
 
 build=${1:-build}
 seconds=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-game="$build/bin/jamgrid"
+game="${GAME:-$build/bin/jamgrid}"
 floor="$build/bin/bench_frame_bench"
 for program in "$game" "$floor" Xvfb xdotool; do
   command -v "$program" > /dev/null || { echo "screen_cpu: $program not found (build first; scripts/deps)" >&2; exit 1; }
