@@ -7,6 +7,7 @@
 #
 #   bench/screen_cpu.sh [BUILD_DIR] [SECONDS]      (defaults: build, 5)
 #   GAME=/other/build/bin/jamgrid bench/screen_cpu.sh   holds another build's game against this floor
+#   SHOTS=DIR bench/screen_cpu.sh                      also writes each screen's window as DIR/NAME.png
 set -euo pipefail
 
 build=${1:-build}
@@ -14,7 +15,7 @@ seconds=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 game="${GAME:-$build/bin/jamgrid}"
 floor="$build/bin/bench_frame_bench"
-for program in "$game" "$floor" Xvfb xdotool; do
+for program in "$game" "$floor" Xvfb xdotool xwd xwdtopnm pnmcut pnmtopng; do
   command -v "$program" > /dev/null || { echo "screen_cpu: $program not found (build first; scripts/deps)" >&2; exit 1; }
 done
 
@@ -53,6 +54,17 @@ measure() {
   a=$(cpu_ticks "$running")
   sleep "$seconds"
   b=$(cpu_ticks "$running")
+  if [ -n "${SHOTS:-}" ]; then
+    mkdir -p "$SHOTS"
+    local file
+    file="$SHOTS/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_' | sed 's/__*/_/g; s/_$//').png"
+    # From the root window (its plain 24-bit visual), cut to the game's window.
+    local id x y w h
+    id=$(xdotool search --pid "$running" | tail -1)
+    eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    xwd -silent -root | xwdtopnm 2> /dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" |
+      pnmtopng > "$file"
+  fi
   kill "$running" 2> /dev/null || true
   wait "$running" 2> /dev/null || true
   running=""
