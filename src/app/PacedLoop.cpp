@@ -17,8 +17,9 @@ namespace jamgrid {
 
 namespace {
 
-// A frame that redraws at most this share of the screen is ambient animation.
-constexpr double AMBIENT_SHARE = 0.25;
+// A frame drawn in parts (not the whole screen: no turn, no screen change) this long after the
+// last input is ambient animation; a screen's answer to a tap keeps the display's rate.
+constexpr double AMBIENT_AFTER_INPUT = 0.5;
 
 double Now() {
   using namespace std::chrono;
@@ -71,6 +72,7 @@ void RunPacedLoop(engine::Engine& eng, engine::SdlWindow& window, engine::SceneR
   bool limiting = pacer.Limiting();
   PacingTrace trace;
   bool firstShown = false;
+  double lastInput = Now();
   while (!eng.QuitRequested()) {
     pacer.FrameStarted(Now());
     eng.Step();
@@ -87,11 +89,11 @@ void RunPacedLoop(engine::Engine& eng, engine::SdlWindow& window, engine::SceneR
       }
     }
     if (eng.QuitRequested()) break;
-    // Ambient: drawn in small parts only (a whole-screen change, a turn or a transition, is not).
     double part = 0;
     for (const glm::ivec4& r : renderer.LastRedrawnRects()) part += double(r.z) * r.w;
     const double screen = std::max(1.0, double(eng.GetScreen().Width) * eng.GetScreen().Height);
-    const bool ambient = drew && part <= AMBIENT_SHARE * screen;
+    if (eng.HadInput()) lastInput = Now();
+    const bool ambient = drew && part < screen && Now() - lastInput > AMBIENT_AFTER_INPUT;
     const engine::FramePacer::Wait wait =
         pacer.Next(Now(), drew, eng.HadInput(), eng.SecondsUntilNextFrame(), ambient);
     trace.Frame(drew, eng.AwakeReason(), part / screen);
