@@ -142,7 +142,10 @@ TEST_F(GameServicesFlowTest, TwoInstallsShowTheBoardsAndAchievementsAndShareThei
     ASSERT_TRUE(run.StepUntil([&] { return m.Option->IsShow() && !m.Option->IsAnim(); }));
     ASSERT_TRUE(run.w->TapWhenReady(m.Option->LinkButton));
     ASSERT_TRUE(run.w->TapWhenReady(m.LinkDevice->NewCodeButton));
-    ASSERT_TRUE(run.StepUntil([&] { return TextOf(m.LinkDevice->Code).size() == 9; })) << TextOf(m.LinkDevice->Code);
+    // Three groups of five.
+    ASSERT_TRUE(run.StepUntil([&] { return TextOf(m.LinkDevice->Code).size() == 17; })) << TextOf(m.LinkDevice->Code);
+    EXPECT_EQ(TextOf(m.LinkDevice->Code)[5], ' ');
+    EXPECT_EQ(TextOf(m.LinkDevice->Code)[11], ' ');
     for (char c : TextOf(m.LinkDevice->Code))
       if (c != ' ') code += c;
     a = run.Folder();
@@ -162,7 +165,7 @@ TEST_F(GameServicesFlowTest, TwoInstallsShowTheBoardsAndAchievementsAndShareThei
     ASSERT_TRUE(run.StepUntil([&] { return !m.LinkDevice->IsAnim(); }));
     ASSERT_TRUE(run.w->TapObject(&m.LinkDevice->CodeField->Object()));
     ASSERT_TRUE(m.LinkDevice->CodeField->IsEditing());
-    std::string typed = code.substr(0, 4) + "-" + code.substr(4);
+    std::string typed = code.substr(0, 5) + "-" + code.substr(5, 5) + " " + code.substr(10);
     for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     run.w->H().Input().Type(typed);
     run.w->H().Step(2);

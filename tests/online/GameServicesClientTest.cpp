@@ -382,7 +382,7 @@ TEST_F(GameServicesClientTest, ASecondInstallLinkedByCodeSharesTheMergedRecord) 
     code = c;
   });
   Settle();
-  ASSERT_EQ(code.size(), 8u);
+  ASSERT_EQ(code.size(), 15u);
   const std::string aliasA = G::Alias();
 
   // Install B: its own account and progress first; a wrong code changes nothing.
@@ -392,12 +392,12 @@ TEST_F(GameServicesClientTest, ASecondInstallLinkedByCodeSharesTheMergedRecord) 
   Settle();
   ASSERT_NE(G::Alias(), aliasA);
   std::optional<bool> linked;
-  G::LinkWithCode("ZZZZZZZZ", [&](bool ok, bool, const std::string&) { linked = ok; });
+  G::LinkWithCode(std::string(15, 'Z'), [&](bool ok, bool, const std::string&) { linked = ok; });
   Settle();
   EXPECT_EQ(linked, false);
   EXPECT_FALSE(G::LinkedThisRun());
-  // Typed in lower case with a dash, as a player might.
-  std::string typed = code.substr(0, 4) + "-" + code.substr(4);
+  // Typed in lower case in groups, as a player might.
+  std::string typed = code.substr(0, 5) + "-" + code.substr(5, 5) + " " + code.substr(10);
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   G::LinkWithCode(typed, [&](bool ok, bool, const std::string&) { linked = ok; });
   Settle();
