@@ -222,6 +222,11 @@ TEST_F(ScreensRender, StageTopPlaySelectionAndResultInThreeLanguages) {
   }
 }
 
+// The pixels of `rect` that `change(true)` alters (defined below).
+std::vector<bool> ChangedBy(ScreensWorld& w, engine::SceneRenderer& r, const engine::Rect& rect,
+                            const std::function<void(bool)>& change, int threshold = 24);
+int Count(const std::vector<bool>& m);
+
 TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
   for (const char* lang : {"DE", "RU", "AR_XA"}) {
     for (const Screen& s : {kScreens[0], kScreens[2]}) {
@@ -234,8 +239,19 @@ TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
       ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
       w->Settle(0.5);
       Shot(*w, tag + "_options");
-      for (const char* row : {"Row0", "Row1", "Row2", "Row3"})
-        ExpectText(*w, *renderer, LabelIn(w->main->Option->Object().FindChild(std::string("Safe/Column/Panel/") + row), "Label"), row);
+      auto rowLabel = [&](const char* row) {
+        return LabelIn(w->main->Option->Object().FindChild(std::string("Safe/Column/Panel/") + row), "Label");
+      };
+      for (const char* row : {"Row0", "Row1", "Row2", "Row3", "Row4"}) ExpectText(*w, *renderer, rowLabel(row), row);
+      // Every row's label starts at one line; the link row's ("Anderes Gerät verknüpfen") stays
+      // clear of its button.
+      auto rectOf = [](engine::Label* l) { return l->Object().GetComponent<engine::RectTransform>()->ScreenRect(); };
+      for (const char* row : {"Row3", "Row4"}) EXPECT_NEAR(rectOf(rowLabel(row)).X, rectOf(rowLabel("Row0")).X, 1.0f) << row;
+      engine::Label* link = rowLabel("Row4");
+      const std::string linkText = link->Text();
+      const engine::Rect button = w->main->Option->LinkButton->Object().GetComponent<engine::RectTransform>()->ScreenRect();
+      EXPECT_EQ(Count(ChangedBy(*w, *renderer, button, [&](bool blank) { link->SetText(blank ? "" : linkText); })), 0)
+          << "the link row's label runs under its button";
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "options";
       // Languages.
       ASSERT_TRUE(w->TapWhenReady(w->main->Option->LanguageButton));
@@ -394,7 +410,7 @@ TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
 
 // Pixels (as a mask over the picture) that change when `change` is applied, within `rect`.
 std::vector<bool> ChangedBy(ScreensWorld& w, engine::SceneRenderer& r, const engine::Rect& rect,
-                            const std::function<void(bool)>& change, int threshold = 24) {
+                            const std::function<void(bool)>& change, int threshold) {
   auto grab = [&] {
     w.H().GetEngine().SetRenderer(&r);
     w.H().Step();
