@@ -169,6 +169,11 @@ void GameUI::HideAnim() {
 void GameUI::Update() {
   GamePlayer* g = Game();
   if (!g) return;
+  // Undo is refused while a hint shows: the button says so by looking disabled.
+  if (const bool undoable = !g->IsHintNow(); UndoButton && undoable != undoEnabled) {
+    undoEnabled = undoable;
+    UndoButton->SetButtonEnable(undoable);
+  }
   if (mode == GameMode::Challenge && g->MoveCount() != prevMoveCount) {
     prevMoveCount = g->MoveCount();
     SetLabelText(MoveCountText, std::to_string(prevMoveCount), false);

@@ -525,6 +525,11 @@ TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   const auto* hint = w.Game().CurrentHint();
   ASSERT_TRUE(w.Tap(hud->HintButton));
   EXPECT_EQ(w.Game().CurrentHint(), hint);
+  // Undo waits for the hint, and its button looks it: disabled, in the disabled tint.
+  w.H().Step();
+  EXPECT_FALSE(hud->UndoButton->button->IsInteractable());
+  ASSERT_NE(hud->UndoButton->button->TargetGraphic, nullptr);
+  EXPECT_EQ(hud->UndoButton->button->TargetGraphic->Tint, hud->UndoButton->button->DisabledTint);
 }
 
 TEST(ScreensFlow, BackKeyOnTheResultAsksToQuit) {
