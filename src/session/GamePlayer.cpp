@@ -66,7 +66,7 @@ TutorialUI* GamePlayer::FindTutorialUI() const {
 void GamePlayer::Update() {
   if (state != State::Play) return;
   float dt = float(GetEngine().GetTime().DeltaTime);
-  ElapsedTime += dt;
+  if (!ClockHeld) ElapsedTime += dt;
   if (Rule().Measured()) {
     lastMoveBlockTime += dt;
     if (GameUI* ui = FindGameUI()) ui->SetHintShine(!hintState && lastMoveBlockTime > hintShineTimeCut);
@@ -166,6 +166,7 @@ void GamePlayer::InitCommonTail() {
   IsFirstDaily = false;
   state = State::StartAnimation;
   ElapsedTime = 0;
+  ClockHeld = false;
   RotateCount = 0;
 }
 

@@ -153,6 +153,8 @@ class GamePlayer : public BoxSession {
   std::function<void()> ResultShower(const StageClear& clear);
 
   float ElapsedTime = 0;
+  // A question over the board (leave the daily puzzle?) stops the clock until it is answered.
+  bool ClockHeld = false;
   int RotateCount = 0;
   bool IsFirstPlay = false;
   bool IsFirstDaily = false;

@@ -550,7 +550,15 @@ void MainUI::AskQuit() {
 
 void MainUI::OnClickedDailyBackButton() {
   if (!Popup) return;
-  Popup->ShowPopup(Text(CommonPopupUI::MessageDailyGiveupStrKey), [this] { BackToDailyMain(); }, [] {});
+  // The clock stops while the player decides; either answer lets it go.
+  auto release = [this] {
+    if (GamePlayer* g = Game()) g->ClockHeld = false;
+  };
+  if (GamePlayer* g = Game()) g->ClockHeld = true;
+  Popup->ShowPopup(Text(CommonPopupUI::MessageDailyGiveupStrKey), [this, release] {
+    release();
+    BackToDailyMain();
+  }, release);
 }
 
 namespace {

@@ -433,6 +433,16 @@ TEST(ScreensFlow, BackKeyInADailyPlayAsksToGiveUpAndKeepsTheBoard) {
   ASSERT_TRUE(w.main->Popup->IsShow());
   EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_DAILY_GIVEUP"));
   EXPECT_TRUE(w.Game().IsPlay()) << "nothing happens before the answer";
+  // but the clock stops while the question is open, and Cancel lets it run on.
+  const float asked = w.Game().ElapsedTime;
+  w.Settle(2.0);
+  EXPECT_FLOAT_EQ(w.Game().ElapsedTime, asked);
+  w.Key(engine::Key::Escape);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  w.Settle(1.0);
+  EXPECT_GT(w.Game().ElapsedTime, asked + 0.5f);
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.main->Popup->IsShow());
   w.Settle(0.4);
   ASSERT_TRUE(w.Tap(w.main->Popup->OKButton));
   EXPECT_TRUE(w.Game().IsPause());
