@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "CommandLine.h"
+#include "model/HintGuide.h"
 #include "model/Log.h"
 #include "model/Stage.h"
 #include "model/StageData.h"
@@ -39,7 +40,10 @@ A stage text is at most 64 KB; a UTF-8 byte-order mark at its start is skipped.
 boards seen are the same for any number. --asset runs the in-game hint search instead (on one thread): the board is put into the block order of the asset's
 stage, the search joins the asset's stored solution (JSON with "name", "stage", "move", "solution"
 as [[index, delta], ...], "otherStates" as [{"stateHash": "<decimal>", "solution": [...]}, ...])
-and the joined list is tidied.
+and the joined list is tidied. --guided makes that search the game's own: it first builds the
+stage's guide (the distance of every board of the stage's cluster to the nearest stopping board, as
+the game does off the frame) and then follows it; the moves are those of the plain hint search.
+With --stats, "guide" is the time the build took and "time" the search's alone.
 
 Exit status: 0 solved or proven unsolvable, 2 bad input or command line, 3 search too large (see
 --max-boards).)";
@@ -213,6 +217,7 @@ void Print(const SolveResult& r) {
 int main(int argc, char** argv) {
   std::string assetPath, file = "-";
   bool stats = false;
+  bool guided = false;
   uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
   int threads = DefaultThreads();
   CLI::App app{kAbout, "jamgrid-solve"};
@@ -238,7 +243,10 @@ int main(int argc, char** argv) {
                    ? std::string()
                    : "wants a whole number from 1 to " + std::to_string(kMaxThreads) + ", not " + v;
       }));
-  app.add_flag("--stats", stats, "print boards expanded, boards seen and the time taken to standard error");
+  app.add_flag("--guided", guided,
+               "with --asset: build the stage's hint guide first and search along it, as the game does")
+      ->needs("--asset");
+  app.add_flag("--stats", stats, "print boards expanded, boards seen and the time taken (with --guided also the guide's build time) to standard error");
   app.footer(kFooter);
   if (const std::optional<int> status = cli::Parse(app, argc, argv)) return *status;
 
@@ -252,9 +260,11 @@ int main(int argc, char** argv) {
   if (auto why = ValidateStage(board)) return Fail(file + ": " + *why);
   SetModelLogSink({});
 
-  const auto t0 = std::chrono::steady_clock::now();
+  auto t0 = std::chrono::steady_clock::now();
   SolveResult result;
   SolveStats st;
+  double guideSecs = -1;  // no guide was built
+  std::string guideNote;
   if (!assetPath.empty()) {
     std::string assetText;
     if (auto why = ReadLimited(assetPath, kMaxAssetText, "the asset", assetText); !why.empty()) return Fail(why);
@@ -273,18 +283,36 @@ int main(int argc, char** argv) {
     std::string whyNot;
     auto aligned = AlignToStageOrder(board, stage, &whyNot);
     if (!aligned) return Fail(file + " is not a board of the asset's stage: " + whyNot);
+    std::shared_ptr<const HintGuide> guide;
+    if (guided) {
+      HintGuide::BuildInfo info;
+      const auto g0 = std::chrono::steady_clock::now();
+      guide = HintGuide::Build(stage, asset, HintGuide::kDefaultMaxBytes, nullptr, &info);
+      t0 = std::chrono::steady_clock::now();
+      guideSecs = std::chrono::duration<double>(t0 - g0).count();
+      if (!guide) {
+        guideNote = info.outcome == HintGuide::Outcome::TooLarge     ? "its cluster is too large for a guide"
+                    : info.outcome == HintGuide::Outcome::Unsolvable ? "its stage cannot be solved"
+                                                                     : "the guide could not be built";
+      }
+    }
     auto task = StageSolver::SolveStageInGame(&*aligned, &asset, [&](const SolveResult& r) { result = r; },
-                                              [] { return 0.0; }, maxBoards);
+                                              [] { return 0.0; }, maxBoards, guide);
+    if (guide && !task->Guided()) guideNote = "the board is not one of the guide's";
     while (!task->Step()) {
     }
     st = task->Stats();
+    // A guide that proved not to fit leaves the search to go on without it.
+    if (guide && guideNote.empty() && !task->Guided()) guideNote = "the guide did not fit the board";
   } else {
     result = StageSolver::SolveStage(board, &st, maxBoards, threads);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!st.tooLarge) Print(result);
+  if (!guideNote.empty()) std::cerr << "jamgrid-solve: " << guideNote << "; the hint search ran without it\n";
   if (stats) {
-    std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.3f s\nthreads %d\n",
+    if (guideSecs >= 0) std::fprintf(stderr, "guide %.6f s\n", guideSecs);
+    std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.6f s\nthreads %d\n",
                  static_cast<unsigned long long>(st.expanded), static_cast<unsigned long long>(st.seen), secs,
                  assetPath.empty() ? threads : 1);
   }
