@@ -14,6 +14,7 @@
 #include "CommandLine.h"
 #include "model/HintGuide.h"
 #include "model/Log.h"
+#include "model/SolverCore.h"
 #include "model/Stage.h"
 #include "model/StageData.h"
 #include "model/StageSolver.h"
@@ -36,8 +37,9 @@ row y separated by blanks or tabs; one character per cell x: "." empty, "*" the 
 other character a block. Blocks are two or three cells in a straight line; boxes at most 6 a side.
 A stage text is at most 64 KB; a UTF-8 byte-order mark at its start is skipped.
 
---threads spreads the large layers of a large search over several threads; the solution and the
-boards seen are the same for any number. --asset runs the in-game hint search instead (on one thread): the board is put into the block order of the asset's
+--threads spreads the large layers of a large search over several threads (layers of a hundred
+thousand boards and more; smaller ones run on one thread); the solution and the boards seen are
+the same for any number. --asset runs the in-game hint search instead (on one thread): the board is put into the block order of the asset's
 stage, the search joins the asset's stored solution (JSON with "name", "stage", "move", "solution"
 as [[index, delta], ...], "otherStates" as [{"stateHash": "<decimal>", "solution": [...]}, ...])
 and the joined list is tidied. --guided makes that search the game's own: it first builds the
@@ -176,10 +178,11 @@ StageAsset ReadAsset(const std::string& text) {
   return a;
 }
 
-// Past a few threads the search waits on the one thread that enters new boards, and the machine
-// is often busy with other work: more would only cost. Spreading costs about three times the work
-// of one thread, so with fewer than four cores it is no faster, and one thread is the default there.
-constexpr int kMaxDefaultThreads = 8;
+// Spread, the threads expand boards while the caller looks their neighbours up, so past two
+// threads a full sweep is seldom faster and costs more CPU (measured on 15 cores: 2 threads as
+// fast or faster on every bench stage for 1.1 to 1.2 times the CPU); on a machine of fewer than
+// four cores a second thread would take one another program needs.
+constexpr int kDefaultThreads = 2;
 constexpr int kMinSpreadCores = 4;
 constexpr uint64_t kMaxThreads = 256;
 
@@ -192,7 +195,7 @@ int UsableCores() {
 
 int DefaultThreads() {
   const int cores = UsableCores();
-  return cores < kMinSpreadCores ? 1 : std::min(cores, kMaxDefaultThreads);
+  return cores < kMinSpreadCores ? 1 : kDefaultThreads;
 }
 
 int TooLarge(uint64_t maxBoards, uint64_t seen) {
@@ -233,9 +236,10 @@ int main(int argc, char** argv) {
         return ParseU64(v, n) && n > 0 ? std::string() : "wants a whole number above 0, not " + v;
       }));
   app.add_option("--threads", threads,
-                 "spread the large layers of a large search over N threads (default " + std::to_string(threads) +
-                     ": the cores it may use, up to " + std::to_string(kMaxDefaultThreads) + ", or 1 below " +
-                     std::to_string(kMinSpreadCores) + " cores); the solution is the same for any N")
+                 "spread the large layers of a large search over N threads, at most " +
+                     std::to_string(detail::SearchParallel::kMostThreads) + " of them (default " +
+                     std::to_string(threads) + ", or 1 below " + std::to_string(kMinSpreadCores) +
+                     " cores); the solution is the same for any N")
       ->type_name("N")
       ->check(cli::Check([](const std::string& v) {
         uint64_t n = 0;
@@ -314,7 +318,7 @@ int main(int argc, char** argv) {
     if (guideSecs >= 0) std::fprintf(stderr, "guide %.6f s\n", guideSecs);
     std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.6f s\nthreads %d\n",
                  static_cast<unsigned long long>(st.expanded), static_cast<unsigned long long>(st.seen), secs,
-                 assetPath.empty() ? threads : 1);
+                 assetPath.empty() ? std::min(threads, detail::SearchParallel::kMostThreads) : 1);
   }
   return st.tooLarge ? TooLarge(maxBoards, st.seen) : 0;
 }
