@@ -169,8 +169,11 @@ void Search::SetMaskBits(int bits) {
 }
 
 void Search::NewLayer(int tag) {
-  if (entryBits_ != 0) WithSlot(entryBits_, [&](auto slot) { DropTag<decltype(slot)>(tag); });  // 0: no table yet
-  const size_t boards = table16_.count() + table32_.count() + table64_.count();
+  // The layer that leaves the table: the one `window_` layers back, whose boards all carry `tag`.
+  const size_t layers = layerStart_.size() - 1;  // complete ones, and the one now being found
+  const bool dropping = entryBits_ != 0 && layers >= static_cast<size_t>(window_);  // 0: no table yet
+  const size_t leaving = dropping ? layerStart_[layers - window_ + 1] - layerStart_[layers - window_] : 0;
+  const size_t boards = table16_.count() + table32_.count() + table64_.count() - leaving;
   int bits = std::min(kMinHomeBits, keyBits_);
   while (bits < keyBits_ && (size_t{1} << bits) < boards * 2) ++bits;  // start at most half full
   // The smallest slot that keeps every mover's bit; failing that (never with a window of two
@@ -188,10 +191,16 @@ void Search::NewLayer(int tag) {
   }
   int homeBits = -1;
   if (entryBits_ != 0) WithSlot(entryBits_, [&](auto slot) { homeBits = Table<decltype(slot)>().homeBits(); });
-  if (entryBits == entryBits_ && bits == homeBits && maskBits == maskBits_) return;
+  if (entryBits == entryBits_ && bits == homeBits && maskBits == maskBits_) {
+    if (dropping) WithSlot(entryBits_, [&](auto slot) { DropTag<decltype(slot)>(tag); });
+    return;
+  }
+  // A new table: the leaving layer is left out as the rest moves, in the same pass.
   const int from = entryBits_ != 0 ? entryBits_ : entryBits;  // the first table: nothing to move
   entryBits_ = entryBits;
-  WithSlot(from, [&](auto f) { WithSlot(entryBits, [&](auto t) { Transfer<decltype(f), decltype(t)>(bits, maskBits); }); });
+  WithSlot(from, [&](auto f) {
+    WithSlot(entryBits, [&](auto t) { Transfer<decltype(f), decltype(t)>(bits, maskBits, dropping ? tag : -1); });
+  });
 }
 
 template <typename E>
@@ -215,15 +224,20 @@ void Search::DropTag(int tag) {
 }
 
 template <typename From, typename To>
-void Search::Transfer(int bits, int maskBits) {
+void Search::Transfer(int bits, int maskBits, int dropTag) {
   BoardTable<From>& from = Table<From>();
   BoardTable<To> to;
   // A mover whose bit no longer fits is only never skipped.
   const uint64_t keep = (uint64_t{1} << (tagBits_ + maskBits)) - 1;
+  const uint64_t tagMask = (uint64_t{1} << tagBits_) - 1;
+  const uint64_t drop = dropTag < 0 ? ~uint64_t{0} : static_cast<uint64_t>(dropTag);
   for (;; ++bits) {
     to.Reset(keyBits_, bits, tagBits_ + maskBits);
     bool fits = true;
-    from.ForEach([&](uint64_t h, uint64_t payload) { fits = fits && to.Insert(h, payload & keep) != BoardTable<To>::Result::Full; });
+    from.ForEach([&](uint64_t h, uint64_t payload) {
+      if ((payload & tagMask) == drop) return;
+      fits = fits && to.Insert(h, payload & keep) != BoardTable<To>::Result::Full;
+    });
     if (fits) break;
   }
   from.Release();

@@ -144,8 +144,10 @@ class Search {
   void NewLayer(int tag);
   template <typename E>
   void DropTag(int tag);
+  // Moves the keys to a table of the To-sized slots with 2^homeBits homes (or more, if they do
+  // not fit), leaving out those of the layer tagged `dropTag` (none when negative).
   template <typename From, typename To>
-  void Transfer(int homeBits, int maskBits);
+  void Transfer(int homeBits, int maskBits, int dropTag);
   // Doubles the table's homes, keeping its keys and its slot size.
   template <typename E>
   void Grow();
