@@ -154,6 +154,34 @@ TEST(Solver, AgreesMoveForMoveWithAPlainSearch) {
   EXPECT_LT(solvedCount, total);
 }
 
+// Boards of many blocks in every base with more than one 32-bit piece of digits: 4 x 4 x 4 boxes
+// (base 3, 20 digits a piece), 5 x 5 x 5 (base 4, 15) and 6 x 6 x 2 (base 5, 13). Stages whose
+// search would pass 20 000 boards are left out, so that the plain search stays quick.
+TEST(Solver, BoardsOfManyPiecesAgreeWithAPlainSearch) {
+  std::mt19937 rng(31);
+  struct Shape { Int3 size; int blocks; };
+  const Shape shapes[] = {{{4, 4, 4}, 23}, {{5, 5, 5}, 30}, {{6, 6, 2}, 25}};
+  int solvedCount = 0, total = 0;
+  for (const Shape& sh : shapes) {
+    int kept = 0;
+    for (int n = 0; n < 400 && kept < 6; ++n) {
+      const StageData d = testutil::RandomStage(rng, sh.size, sh.blocks);
+      const int base = std::max({sh.size.x, sh.size.y, sh.size.z}) - 1;
+      const int perPiece = base == 3 ? 20 : base == 4 ? 15 : 13;
+      if (static_cast<int>(d.blocks.size()) <= perPiece || ValidateStage(d)) continue;
+      SolveStats bounded;
+      StageSolver::SolveStage(d, &bounded, 20'000);
+      if (bounded.tooLarge) continue;
+      ASSERT_NO_FATAL_FAILURE(ExpectAgrees(d, &solvedCount));
+      ++kept;
+      ++total;
+    }
+    EXPECT_GT(kept, 0) << sh.size.ToString();
+  }
+  EXPECT_GT(solvedCount, 0);
+  EXPECT_LT(solvedCount, total);
+}
+
 // Blocks that cannot slide still take digits, so a few sliding blocks after many fixed ones give
 // long board numbers on a small search.
 // The search with stored boards to join against the plain search that tests them at dequeue:
