@@ -362,7 +362,7 @@ bool Search::DiscoverBatch(const uint64_t* next, const uint8_t* by, size_t made)
   // Lookups run a fixed distance behind the prefetches of their slots, so that a steady number of
   // cache misses is in flight. (Visiting a large table region by region was tried: the sort cost
   // more than the misses it saved.)
-  constexpr size_t kAhead = 16;
+  constexpr size_t kAhead = 32;
   for (size_t done = 0; done < made; done += kBatch) {
     const size_t n = std::min(kBatch, made - done);
     const uint64_t* nextHere = next + done;
