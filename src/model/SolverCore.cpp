@@ -157,7 +157,7 @@ void Search::SetJoinBoards(const std::vector<uint64_t>& boards) {
 }
 
 void Search::Push(uint64_t board) {
-  if ((count_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<uint64_t[]>(kChunkSize));
+  if ((count_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique_for_overwrite<uint64_t[]>(kChunkSize));
   chunks_.back()[count_ & (kChunkSize - 1)] = board;
   ++count_;
 }
