@@ -11,7 +11,7 @@
 // numbers of 63 bits). "speedup" is the plain search's thread CPU time over the fast one's,
 // "memory" the fast one's peak heap over the plain one's.
 //
-// BM_Spread/<stage>/<threads> solves each stage on one thread and then on N (2 is jamgrid-solve's
+X
 // default), in the same iteration: "wall" and "cpu" are N threads' wall and whole-process CPU time
 // over one thread's. Note the machine's core count (printed first) beside the figures.
 //

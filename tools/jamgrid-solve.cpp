@@ -1,6 +1,4 @@
 // jamgrid-solve: reads a stage text and prints its first-found shortest solution.
-#include <sched.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "CommandLine.h"
 #include "model/HintGuide.h"
@@ -178,25 +175,11 @@ StageAsset ReadAsset(const std::string& text) {
   return a;
 }
 
-// Spread, the threads expand boards while the caller looks their neighbours up, so past two
-// threads a full sweep is seldom faster and costs more CPU (measured on 15 cores: 2 threads as
-// fast or faster on every bench stage for 1.1 to 1.2 times the CPU); on a machine of fewer than
-// four cores a second thread would take one another program needs.
-constexpr int kDefaultThreads = 2;
-constexpr int kMinSpreadCores = 4;
+// Spread, the threads expand boards while the first looks their neighbours up, so the gain is
+// small: measured on 15 cores, 2 threads took 0.9 to 1.05 times one thread's time on the bench's
+// full sweeps, 4 to 8 threads 0.75 to 1.05 times, faster only on stages of twenty blocks and more.
+// One thread is the default, so that no search is slower than it need be.
 constexpr uint64_t kMaxThreads = 256;
-
-// The cores this process may run on (taskset, a container's CPU set), else all of them.
-int UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-  return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-int DefaultThreads() {
-  const int cores = UsableCores();
-  return cores < kMinSpreadCores ? 1 : kDefaultThreads;
-}
 
 int TooLarge(uint64_t maxBoards, uint64_t seen) {
   if (seen < maxBoards) {
@@ -222,7 +205,7 @@ int main(int argc, char** argv) {
   bool stats = false;
   bool guided = false;
   uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
-  int threads = DefaultThreads();
+  int threads = 1;
   CLI::App app{kAbout, "jamgrid-solve"};
   app.add_option("file", file, "the stage text, or - for standard input (the default)")->type_name("FILE");
   app.add_option("--asset", assetPath, "run the in-game hint search with this stage asset (JSON; see below)")
@@ -237,9 +220,9 @@ int main(int argc, char** argv) {
       }));
   app.add_option("--threads", threads,
                  "spread the large layers of a large search over N threads, at most " +
-                     std::to_string(detail::SearchParallel::kMostThreads) + " of them (default " +
-                     std::to_string(threads) + ", or 1 below " + std::to_string(kMinSpreadCores) +
-                     " cores); the solution is the same for any N")
+                     std::to_string(detail::SearchParallel::kMostThreads) +
+                     " of them (default 1; more pay only on large stages of many blocks); the solution is "
+                     "the same for any N")
       ->type_name("N")
       ->check(cli::Check([](const std::string& v) {
         uint64_t n = 0;
