@@ -11,9 +11,9 @@
 // numbers of 63 bits). "speedup" is the plain search's thread CPU time over the fast one's,
 // "memory" the fast one's peak heap over the plain one's.
 //
-X
-// default), in the same iteration: "wall" and "cpu" are N threads' wall and whole-process CPU time
-// over one thread's. Note the machine's core count (printed first) beside the figures.
+// BM_Spread/<stage>/<threads> solves each stage on one thread (jamgrid-solve's default) and then
+// on N, in the same iteration: "wall" and "cpu" are N threads' wall and whole-process CPU time over
+// one thread's. Note the machine's core count (printed first) beside the figures.
 //
 //   build/bin/bench_solver_bench [--benchmark_filter=Sweep]
 #include <benchmark/benchmark.h>
