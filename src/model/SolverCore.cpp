@@ -107,20 +107,35 @@ Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
   parallel_.from = std::max<size_t>(parallel_.from, 1);
   parallel_.batch = std::max<size_t>(parallel_.batch, 1);
   Stage stage(data);
+  // Keys: the movers' digits in radixes of their own places, the first mover lowest.
+  uint64_t place = 1;
   for (const LineLayout::Mover& l : layout_.movers) {
     Mover m;
     static_cast<LineLayout::Mover&>(m) = l;
-    for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = l.pow * static_cast<uint64_t>(k + 1);
+    m.radix = static_cast<uint64_t>(layout_.lineLen[l.block] - l.len + 1);
+    m.magic = ((uint64_t{1} << kMagicShift) + m.radix - 1) / m.radix;
+    m.place = place;
+    for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = place * static_cast<uint64_t>(k + 1);
     movers_.push_back(m);
+    place *= m.radix;  // at most base^blocks, below 2^64
+  }
+  // Pieces of digits whose places span less than 2^29, so that a digit comes from a multiply.
+  for (size_t first = 0; first < movers_.size();) {
+    Piece piece{1, static_cast<int>(first), static_cast<int>(first)};
+    while (static_cast<size_t>(piece.last) < movers_.size() && piece.span * movers_[piece.last].radix < (uint64_t{1} << 29))
+      piece.span *= movers_[piece.last++].radix;
+    pieces_.push_back(piece);
+    first = static_cast<size_t>(piece.last);
   }
   liveMovers_ = movers_.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << movers_.size()) - 1;
   batchNext_.resize(kBatch + 2 * kMaxSlide);
   batchMixed_.resize(kBatch);
   batchBy_.resize(kBatch + 2 * kMaxSlide);
-  keyBits_ = layout_.keyBits;
+  keyBits_ = std::max(1, static_cast<int>(std::bit_width(place - 1)));
   mix_ = KeyMixer(keyBits_);
   layerStart_ = {0, 1};
-  const uint64_t start = stage.GetStateHash();
+  uint64_t start = 0;
+  KeyOf(stage.GetStateHash(), start);
   // With a bit for every mover, a board never looks up a board of the layer before its own: that
   // board's slides of the block were all looked up by an earlier board, which set the bit. Then
   // the table needs only the layer being expanded and the next; without, the one before too.
@@ -145,7 +160,9 @@ void Search::SetJoinBoards(const std::vector<uint64_t>& boards) {
   while (slots < 4 * boards.size()) slots *= 2;
   joinSet_.assign(slots, 0);
   joinShift_ = 64 - std::countr_zero(slots);
-  for (uint64_t b : boards) {
+  for (const uint64_t board : boards) {
+    uint64_t b = 0;
+    if (!KeyOf(board, b)) continue;  // not a board of this stage: never reached
     if (b == 0) {
       joinZero_ = true;
       continue;
@@ -154,6 +171,39 @@ void Search::SetJoinBoards(const std::vector<uint64_t>& boards) {
     while (joinSet_[i] != 0 && joinSet_[i] != b) i = (i + 1) & (slots - 1);
     joinSet_[i] = b;
   }
+}
+
+bool Search::KeyOf(uint64_t board, uint64_t& key) const {
+  std::vector<int> digits(static_cast<size_t>(layout_.blocks) + 1);
+  const uint64_t base = static_cast<uint64_t>(layout_.base);
+  uint64_t rest = board;
+  for (int i = 0; i < layout_.blocks; ++i) {
+    const uint64_t q = base ? rest / base : 0;
+    digits[static_cast<size_t>(i)] = static_cast<int>(rest - q * base);
+    rest = q;
+  }
+  if (rest != 0) return false;
+  key = 0;
+  size_t m = 0;
+  for (int i = 0; i < layout_.blocks; ++i) {
+    const int d = digits[static_cast<size_t>(i)];
+    if (m < movers_.size() && movers_[m].block == i) {
+      if (static_cast<uint64_t>(d) >= movers_[m].radix) return false;
+      key += static_cast<uint64_t>(d) * movers_[m].place;
+      ++m;
+    } else if (d != 0) {
+      return false;  // a block that cannot slide stands at its only place
+    }
+  }
+  return true;
+}
+
+uint64_t Search::BoardOf(uint64_t key) const {
+  int digits[64] = {};
+  DecodeKey(key, digits);
+  uint64_t board = 0;
+  for (const Mover& m : movers_) board += static_cast<uint64_t>(digits[m.block]) * m.pow;
+  return board;
 }
 
 void Search::Push(uint64_t board) {
@@ -287,30 +337,22 @@ bool Search::Discover(uint64_t board, uint64_t h, int by) {
   return true;
 }
 
-// The digits of 32-bit pieces of the board number: the pieces decode side by side, each with
-// cheaper divisions than the whole number's.
-template <int B>
-static constexpr int kPieceDigits = B == 2 ? 31 : B == 3 ? 20 : B == 4 ? 15 : 13;
-
-template <int B>
-void Search::DecodeLines(uint64_t s, int* digits, LineBits& lines) const {
-  constexpr int kDigits = kPieceDigits<B>;
-  constexpr uint64_t kPiece = [] {
-    uint64_t p = 1;
-    for (int k = 0; k < kDigits; ++k) p *= B;
-    return p;
-  }();
-  for (int i = 0; i < layout_.blocks; i += kDigits) {
-    const uint64_t q = s / kPiece;
-    uint32_t piece = static_cast<uint32_t>(s - q * kPiece);
-    s = q;
-    const int end = std::min(layout_.blocks, i + kDigits);
-    for (int k = i; k < end; ++k) {
-      const uint32_t rest = piece / B;
-      digits[k] = static_cast<int>(piece - rest * B);
-      piece = rest;
+void Search::DecodeKey(uint64_t key, int* digits) const {
+  const Mover* movers = movers_.data();
+  for (const Piece& piece : pieces_) {
+    const uint64_t q = key / piece.span;
+    uint64_t n = key - q * piece.span;
+    key = q;
+    for (int i = piece.first; i < piece.last; ++i) {
+      const uint64_t d = (n * movers[i].magic) >> kMagicShift;  // n / radix, exactly below 2^29
+      digits[movers[i].block] = static_cast<int>(n - d * movers[i].radix);
+      n = d;
     }
   }
+}
+
+void Search::DecodeLines(uint64_t key, int* digits, LineBits& lines) const {
+  DecodeKey(key, digits);
   LinesOf(digits, lines);
 }
 
@@ -319,15 +361,6 @@ void Search::LinesOf(const int* digits, LineBits& lines) const {
   for (const Mover& m : movers_) {
     const LineBits& bits = layout_.masks[static_cast<size_t>(m.masks + digits[m.block])];
     for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
-  }
-}
-
-void Search::DecodeSlow(uint64_t s, int* digits) const {
-  const uint64_t base = static_cast<uint64_t>(layout_.base);
-  for (int i = 0; i < layout_.blocks; ++i) {
-    const uint64_t q = base ? s / base : 0;
-    digits[i] = static_cast<int>(s - q * base);
-    s = q;
   }
 }
 
@@ -391,7 +424,8 @@ bool Search::EndsSearch(uint64_t board, int by) {
     joinIndex_ = count_ - 1;
     return true;
   }
-  if (by == layout_.targetMover && static_cast<int>((board / layout_.targetPow) % static_cast<uint64_t>(layout_.base)) == layout_.targetGoal) {
+  if (by == layout_.targetMover && static_cast<int>((board / movers_[static_cast<size_t>(by)].place) %
+                                                    movers_[static_cast<size_t>(by)].radix) == layout_.targetGoal) {
     goalFound_ = true;
     goalIndex_ = count_ - 1;
     return true;
@@ -422,7 +456,7 @@ bool Search::SpreadNow(size_t left) {
 template <int B, typename E>
 void Search::ExpandShare(Share& share, size_t from, size_t to) {
   const BoardTable<E>& table = Table<E>();
-  int digits[64];
+  int digits[64] = {};  // blocks that cannot slide stay at 0
   LineBits lines;
   constexpr size_t kAhead = 8;
   share.made = 0;
@@ -434,12 +468,7 @@ void Search::ExpandShare(Share& share, size_t from, size_t to) {
     }
     const uint64_t s = QueueAt(index);
     if (index + kAhead < to) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
-    if constexpr (B > 0) {
-      DecodeLines<B>(s, digits, lines);
-    } else {
-      DecodeSlow(s, digits);
-      LinesOf(digits, lines);
-    }
+    DecodeLines(s, digits, lines);
     const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
     share.made += static_cast<size_t>(
         Neighbours(s, digits, lines, skip, share.next.data() + share.made, share.by.data() + share.made));
@@ -464,7 +493,7 @@ void Search::ExpandSpread(size_t boards) {
 
 template <int B, typename E>
 uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
-  int digits[64];
+  int digits[64] = {};  // blocks that cannot slide stay at 0
   LineBits lines;
   uint64_t expanded = 0;
   const BoardTable<E>& table = Table<E>();
@@ -500,12 +529,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
           ended = Status::Joined;
           break;
         }
-        if constexpr (B > 0) {
-          DecodeLines<B>(s, digits, lines);
-        } else {
-          DecodeSlow(s, digits);
-          LinesOf(digits, lines);
-        }
+        DecodeLines(s, digits, lines);
         if (layout_.target >= 0 && digits[layout_.target] + layout_.len[layout_.target] == layout_.lineLen[layout_.target]) {
           endIndex_ = index;
           ended = Status::Finished;
@@ -540,13 +564,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
 
 template <typename E>
 uint64_t Search::ExpandWith(uint64_t maxExpansions) {
-  switch (layout_.base) {
-    case 2: return ExpandImpl<2, E>(maxExpansions);
-    case 3: return ExpandImpl<3, E>(maxExpansions);
-    case 4: return ExpandImpl<4, E>(maxExpansions);
-    case 5: return ExpandImpl<5, E>(maxExpansions);
-    default: return ExpandImpl<0, E>(maxExpansions);
-  }
+  return ExpandImpl<0, E>(maxExpansions);
 }
 
 Search::Status Search::Expand(uint64_t maxExpansions) {
@@ -568,7 +586,7 @@ std::vector<Move> Search::PathToEnd() const {
   while (layer > 0) {
     // The board this one was first reached from: the earliest discovered neighbour one layer up.
     const uint64_t board = QueueAt(index);
-    DecodeSlow(board, child.data());
+    DecodeKey(board, child.data());
     LineBits lines;
     LinesOf(child.data(), lines);
     const int count = Neighbours(board, child.data(), lines, 0, near.data(), by.data());
@@ -581,7 +599,7 @@ std::vector<Move> Search::PathToEnd() const {
       }
     }
     if (found == layerStart_[layer]) break;  // cannot happen: every board was reached from one
-    DecodeSlow(QueueAt(found), parent.data());
+    DecodeKey(QueueAt(found), parent.data());
     for (int i = 0; i < layout_.blocks; ++i) {
       if (child[i] != parent[i]) {
         path.emplace_back(i, child[i] - parent[i]);

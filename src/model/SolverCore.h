@@ -1,7 +1,10 @@
 #pragma once
-// The breadth-first search behind both solver entry points. Boards are 64-bit board-state numbers;
-// each is decoded into digits and the occupancy of the lines its blocks slide on, so an expansion
-// allocates nothing and takes no branch per free cell.
+// The breadth-first search behind both solver entry points. Inside, a board is a key: the digits
+// of the blocks that slide, each in a radix of its own places (5 for a block of 2 on a line of 6),
+// which takes far fewer bits than the board-state number with a digit of the box's base for every
+// block; with fewer bits, table slots keep every block's skip bit (below) and a window of two
+// layers. A key is decoded into digits and the occupancy of the lines its blocks slide on, so an
+// expansion allocates nothing and takes no branch per free cell. Boards go in and out as numbers.
 // No parent links are kept: the board a board was first reached from is always the earliest
 // discovered of its neighbours one layer closer to the start, so paths are rebuilt from layers.
 // The boards one block's slides reach from a board, with that board, are all one move apart: once
@@ -61,7 +64,7 @@ class Search {
   Status Expand(uint64_t maxExpansions);
   Status status() const { return status_; }
   // The finishing or joining board.
-  uint64_t EndBoard() const { return QueueAt(endIndex_); }
+  uint64_t EndBoard() const { return BoardOf(QueueAt(endIndex_)); }
   // Moves from the start board to the finishing or joining board.
   std::vector<Move> PathToEnd() const;
   const SolveStats& Stats() const { return stats_; }
@@ -80,14 +83,26 @@ class Search {
   struct Mover : LineLayout::Mover {
     // The furthest a block slides in one move: a line of 6 less a block of 2.
     static constexpr int kMaxSlide = 4;
-    uint64_t steps[kMaxSlide] = {};  // pow times 1, 2, 3, 4: the change of a slide by that much
+    uint64_t steps[kMaxSlide] = {};  // place times 1, 2, 3, 4: the change of a slide by that much
+    uint64_t radix = 1;  // its places
+    uint64_t place = 1;  // the value of its digit in a key
+    uint64_t magic = 0;  // (n * magic) >> kMagicShift is n / radix for n below 2^29
   };
+  static constexpr int kMagicShift = 35;
+  // A run of movers whose digits take less than 2^29 together.
+  struct Piece {
+    uint64_t span;
+    int first, last;
+  };
+  std::vector<Piece> pieces_;
   static constexpr int kMaxSlide = Mover::kMaxSlide;
 
-  // The digits of a board and the occupancy of its lines.
-  template <int B>
-  void DecodeLines(uint64_t s, int* digits, LineBits& lines) const;
-  void DecodeSlow(uint64_t s, int* digits) const;
+  // A board's key from its number; false when the number is no board of this stage.
+  bool KeyOf(uint64_t board, uint64_t& key) const;
+  uint64_t BoardOf(uint64_t key) const;
+  // The digits of the movers (the others stay as they are) and the occupancy of the lines.
+  void DecodeKey(uint64_t key, int* digits) const;
+  void DecodeLines(uint64_t key, int* digits, LineBits& lines) const;
   void LinesOf(const int* digits, LineBits& lines) const;
   // Writes the boards one move from `s` (with these digits and lines) to `out`, in the fixed move
   // order, and the index of the mover of each to `by`, leaving out the movers whose bit is set in
