@@ -339,10 +339,15 @@ bool Search::Discover(uint64_t board, uint64_t h, int by) {
 
 void Search::DecodeKey(uint64_t key, int* digits) const {
   const Mover* movers = movers_.data();
-  for (const Piece& piece : pieces_) {
-    const uint64_t q = key / piece.span;
-    uint64_t n = key - q * piece.span;
-    key = q;
+  const size_t pieces = pieces_.size();
+  for (size_t p = 0; p < pieces; ++p) {
+    const Piece& piece = pieces_[p];
+    uint64_t n = key;  // the last piece is all that is left
+    if (p + 1 < pieces) {
+      const uint64_t q = key / piece.span;
+      n = key - q * piece.span;
+      key = q;
+    }
     for (int i = piece.first; i < piece.last; ++i) {
       const uint64_t d = (n * movers[i].magic) >> kMagicShift;  // n / radix, exactly below 2^29
       digits[movers[i].block] = static_cast<int>(n - d * movers[i].radix);
