@@ -5,6 +5,7 @@
 
 #include "support/LiteralSolver.h"
 #include "support/RandomStage.h"
+#include "model/LineLayout.h"
 #include "model/Log.h"
 #include "model/SolverCore.h"
 #include "model/Stage.h"
@@ -154,9 +155,9 @@ TEST(Solver, AgreesMoveForMoveWithAPlainSearch) {
   EXPECT_LT(solvedCount, total);
 }
 
-// Boards of many blocks in every base with more than one 32-bit piece of digits: 4 x 4 x 4 boxes
-// (base 3, 20 digits a piece), 5 x 5 x 5 (base 4, 15) and 6 x 6 x 2 (base 5, 13). Stages whose
-// search would pass 20 000 boards are left out, so that the plain search stays quick.
+// Boards of many blocks, whose keys decode in more than one piece (a piece spans less than 2^29
+// keys), in 4 x 4 x 4 boxes (base 3), 5 x 5 x 5 (base 4) and 6 x 6 x 2 (base 5). Stages whose search
+// would pass 20 000 boards are left out, so that the plain search stays quick.
 TEST(Solver, BoardsOfManyPiecesAgreeWithAPlainSearch) {
   std::mt19937 rng(31);
   struct Shape { Int3 size; int blocks; };
@@ -166,9 +167,11 @@ TEST(Solver, BoardsOfManyPiecesAgreeWithAPlainSearch) {
     int kept = 0;
     for (int n = 0; n < 400 && kept < 6; ++n) {
       const StageData d = testutil::RandomStage(rng, sh.size, sh.blocks);
-      const int base = std::max({sh.size.x, sh.size.y, sh.size.z}) - 1;
-      const int perPiece = base == 3 ? 20 : base == 4 ? 15 : 13;
-      if (static_cast<int>(d.blocks.size()) <= perPiece || ValidateStage(d)) continue;
+      if (ValidateStage(d)) continue;
+      const detail::LineLayout layout{Stage(d)};
+      double keys = 1;  // every block's places
+      for (int i = 0; i < layout.blocks; ++i) keys *= layout.lineLen[i] - layout.len[i] + 1;
+      if (keys < static_cast<double>(uint64_t{1} << 29)) continue;
       SolveStats bounded;
       StageSolver::SolveStage(d, &bounded, 20'000);
       if (bounded.tooLarge) continue;
