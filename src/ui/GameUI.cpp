@@ -297,8 +297,8 @@ void TutorialUI::SetHintedTarget(bool target) {
 }
 
 void TutorialUI::ApplyBlockMoveText() {
-  // "Move the glowing block to clear the way" is wrong once the way is clear and the glowing block
-  // is the pink one: then it asks for the pink block into the goal.
+  // The block-move words are wrong once the way is clear and the hinted block is the pink one:
+  // then it asks for the pink block into the goal.
   engine::SceneObject* text = StepBlockMove ? StepBlockMove->FindChild("Text") : nullptr;
   if (auto* l = text ? text->GetComponent<UITextLanguage>() : nullptr)
     l->SetKey(hintedTarget ? "TUTORIAL_DRAG" : "TUTORIAL_BLOCK_MOVE");
