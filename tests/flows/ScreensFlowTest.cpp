@@ -10,6 +10,7 @@
 #include "ui/SelectPuzzleUI.h"
 #include "ui/LeftRightUI.h"
 #include "scene/Wall.h"
+#include "scene/Block.h"
 #include "engine/core/Camera.h"
 #include "scene/BoxSession.h"
 #include "ui/RoundedImage.h"
@@ -540,6 +541,29 @@ TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   EXPECT_FALSE(hud->UndoButton->button->IsInteractable());
   ASSERT_NE(hud->UndoButton->button->TargetGraphic, nullptr);
   EXPECT_EQ(hud->UndoButton->button->TargetGraphic->Tint, hud->UndoButton->button->DisabledTint);
+}
+
+TEST(ScreensFlow, AResetDropsTheOldBlocksAboveTheHintAndUndoButtons) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  PlayFromStageTop(w);
+  w.Settle(1.0);
+  std::vector<engine::SceneObject*> old;
+  for (Block* b : w.Game().Blocks()) old.push_back(&b->Object());
+  ASSERT_TRUE(w.TapWhenReady(w.main->RestartButton));
+  ui::GameUI* hud = w.main->Hud;
+  const float top = std::max(hud->HintButton->Object().GetComponent<engine::RectTransform>()->ScreenRect().YMax(),
+                             hud->UndoButton->Object().GetComponent<engine::RectTransform>()->ScreenRect().YMax());
+  // Through the fall and the landing (the old box goes after 1.2 s), each old block stays above
+  // the buttons.
+  for (int frame = 0; frame < 60; ++frame) {
+    w.H().Step();
+    for (engine::SceneObject* o : old) {
+      if (!o->ActiveInHierarchy()) continue;
+      const glm::vec2 at = w.ScreenOf(o->GetTransform().Position());
+      EXPECT_GT(at.y, top) << "frame " << frame << ": a falling block crosses the hint and undo buttons";
+    }
+  }
 }
 
 TEST(ScreensFlow, BackKeyOnTheResultAsksToQuit) {
