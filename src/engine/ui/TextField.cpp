@@ -198,7 +198,8 @@ void TextField::Refresh() {
       const int i = static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
       return std::string{digits[i / 16], digits[i % 16]};
     };
-    const std::string colour = std::string("#").append(hex(SelectionColor.r)).append(hex(SelectionColor.g)).append(hex(SelectionColor.b));
+    const std::string colour =
+        std::string("#").append(hex(SelectionColor.r)).append(hex(SelectionColor.g)).append(hex(SelectionColor.b));
     const std::string marked = "<color=" + colour + ">" + Utf32ToUtf8(text.substr(from, to - from)) + "</color>";
     const std::string head = Utf32ToUtf8(text.substr(0, from)), tail = Utf32ToUtf8(text.substr(to));
     TextLabel->SetText(caret_ == from ? head + "|" + marked + tail : head + marked + "|" + tail);
