@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "model/LineLayout.h"
+#include "model/MoveGenerator.h"
 #include "model/Stage.h"
 
 namespace jamgrid::detail {
@@ -127,7 +128,7 @@ Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
     pieces_.push_back(piece);
     first = static_cast<size_t>(piece.last);
   }
-  liveMovers_ = movers_.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << movers_.size()) - 1;
+  liveMovers_ = AllMovers(movers_.size());
   batchNext_.resize(kBatch + 2 * kMaxSlide);
   batchMixed_.resize(kBatch);
   batchBy_.resize(kBatch + 2 * kMaxSlide);
@@ -362,36 +363,43 @@ void Search::DecodeLines(uint64_t key, int* digits, LineBits& lines) const {
 }
 
 void Search::LinesOf(const int* digits, LineBits& lines) const {
-  lines = layout_.fixedLines;
-  for (const Mover& m : movers_) {
-    const LineBits& bits = layout_.masks[static_cast<size_t>(m.masks + digits[m.block])];
-    for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
-  }
+  LinesAt(layout_, movers_.data(), movers_.size(), digits, lines);
 }
 
 int Search::Neighbours(uint64_t s, const int* digits, const LineBits& lines, uint64_t skip, uint64_t* __restrict out,
                        uint8_t* __restrict by) const {
-  const Mover* movers = movers_.data();
   // Each block writes all the slides it could make and keeps as many as there are free cells, so
   // the number of free cells decides no branch.
   int made = 0;
-  for (uint64_t live = ~skip & liveMovers_; live; live &= live - 1) {
-    const int i = std::countr_zero(live);
-    const Mover& m = movers[i];
-    const int p = digits[m.block];
-    const unsigned line = static_cast<unsigned>(lines[static_cast<size_t>(m.word)] >> m.shift) & 0xFFu;
-    const int ahead = std::countr_zero(line >> (p + m.len));
-    const int behind = p - std::bit_width(line & ((1u << p) - 1));
+  ForEachMoverSlides(movers_.data(), ~skip & liveMovers_, digits, lines, [&](int i, const Mover& m, Slides slides) {
     const uint64_t mover = 0x0101010101010101ull * static_cast<uint64_t>(i);
     static_assert(2 * kMaxSlide == sizeof(mover));
     std::memcpy(by + made, &mover, sizeof(mover));
     for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s + m.steps[k];
-    made += ahead;
+    made += slides.ahead;
     std::memcpy(by + made, &mover, sizeof(mover));
     for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s - m.steps[k];
-    made += behind;
-  }
+    made += slides.behind;
+  });
   return made;
+}
+
+std::vector<Move> Search::MovesOf(uint64_t board) const {
+  std::vector<Move> moves;
+  uint64_t key = 0;
+  if (!KeyOf(board, key)) return moves;
+  int digits[64] = {};
+  LineBits lines;
+  DecodeLines(key, digits, lines);
+  std::vector<uint64_t> near(static_cast<size_t>(layout_.maxMoves) + 2 * kMaxSlide);
+  std::vector<uint8_t> by(near.size());
+  const int count = Neighbours(key, digits, lines, 0, near.data(), by.data());
+  for (int k = 0; k < count; ++k) {
+    const Mover& m = movers_[by[static_cast<size_t>(k)]];
+    const int64_t change = static_cast<int64_t>(near[static_cast<size_t>(k)] - key);
+    moves.emplace_back(m.block, static_cast<int32_t>(change / static_cast<int64_t>(m.place)));
+  }
+  return moves;
 }
 
 template <typename E>
