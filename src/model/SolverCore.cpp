@@ -138,13 +138,16 @@ int Search::Neighbours(uint64_t s, const int* digits, const LineBits& lines, uin
   // the number of free cells decides no branch.
   int made = 0;
   ForEachMoverSlides(movers_.data(), ~skip & liveMovers_, digits, lines, [&](int i, const Mover& m, Slides slides) {
+    // A capture keeps no __restrict: say again that the writes touch nothing the movers hold.
+    uint64_t* __restrict const outHere = out;
+    uint8_t* __restrict const byHere = by;
     const uint64_t mover = 0x0101010101010101ull * static_cast<uint64_t>(i);
     static_assert(2 * kMaxSlide == sizeof(mover));
-    std::memcpy(by + made, &mover, sizeof(mover));
-    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s + m.steps[k];
+    std::memcpy(byHere + made, &mover, sizeof(mover));
+    for (int k = 0; k < kMaxSlide; ++k) outHere[made + k] = s + m.steps[k];
     made += slides.ahead;
-    std::memcpy(by + made, &mover, sizeof(mover));
-    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s - m.steps[k];
+    std::memcpy(byHere + made, &mover, sizeof(mover));
+    for (int k = 0; k < kMaxSlide; ++k) outHere[made + k] = s - m.steps[k];
     made += slides.behind;
   });
   return made;
