@@ -103,16 +103,19 @@ StageData Stage::ToStageData() const {
 
 detail::Slides Stage::SlidesOf(int32_t index) const {
   // The block's line as the generator reads it: the 8 cells behind it in bits 0 to 7, the block
-  // itself as bit 8, the 8 cells ahead of it in bits 9 to 16, and the bits above set. No box has
-  // a run of more than 5 free cells, so a run always stops inside the window.
+  // itself as bit 8, the 8 cells ahead of it in bits 9 to 16, and the bits above set; each side is
+  // read up to its first taken cell, all the generator looks at. No box has a run of more than 5
+  // free cells, so a run always stops inside the window.
   constexpr int kWindow = 8;
   const auto& cells = blocks[static_cast<size_t>(index)].positions;
   const Int3 dir = blockMovableDirection[static_cast<size_t>(index)];
   unsigned line = ~((1u << (2 * kWindow + 1)) - 1) | 1u << kWindow;
-  for (int32_t d = 1; d <= kWindow; ++d) {
-    if (!availablePositions.contains(cells.front() - dir * d)) line |= 1u << (kWindow - d);
-    if (!availablePositions.contains(cells.back() + dir * d)) line |= 1u << (kWindow + d);
-  }
+  int32_t d = 1;
+  while (d < kWindow && availablePositions.contains(cells.front() - dir * d)) ++d;
+  line |= 1u << (kWindow - d);
+  d = 1;
+  while (d < kWindow && availablePositions.contains(cells.back() + dir * d)) ++d;
+  line |= 1u << (kWindow + d);
   return detail::SlidesOn(line, kWindow, 1);
 }
 
