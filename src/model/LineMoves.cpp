@@ -4,7 +4,7 @@
 
 namespace jamgrid::detail {
 
-LineMoves::LineMoves(const StageData& data) : layout_(Stage(data)), all_(AllMovers(layout_.movers.size())) {}
+LineMoves::LineMoves(const StageData& data) : layout_(Stage(data)) {}
 
 bool LineMoves::IsGoal(uint64_t s) const {
   return layout_.target >= 0 &&
@@ -26,12 +26,13 @@ int LineMoves::NeighboursB(uint64_t s, uint64_t* out, Move* moves) const {
   int digits[64];
   LineBits lines;
   Decode<B>(s, digits, lines);
-  ForEachMoverSlides(layout_.movers.data(), all_, digits, lines, [&](int, const Mover& m, Slides slides) {
+  auto write = [&](int, const Mover& m, Slides slides) {
     for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s + m.pow * static_cast<uint64_t>(k + 1);
     made += slides.ahead;
     for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s - m.pow * static_cast<uint64_t>(k + 1);
     made += slides.behind;
-  });
+  };
+  ForAllMoverSlides(layout_.movers.data(), layout_.movers.size(), digits, lines, write);
   return made;
 }
 

@@ -26,11 +26,12 @@ class LineMoves {
     int digits[64];
     LineBits lines;
     Decode<B>(s, digits, lines);
-    ForEachMoverSlides(layout_.movers.data(), all_, digits, lines, [&](int, const Mover& m, Slides slides) {
+    auto movesOf = [&](int, const Mover& m, Slides slides) {
       ForEachSlideMove(m.block, slides, [&](const Move& move) {
         f(s + m.pow * static_cast<uint64_t>(static_cast<int64_t>(move.delta)), move);
       });
-    });
+    };
+    ForAllMoverSlides(layout_.movers.data(), layout_.movers.size(), digits, lines, movesOf);
   }
   // The moves of board `s`, in move order.
   std::vector<Move> MovesOf(uint64_t s) const;
@@ -54,7 +55,6 @@ class LineMoves {
   template <uint64_t B>
   int NeighboursB(uint64_t s, uint64_t* out, Move* moves) const;
   LineLayout layout_;
-  uint64_t all_ = 0;  // a bit per mover
 };
 
 }  // namespace jamgrid::detail

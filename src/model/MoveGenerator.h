@@ -55,6 +55,16 @@ template <class M, class F>
   }
 }
 
+// The same for every one of `count` movers: a walk with no mask to read.
+template <class M, class F>
+[[gnu::always_inline]] inline void ForAllMoverSlides(const M* movers, size_t count, const int* digits,
+                                                    const LineLayout::LineBits& lines, F&& f) {
+  for (size_t i = 0; i < count; ++i) {
+    const M& m = movers[i];
+    f(static_cast<int>(i), m, SlidesOn(LineOf(lines, m), digits[m.block], m.len));
+  }
+}
+
 // The moves of one block with these slides, in move order.
 template <class F>
 [[gnu::always_inline]] inline void ForEachSlideMove(int block, Slides slides, F&& f) {
