@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "model/BoardTable.h"
-#include "model/LineLayout.h"
+#include "model/LineMoves.h"
 #include "model/StageData.h"
 
 namespace jamgrid {
@@ -39,40 +39,6 @@ struct StoredWay {
 std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset);
 // The same with the record's stage already read.
 std::unordered_map<uint64_t, StoredWay> StoredWays(const StageAsset& asset, const StageData& start);
-
-// The legal moves of boards of one stage, straight from the board-state number, in the game's
-// move order (lower block first; forward by increasing distance, then backward).
-class LineMoves {
- public:
-  static constexpr int kMaxSlide = 4;
-  // `data` must be a valid stage.
-  explicit LineMoves(const StageData& data);
-
-  // The boards one move from `s`, with the moves (or null). `out` and `moves` need MaxOut() room.
-  int Neighbours(uint64_t s, uint64_t* out, Move* moves) const;
-  bool IsGoal(uint64_t s) const;
-  int MaxOut() const { return maxMoves_ + 2 * kMaxSlide; }
-  int Base() const { return base_; }
-  int Target() const { return target_; }
-  // No board of the stage has a number of more bits than this.
-  int KeyBits() const { return keyBits_; }
-
- private:
-  using LineBits = LineLayout::LineBits;
-  using Mover = LineLayout::Mover;
-  template <int B>
-  int NeighboursB(uint64_t s, uint64_t* out, Move* moves) const;
-  int n_ = 0;
-  int base_ = 0;
-  int target_ = -1;
-  uint64_t targetPow_ = 0;
-  int targetGoal_ = 0;
-  std::vector<Mover> movers_;
-  std::vector<LineBits> masks_;
-  LineBits fixedLines_{};
-  int maxMoves_ = 0;
-  int keyBits_ = 1;
-};
 
 }  // namespace detail
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 #include "model/Stage.h"
 
@@ -31,6 +32,8 @@ LineLayout::LineLayout(const Stage& stage) {
       lineLengths.push_back(lineLen[i]);
     }
   }
+  // Never for a board whose numbers are unique (at most 32 blocks slide), but the bytes must fit.
+  if (lineLengths.size() > sizeof(LineBits)) throw std::length_error("more lines than a line layout holds");
   auto setBit = [](LineBits& bits, int bit) { bits[bit >> 6] |= uint64_t{1} << (bit & 63); };
   // A cell is marked in every sliding line through it.
   auto markCell = [&](LineBits& bits, Int3 c) {

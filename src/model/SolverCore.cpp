@@ -1,102 +1,19 @@
+// The search itself: its start, the expansion of boards layer by layer (on the caller or spread
+// over the crew) and the lookups of their neighbours. Its table is SearchTable.cpp's, the boards
+// going in and out SearchBoards.cpp's.
 #include "model/SolverCore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <numeric>
 #include <system_error>
-#include <thread>
 
 #include "model/LineLayout.h"
+#include "model/MoveGenerator.h"
+#include "model/SearchCrew.h"
 #include "model/Stage.h"
 
 namespace jamgrid::detail {
-
-// Helper threads that run one job at a time together with the caller. Between jobs they sleep in
-// a futex wait (after a short spin), so an idle crew costs nothing.
-class Search::Crew {
- public:
-  explicit Crew(int helpers) : helpers_(helpers) {
-    threads_.reserve(static_cast<size_t>(helpers));
-    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { Serve(i + 1); });
-  }
-  ~Crew() {
-    stop_.store(true);
-    round_.fetch_add(1);
-    round_.notify_all();
-    // threads_ is the last member: its threads are joined before anything they use goes.
-  }
-  int size() const { return helpers_ + 1; }
-
-  // Runs job(0) .. job(n - 1), each once, on the caller and the helpers, whoever is free first,
-  // so that a thread the machine holds back holds up little; returns when all are done.
-  void ForEach(size_t n, const std::function<void(size_t)>& job) {
-    std::atomic<size_t> next{0};
-    Run([&](int) {
-      for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) job(i);
-    });
-  }
-
-  // Runs job(0) on the caller and job(1..helpers) on the helpers; returns when all are done, and
-  // rethrows the first exception any of them threw.
-  void Run(const std::function<void(int)>& job) {
-    job_ = &job;
-    error_ = nullptr;
-    left_.store(static_cast<uint32_t>(helpers_));
-    round_.fetch_add(1);
-    round_.notify_all();
-    try {
-      job(0);
-    } catch (...) {
-      Keep(std::current_exception());
-    }
-    for (uint32_t n; (n = left_.load()) != 0;) left_.wait(n);
-    if (error_) std::rethrow_exception(error_);
-  }
-
- private:
-  void Serve(int id) {
-    uint32_t seen = 0;
-    for (;;) {
-      round_.wait(seen);
-      seen = round_.load();
-      if (stop_.load()) return;
-      try {
-        (*job_)(id);
-      } catch (...) {
-        Keep(std::current_exception());
-      }
-      if (left_.fetch_sub(1) == 1) left_.notify_one();
-    }
-  }
-  void Keep(std::exception_ptr e) {
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    if (!error_) error_ = e;
-  }
-
-  const int helpers_;
-  const std::function<void(int)>* job_ = nullptr;
-  std::atomic<uint32_t> round_{0};
-  std::atomic<uint32_t> left_{0};
-  std::atomic<bool> stop_{false};
-  std::mutex errorMutex_;
-  std::exception_ptr error_;
-  std::vector<std::jthread> threads_;
-};
-
-// One run of a spread batch: the neighbours of its boards, in discovery order, with their movers.
-struct Search::Share {
-  std::vector<uint64_t> next;
-  std::vector<uint8_t> by;
-  size_t made = 0;
-
-  size_t bytes() const { return next.capacity() * sizeof(uint64_t) + by.capacity(); }
-};
 
 Search::~Search() = default;
 
@@ -127,7 +44,7 @@ Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
     pieces_.push_back(piece);
     first = static_cast<size_t>(piece.last);
   }
-  liveMovers_ = movers_.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << movers_.size()) - 1;
+  liveMovers_ = AllMovers(movers_.size());
   batchNext_.resize(kBatch + 2 * kMaxSlide);
   batchMixed_.resize(kBatch);
   batchBy_.resize(kBatch + 2 * kMaxSlide);
@@ -153,160 +70,10 @@ Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
   tag_ = 1;  // the start board's neighbours
 }
 
-void Search::SetJoinBoards(const std::vector<uint64_t>& boards) {
-  joinZero_ = false;
-  joinSet_.clear();
-  size_t slots = 16;
-  while (slots < 4 * boards.size()) slots *= 2;
-  joinSet_.assign(slots, 0);
-  joinShift_ = 64 - std::countr_zero(slots);
-  for (const uint64_t board : boards) {
-    uint64_t b = 0;
-    if (!KeyOf(board, b)) continue;  // not a board of this stage: never reached
-    if (b == 0) {
-      joinZero_ = true;
-      continue;
-    }
-    size_t i = (b * 0x9E3779B97F4A7C15ull) >> joinShift_;
-    while (joinSet_[i] != 0 && joinSet_[i] != b) i = (i + 1) & (slots - 1);
-    joinSet_[i] = b;
-  }
-}
-
-bool Search::KeyOf(uint64_t board, uint64_t& key) const {
-  std::vector<int> digits(static_cast<size_t>(layout_.blocks) + 1);
-  const uint64_t base = static_cast<uint64_t>(layout_.base);
-  uint64_t rest = board;
-  for (int i = 0; i < layout_.blocks; ++i) {
-    const uint64_t q = base ? rest / base : 0;
-    digits[static_cast<size_t>(i)] = static_cast<int>(rest - q * base);
-    rest = q;
-  }
-  if (rest != 0) return false;
-  key = 0;
-  size_t m = 0;
-  for (int i = 0; i < layout_.blocks; ++i) {
-    const int d = digits[static_cast<size_t>(i)];
-    if (m < movers_.size() && movers_[m].block == i) {
-      if (static_cast<uint64_t>(d) >= movers_[m].radix) return false;
-      key += static_cast<uint64_t>(d) * movers_[m].place;
-      ++m;
-    } else if (d != 0) {
-      return false;  // a block that cannot slide stands at its only place
-    }
-  }
-  return true;
-}
-
-uint64_t Search::BoardOf(uint64_t key) const {
-  int digits[64] = {};
-  DecodeKey(key, digits);
-  uint64_t board = 0;
-  for (const Mover& m : movers_) board += static_cast<uint64_t>(digits[m.block]) * m.pow;
-  return board;
-}
-
 void Search::Push(uint64_t board) {
   if ((count_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique_for_overwrite<uint64_t[]>(kChunkSize));
   chunks_.back()[count_ & (kChunkSize - 1)] = board;
   ++count_;
-}
-
-void Search::SetMaskBits(int bits) {
-  maskBits_ = bits;
-  moverBit_.fill(0);
-  for (int m = 0; m < maskBits_; ++m) moverBit_[static_cast<size_t>(m)] = uint64_t{1} << (tagBits_ + m);
-}
-
-void Search::NewLayer(int tag) {
-  // The layer that leaves the table: the one `window_` layers back, whose boards all carry `tag`.
-  const size_t layers = layerStart_.size() - 1;  // complete ones, and the one now being found
-  const bool dropping = entryBits_ != 0 && layers >= static_cast<size_t>(window_);  // 0: no table yet
-  const size_t leaving = dropping ? layerStart_[layers - window_ + 1] - layerStart_[layers - window_] : 0;
-  const size_t boards = table16_.count() + table32_.count() + table64_.count() - leaving;
-  int bits = std::min(kMinHomeBits, keyBits_);
-  while (bits < keyBits_ && (size_t{1} << bits) < boards * 2) ++bits;  // start at most half full
-  // The smallest slot that keeps every mover's bit; failing that (never with a window of two
-  // layers), the widest, with the bits of as many movers as fit.
-  const int movers = static_cast<int>(movers_.size());
-  const int want = tagBits_ + movers;
-  int entryBits = 64;
-  int maskBits = std::min(movers, BoardTable<uint64_t>::PayloadRoom(keyBits_, bits) - tagBits_);
-  if (BoardTable<uint16_t>::PayloadRoom(keyBits_, bits) >= want) {
-    entryBits = 16;
-    maskBits = movers;
-  } else if (BoardTable<uint32_t>::PayloadRoom(keyBits_, bits) >= want) {
-    entryBits = 32;
-    maskBits = movers;
-  }
-  int homeBits = -1;
-  if (entryBits_ != 0) WithSlot(entryBits_, [&](auto slot) { homeBits = Table<decltype(slot)>().homeBits(); });
-  if (entryBits == entryBits_ && bits == homeBits && maskBits == maskBits_) {
-    if (dropping) WithSlot(entryBits_, [&](auto slot) { DropTag<decltype(slot)>(tag); });
-    return;
-  }
-  // A new table: the leaving layer is left out as the rest moves, in the same pass.
-  const int from = entryBits_ != 0 ? entryBits_ : entryBits;  // the first table: nothing to move
-  entryBits_ = entryBits;
-  WithSlot(from, [&](auto f) {
-    WithSlot(entryBits, [&](auto t) { Transfer<decltype(f), decltype(t)>(bits, maskBits, dropping ? tag : -1); });
-  });
-}
-
-template <typename E>
-void Search::DropTag(int tag) {
-  const uint64_t tagMask = (uint64_t{1} << tagBits_) - 1;
-  const uint64_t drop = static_cast<uint64_t>(tag);
-  auto dropped = [&](uint64_t payload) { return (payload & tagMask) == drop; };
-  BoardTable<E>& table = Table<E>();
-  // A search that has spread its layers drops the old one by ranges, on all its threads.
-  const size_t ranges = crew_ ? 4 * static_cast<size_t>(crew_->size()) : 1;
-  if (!crew_ || table.slots() < 64 * ranges) {
-    table.RemoveIf(dropped);
-    return;
-  }
-  std::vector<size_t> gone(ranges);
-  crew_->ForEach(ranges, [&](size_t i) {
-    gone[i] = table.RemoveIfIn(i * table.slots() / ranges, (i + 1) * table.slots() / ranges, dropped);
-  });
-  for (size_t i = 1; i < ranges; ++i) table.CloseSeam(i * table.slots() / ranges);
-  table.Dropped(std::accumulate(gone.begin(), gone.end(), size_t{0}));
-}
-
-template <typename From, typename To>
-void Search::Transfer(int bits, int maskBits, int dropTag) {
-  BoardTable<From>& from = Table<From>();
-  BoardTable<To> to;
-  // A mover whose bit no longer fits is only never skipped.
-  const uint64_t keep = (uint64_t{1} << (tagBits_ + maskBits)) - 1;
-  const uint64_t tagMask = (uint64_t{1} << tagBits_) - 1;
-  const uint64_t drop = dropTag < 0 ? ~uint64_t{0} : static_cast<uint64_t>(dropTag);
-  for (;; ++bits) {
-    to.Reset(keyBits_, bits, tagBits_ + maskBits);
-    bool fits = true;
-    from.ForEach([&](uint64_t h, uint64_t payload) {
-      if ((payload & tagMask) == drop) return;
-      fits = fits && to.Insert(h, payload & keep) != BoardTable<To>::Result::Full;
-    });
-    if (fits) break;
-  }
-  from.Release();
-  Table<To>().Swap(to);
-  SetMaskBits(maskBits);
-}
-
-template <typename E>
-void Search::Grow() {
-  BoardTable<E>& table = Table<E>();
-  BoardTable<E> bigger;
-  for (int bits = table.homeBits() + 1;; ++bits) {
-    bigger.Reset(keyBits_, bits, table.payloadBits());
-    bool fits = true;
-    table.ForEach([&](uint64_t h, uint64_t payload) { fits = fits && bigger.Insert(h, payload) != BoardTable<E>::Result::Full; });
-    if (fits) break;
-  }
-  table.Release();
-  table.Swap(bigger);
 }
 
 template <typename E>
@@ -362,35 +129,27 @@ void Search::DecodeLines(uint64_t key, int* digits, LineBits& lines) const {
 }
 
 void Search::LinesOf(const int* digits, LineBits& lines) const {
-  lines = layout_.fixedLines;
-  for (const Mover& m : movers_) {
-    const LineBits& bits = layout_.masks[static_cast<size_t>(m.masks + digits[m.block])];
-    for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
-  }
+  LinesAt(layout_, movers_.data(), movers_.size(), digits, lines);
 }
 
 int Search::Neighbours(uint64_t s, const int* digits, const LineBits& lines, uint64_t skip, uint64_t* __restrict out,
                        uint8_t* __restrict by) const {
-  const Mover* movers = movers_.data();
   // Each block writes all the slides it could make and keeps as many as there are free cells, so
   // the number of free cells decides no branch.
   int made = 0;
-  for (uint64_t live = ~skip & liveMovers_; live; live &= live - 1) {
-    const int i = std::countr_zero(live);
-    const Mover& m = movers[i];
-    const int p = digits[m.block];
-    const unsigned line = static_cast<unsigned>(lines[static_cast<size_t>(m.word)] >> m.shift) & 0xFFu;
-    const int ahead = std::countr_zero(line >> (p + m.len));
-    const int behind = p - std::bit_width(line & ((1u << p) - 1));
+  ForEachMoverSlides(movers_.data(), ~skip & liveMovers_, digits, lines, [&](int i, const Mover& m, Slides slides) {
+    // A capture keeps no __restrict: say again that the writes touch nothing the movers hold.
+    uint64_t* __restrict const outHere = out;
+    uint8_t* __restrict const byHere = by;
     const uint64_t mover = 0x0101010101010101ull * static_cast<uint64_t>(i);
     static_assert(2 * kMaxSlide == sizeof(mover));
-    std::memcpy(by + made, &mover, sizeof(mover));
-    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s + m.steps[k];
-    made += ahead;
-    std::memcpy(by + made, &mover, sizeof(mover));
-    for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s - m.steps[k];
-    made += behind;
-  }
+    std::memcpy(byHere + made, &mover, sizeof(mover));
+    for (int k = 0; k < kMaxSlide; ++k) outHere[made + k] = s + m.steps[k];
+    made += slides.ahead;
+    std::memcpy(byHere + made, &mover, sizeof(mover));
+    for (int k = 0; k < kMaxSlide; ++k) outHere[made + k] = s - m.steps[k];
+    made += slides.behind;
+  });
   return made;
 }
 
@@ -578,52 +337,6 @@ Search::Status Search::Expand(uint64_t maxExpansions) {
     WithSlot(entryBits_, [&](auto slot) { done += ExpandWith<decltype(slot)>(maxExpansions - done); });
   }
   return status_;
-}
-
-std::vector<Move> Search::PathToEnd() const {
-  std::vector<Move> path;
-  if (count_ == 0) return path;
-  size_t index = endIndex_;
-  size_t layer = static_cast<size_t>(std::upper_bound(layerStart_.begin(), layerStart_.end(), index) - layerStart_.begin()) - 1;
-  std::vector<int> child(layout_.blocks), parent(layout_.blocks);
-  std::vector<uint64_t> near(static_cast<size_t>(layout_.maxMoves) + 2 * kMaxSlide);
-  std::vector<uint8_t> by(near.size());
-  while (layer > 0) {
-    // The board this one was first reached from: the earliest discovered neighbour one layer up.
-    const uint64_t board = QueueAt(index);
-    DecodeKey(board, child.data());
-    LineBits lines;
-    LinesOf(child.data(), lines);
-    const int count = Neighbours(board, child.data(), lines, 0, near.data(), by.data());
-    std::sort(near.begin(), near.begin() + count);
-    size_t found = layerStart_[layer];
-    for (size_t i = layerStart_[layer - 1]; i < layerStart_[layer]; ++i) {
-      if (std::binary_search(near.begin(), near.begin() + count, QueueAt(i))) {
-        found = i;
-        break;
-      }
-    }
-    if (found == layerStart_[layer]) break;  // cannot happen: every board was reached from one
-    DecodeKey(QueueAt(found), parent.data());
-    for (int i = 0; i < layout_.blocks; ++i) {
-      if (child[i] != parent[i]) {
-        path.emplace_back(i, child[i] - parent[i]);
-        break;
-      }
-    }
-    index = found;
-    --layer;
-  }
-  std::reverse(path.begin(), path.end());
-  return path;
-}
-
-size_t Search::MemoryBytes() const {
-  size_t lanes = 0;
-  for (const auto& share : shares_) lanes += share->bytes();
-  return chunks_.size() * kChunkSize * sizeof(uint64_t) + layerStart_.capacity() * sizeof(size_t) +
-         table16_.bytes() + table32_.bytes() + table64_.bytes() + layout_.masks.capacity() * sizeof(LineBits) +
-         (batchNext_.capacity() + batchMixed_.capacity()) * sizeof(uint64_t) + batchBy_.capacity() + lanes;
 }
 
 }  // namespace jamgrid::detail

@@ -74,6 +74,9 @@ class Search {
   void SetJoinBoards(const std::vector<uint64_t>& boards);
 
   size_t MemoryBytes() const;
+  // The legal moves of a board (a number of this stage's boards), in move order, as the search
+  // makes them; empty for a number that is no board of the stage.
+  std::vector<Move> MovesOf(uint64_t board) const;
 
  private:
   // The occupancy of the lines that blocks slide on, a byte per line: bit t is the line's cell t.

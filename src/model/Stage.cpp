@@ -101,14 +101,28 @@ StageData Stage::ToStageData() const {
   return d;
 }
 
+detail::Slides Stage::SlidesOf(int32_t index) const {
+  // The block's line as the generator reads it: the 8 cells behind it in bits 0 to 7, the block
+  // itself as bit 8, the 8 cells ahead of it in bits 9 to 16, and the bits above set; each side is
+  // read up to its first taken cell, all the generator looks at. No box has a run of more than 5
+  // free cells, so a run always stops inside the window.
+  constexpr int kWindow = 8;
+  const auto& cells = blocks[static_cast<size_t>(index)].positions;
+  const Int3 dir = blockMovableDirection[static_cast<size_t>(index)];
+  unsigned line = ~((1u << (2 * kWindow + 1)) - 1) | 1u << kWindow;
+  int32_t d = 1;
+  while (d < kWindow && availablePositions.contains(cells.front() - dir * d)) ++d;
+  line |= 1u << (kWindow - d);
+  d = 1;
+  while (d < kWindow && availablePositions.contains(cells.back() + dir * d)) ++d;
+  line |= 1u << (kWindow + d);
+  return detail::SlidesOn(line, kWindow, 1);
+}
+
 int32_t Stage::FreeRun(int32_t index, int32_t sign) const {
   if (index < 0 || index >= static_cast<int32_t>(blocks.size())) return 0;
-  const auto& cells = blocks[index].positions;
-  const Int3 step = sign > 0 ? blockMovableDirection[index] : -blockMovableDirection[index];
-  const Int3 edge = sign > 0 ? cells.back() : cells.front();
-  int32_t run = 0;
-  while (availablePositions.contains(edge + step * (run + 1))) ++run;
-  return run;
+  const detail::Slides slides = SlidesOf(index);
+  return sign > 0 ? slides.ahead : slides.behind;
 }
 
 bool Stage::TryExit(const jamgrid::Move& move) {

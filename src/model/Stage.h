@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/MoveGenerator.h"
 #include "model/StageData.h"
 
 namespace jamgrid {
@@ -58,12 +59,7 @@ class Stage {
   // The same moves in the same order, handed to f one by one without building a list.
   template <class F>
   void ForEachMove(F&& f) const {
-    for (int32_t i = 0; i < static_cast<int32_t>(blocks.size()); ++i) {
-      const auto& cells = blocks[i].positions;
-      const Int3 dir = blockMovableDirection[i];
-      for (int32_t d = 1; availablePositions.contains(cells.back() + dir * d); ++d) f(jamgrid::Move(i, d));
-      for (int32_t d = -1; availablePositions.contains(cells.front() + dir * d); --d) f(jamgrid::Move(i, d));
-    }
+    for (int32_t i = 0; i < static_cast<int32_t>(blocks.size()); ++i) detail::ForEachSlideMove(i, SlidesOf(i), f);
   }
   // Slides block `index` by `delta` cells if every cell on the way is free; false (and no change) if not.
   bool TryApply(const jamgrid::Move& move);
@@ -76,6 +72,9 @@ class Stage {
   static jamgrid::Move Move(int32_t index, int32_t delta) { return {index, delta}; }
 
  private:
+  // Block `index`'s free runs ahead and behind, read by the shared move generator from the cells
+  // around it (on any board, even one the target has left through the goal).
+  detail::Slides SlidesOf(int32_t index) const;
   void FillBox();
 };
 

@@ -6,7 +6,6 @@
 namespace jamgrid::stages {
 namespace {
 constexpr uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
-int CellBit(Int3 c) { return c.x + 6 * (c.y + 6 * c.z); }
 
 // Calls f with the base as a compile-time constant.
 template <class F>
@@ -24,12 +23,11 @@ decltype(auto) WithBase(uint64_t base, F&& f) {
 }
 }  // namespace
 
-Cluster::Cluster(const Layout& layout) {
+Cluster::Cluster(const Layout& layout) : moves_(layout.ToStageData()) {
   n_ = static_cast<int>(layout.blocks.size());
   base_ = static_cast<uint64_t>(std::max(layout.Base(), 2));
   target_ = layout.TargetIndex();
   lines_.resize(n_);
-  masks_.assign(static_cast<size_t>(n_) * 6, Mask{});
   uint64_t pow = 1;
   for (int i = 0; i < n_; ++i) {
     const GenBlock& b = layout.blocks[i];
@@ -38,57 +36,8 @@ Cluster::Cluster(const Layout& layout) {
     line.lineLen = layout.Side(b.axis);
     line.pow = pow;
     pow *= base_;
-    for (int t = 0; t < line.lineLen; ++t) line.bit[t] = static_cast<uint8_t>(CellBit(b.Cell(t)));
-    maxMoves_ += static_cast<size_t>(line.lineLen - b.len);
-    for (int p = 0; p + b.len <= line.lineLen; ++p) {
-      Mask& m = masks_[static_cast<size_t>(i) * 6 + p];
-      for (int t = p; t < p + b.len; ++t) m[line.bit[t] >> 6] |= uint64_t{1} << (line.bit[t] & 63);
-    }
   }
-  // Lines that blocks slide on, numbered in order of first use; axis and the other two
-  // coordinates name a line.
-  auto lineKey = [](int axis, Int3 c) { return axis * 36 + (axis == 0 ? c.y + 6 * c.z : axis == 1 ? c.x + 6 * c.z : c.x + 6 * c.y); };
-  std::vector<int> lineOf(3 * 36, -1);
-  std::vector<int> lineLengths;
-  for (int i = 0; i < n_; ++i) {
-    const GenBlock& b = layout.blocks[i];
-    if (lines_[i].lineLen == b.len) continue;
-    int& line = lineOf[lineKey(b.axis, b.Cell(0))];
-    if (line < 0) {
-      line = static_cast<int>(lineLengths.size());
-      lineLengths.push_back(lines_[i].lineLen);
-    }
-  }
-  byLines_ = lineLengths.size() <= 32;
-  if (!byLines_) {
-    Reset();
-    return;
-  }
-  auto setBit = [](Mask& bits, int bit) { bits[static_cast<size_t>(bit >> 6)] |= uint64_t{1} << (bit & 63); };
-  auto markCell = [&](Mask& bits, Int3 c) {
-    for (int axis = 0; axis < 3; ++axis) {
-      const int line = lineOf[lineKey(axis, c)];
-      if (line >= 0) setBit(bits, 8 * line + c[axis]);
-    }
-  };
-  for (size_t line = 0; line < lineLengths.size(); ++line) {
-    for (int t = lineLengths[line]; t < 8; ++t) setBit(fixedLines_, static_cast<int>(8 * line) + t);
-  }
-  lineMasks_.assign(static_cast<size_t>(n_) * 6, Mask{});
-  for (int i = 0; i < n_; ++i) {
-    const GenBlock& b = layout.blocks[i];
-    Line& line = lines_[i];
-    if (line.lineLen == b.len) {
-      for (int t = 0; t < b.len; ++t) markCell(fixedLines_, b.Cell(t));
-      continue;
-    }
-    const int at = 8 * lineOf[lineKey(b.axis, b.Cell(0))];
-    line.word = at >> 6;
-    line.shift = at & 63;
-    for (int p = 0; p + b.len <= line.lineLen; ++p) {
-      for (int t = p; t < p + b.len; ++t) markCell(lineMasks_[static_cast<size_t>(i) * 6 + p], b.Cell(t));
-    }
-  }
+  maxMoves_ = static_cast<size_t>(moves_.MaxMoves());
   Reset();
 }
 
@@ -112,58 +61,7 @@ bool Cluster::IsSolved(const int* digits) const {
 
 template <uint64_t B, class F>
 void Cluster::ForEachNeighbour(uint64_t s, F&& f) const {
-  if (byLines_) {
-    int digits[64];
-    uint64_t rest = s;
-    Mask lines = fixedLines_;
-    for (int i = 0; i < n_; ++i) {
-      const uint64_t q = rest / B;
-      digits[i] = static_cast<int>(rest - q * B);
-      rest = q;
-      const Mask& m = lineMasks_[static_cast<size_t>(i) * 6 + digits[i]];
-      lines[0] |= m[0];
-      lines[1] |= m[1];
-      lines[2] |= m[2];
-      lines[3] |= m[3];
-    }
-    for (int i = 0; i < n_; ++i) {
-      const Line& b = lines_[i];
-      if (b.lineLen == b.len) continue;
-      const int p = digits[i];
-      const unsigned line = static_cast<unsigned>(lines[static_cast<size_t>(b.word)] >> b.shift) & 0xFFu;
-      const int ahead = std::countr_zero(line >> (p + b.len));
-      const int behind = p - std::bit_width(line & ((1u << p) - 1));
-      for (int d = 1; d <= ahead; ++d) f(s + static_cast<uint64_t>(d) * b.pow, i, d);
-      for (int d = 1; d <= behind; ++d) f(s - static_cast<uint64_t>(d) * b.pow, i, -d);
-    }
-    return;
-  }
-  int digits[64];
-  uint64_t rest = s;
-  Mask occ{};
-  for (int i = 0; i < n_; ++i) {
-    const uint64_t q = rest / B;
-    digits[i] = static_cast<int>(rest - q * B);
-    rest = q;
-    const Mask& m = masks_[static_cast<size_t>(i) * 6 + digits[i]];
-    occ[0] |= m[0];
-    occ[1] |= m[1];
-    occ[2] |= m[2];
-    occ[3] |= m[3];
-  }
-  auto isFree = [&occ](uint8_t bit) { return !((occ[bit >> 6] >> (bit & 63)) & 1u); };
-  for (int i = 0; i < n_; ++i) {
-    const Line& b = lines_[i];
-    const int p = digits[i];
-    for (int t = p + b.len; t < b.lineLen && isFree(b.bit[t]); ++t) {
-      const int d = t - p - b.len + 1;
-      f(s + static_cast<uint64_t>(d) * b.pow, i, d);
-    }
-    for (int t = p - 1; t >= 0 && isFree(b.bit[t]); --t) {
-      const int d = t - p;
-      f(s - static_cast<uint64_t>(-d) * b.pow, i, d);
-    }
-  }
+  moves_.ForEachNeighbour<B>(s, [&](uint64_t next, const Move& m) { f(next, m.index, m.delta); });
 }
 
 template <class F>
@@ -171,11 +69,7 @@ void Cluster::ForEachNeighbourAny(uint64_t s, F&& f) const {
   WithBase(base_, [&](auto b) { ForEachNeighbour<decltype(b)::value>(s, f); });
 }
 
-std::vector<Move> Cluster::MovesOf(uint64_t board) const {
-  std::vector<Move> moves;
-  ForEachNeighbourAny(board, [&](uint64_t, int i, int d) { moves.emplace_back(i, d); });
-  return moves;
-}
+std::vector<Move> Cluster::MovesOf(uint64_t board) const { return moves_.MovesOf(board); }
 
 uint64_t Cluster::Apply(uint64_t board, const Move& m) const {
   return board + static_cast<uint64_t>(static_cast<int64_t>(m.delta)) * lines_[m.index].pow;

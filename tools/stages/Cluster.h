@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/LineMoves.h"
 #include "model/StageData.h"
 #include "stages/Layout.h"
 
@@ -45,14 +46,10 @@ class Cluster {
   int SolveDistance(uint64_t start, size_t maxBoards);
 
  private:
-  using Mask = std::array<uint64_t, 4>;
   struct Line {
     int len = 0;
     int lineLen = 0;
-    uint8_t bit[6] = {};
     uint64_t pow = 0;
-    int word = 0;   // the block's line is the byte (lines[word] >> shift) & 0xFF of a line set
-    int shift = 0;
   };
   // B is the box's digit base (2 to 5), known at compile time so decoding a board is cheap.
   template <uint64_t B, class F>
@@ -72,13 +69,7 @@ class Cluster {
   int target_ = -1;
   std::vector<Line> lines_;
   size_t maxMoves_ = 0;  // the most moves a board can have
-  std::vector<Mask> masks_;  // [block * 6 + position]: the cells it covers
-  // The same as a line set: a byte per line a block slides on, bit t its cell t, bits past the
-  // line's end set, so free runs are counted without a branch per cell. Boxes with more than 32
-  // such lines (none that fit the board number) take the cell by cell way.
-  bool byLines_ = false;
-  std::vector<Mask> lineMasks_;  // [block * 6 + position]
-  Mask fixedLines_{};            // blocks that cannot slide, and the bits past each line's end
+  detail::LineMoves moves_;  // the board's one move generator, over this layout's lines
 
   std::vector<uint64_t> boards_;
   std::vector<uint32_t> table_;  // index + 1, 0 empty
