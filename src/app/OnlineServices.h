@@ -7,7 +7,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "online/GameServicePlatform.h"
 #include "player/UserData.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 
 namespace engine {
 class Engine;

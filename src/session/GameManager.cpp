@@ -12,7 +12,7 @@
 #include "session/CrashReporterInitializer.h"
 #include "session/GamePlayer.h"
 #include "session/GameScreens.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 
 namespace jamgrid {
 

@@ -16,7 +16,7 @@
 #include "model/StageData.h"
 #include "model/StageSolver.h"
 #include "scene/BoxSession.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "session/HintGuideBuilder.h"
 #include "session/ModeRule.h"
 #include "session/StagePlay.h"

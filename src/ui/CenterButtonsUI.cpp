@@ -10,7 +10,7 @@
 #include "services/AnalyticsManager.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/BasicUI.h"
 #include "ui/CommonPopupUI.h"
 #include "ui/DailyPuzzleUI.h"

@@ -11,7 +11,7 @@
 #include "online/DailyPuzzleManager.h"
 #include "services/AnalyticsManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Label.h"
 #include "online/DailyPuzzleManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/GameUI.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"

@@ -3,7 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "services/AnalyticsManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/MainUI.h"
 

@@ -7,7 +7,7 @@
 #include "services/AnalyticsManager.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/FilledImage.h"
 #include "ui/PresentButtonUI.h"
 #include "ui/ScreenBuilder.h"

@@ -8,7 +8,7 @@
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "offers/ShowRewardAdUI.h"
 #include "online/DailyPuzzleManager.h"
 #include "ui/CenterButtonsUI.h"

@@ -9,7 +9,7 @@
 #include "i18n/LanguageManager.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "services/AudioManager.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"

@@ -13,7 +13,7 @@
 #include "engine/ui/Widgets.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "online/DailyPuzzleManager.h"
 #include "ui/CloneRemap.h"
 #include "ui/MainUI.h"
