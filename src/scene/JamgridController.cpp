@@ -61,7 +61,7 @@ void JamgridController::Click(glm::vec3 position) {
     worldPrevMouse = PlanePoint(position);
     return;
   }
-  if (hitBlock && (game->IsBeforePlay() || game->IsPause()) && game->CurrentMode() != GameMode::Daily) {
+  if (hitBlock && (game->IsBeforePlay() || game->IsPause()) && ModeOf(game->CurrentMode()).tapToPlay) {
     game->PlayFromBox();
     return;
   }

@@ -25,7 +25,7 @@ const StageInfo* LoadedDaily() {
   MainUI* m = MainUI::Instance;
   GamePlayer* g = m ? m->Game() : nullptr;
   const StageInfo* info = g ? g->GetStageInfo() : nullptr;
-  return info && info->mode == GameMode::Daily ? info : nullptr;
+  return info && ModeOf(info->mode).dated ? info : nullptr;
 }
 
 // A time sized five sixths of its label, as every daily time is written.

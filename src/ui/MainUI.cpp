@@ -165,7 +165,8 @@ void MainUI::ShowUIs(const StageInfo& info, int delay, bool showTitleText) {
 }
 
 void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
-  if (info.mode == GameMode::Tutorial) {
+  const ModeTable& mode = ModeOf(info.mode);
+  if (!mode.showsTitleBar) {
     if (CenterButtons) CenterButtons->SetInfo(info);
     if (showTitleText) {
       AddUIAnimation(TitleText, delay, true, true);
@@ -180,7 +181,7 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
     AddUIAnimation(TitleText, delay, true, true);
     delay += 0.5f;
   }
-  if (info.mode == GameMode::Basic || info.mode == GameMode::Challenge) {
+  if (mode.themed) {
     if (CenterButtons) {
       CenterButtons->SetInfo(info);
       if (!CenterButtons->IsShow()) {
@@ -194,14 +195,11 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
   AddUIAnimation(Separator, delay, true, true);
   AddUIAnimation(LeftRightArrows, delay, true, true);
   SetModeUI(info);
-  if (info.mode == GameMode::Basic) {
-    AddUIAnimation(Basic, delay + 0.2f, true, true);
-    AddUIAnimation(Challenge, delay + 0.2f, false, true);
-  } else if (info.mode == GameMode::Challenge) {
+  if (mode.badge == ModeBadge::Challenge) {
     AddUIAnimation(Challenge, delay + 0.2f, true, true);
     AddUIAnimation(Basic, delay + 0.2f, false, true);
   } else {
-    AddUIAnimation(Basic, delay + 0.2f, false, true);
+    AddUIAnimation(Basic, delay + 0.2f, mode.badge == ModeBadge::Basic, true);
     AddUIAnimation(Challenge, delay + 0.2f, false, true);
   }
   if (LeftRightArrows) LeftRightArrows->Init(info);
@@ -218,7 +216,8 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
 
 void MainUI::SetModeUI(const StageInfo& info) {
   const std::string& name = info.stage.name;
-  if (info.mode == GameMode::Challenge) {
+  const ModeBadge badge = ModeOf(info.mode).badge;
+  if (badge == ModeBadge::Challenge) {
     if (Challenge) {
       const StageManager* sm = StageManager::Instance();
       const int move = UserData::HasInstance() ? UserData::Instance().GetChallengeMove(name) : 0;
@@ -226,7 +225,7 @@ void MainUI::SetModeUI(const StageInfo& info) {
     }
     AddUIAnimation(Challenge, 0, true, true);
     AddUIAnimation(Basic, 0, false, true);
-  } else if (info.mode == GameMode::Basic) {
+  } else if (badge == ModeBadge::Basic) {
     if (Basic) Basic->SetClear(UserData::HasInstance() && UserData::Instance().GetBasicClear(name));
     AddUIAnimation(Basic, 0, true, true);
     AddUIAnimation(Challenge, 0, false, true);
@@ -237,8 +236,8 @@ void MainUI::SetModeUI(const StageInfo& info) {
 }
 
 void MainUI::ShowModeUI(const StageInfo& info) {
-  AddUIAnimation(Basic, 0, info.mode == GameMode::Basic, true);
-  AddUIAnimation(Challenge, 0, info.mode == GameMode::Challenge, true);
+  AddUIAnimation(Basic, 0, ModeOf(info.mode).badge == ModeBadge::Basic, true);
+  AddUIAnimation(Challenge, 0, ModeOf(info.mode).badge == ModeBadge::Challenge, true);
   PlayUIBGM(info.mode);
 }
 
@@ -320,7 +319,7 @@ void MainUI::Play() {
   if (!ShouldPlay()) return;
   GamePlayer* g = Game();
   const StageInfo* shown = g->GetStageInfo();
-  if (shown && shown->mode == GameMode::Daily) {
+  if (shown && ModeOf(shown->mode).dated) {
     // A daily play starts through the flow: it counts the day's plays and posts the start.
     if (GameManager::Instance)
       GameManager::Instance->PlayDaily([this] {
@@ -339,7 +338,7 @@ void MainUI::Play() {
   AddUIAnimation(CommonButtons, 0, false, true);
   AddUIAnimation(Separator, 0, false, true);
   AddUIAnimation(LeftRightArrows, 0, false, true);
-  if (info && info->mode != GameMode::Tutorial) AddUIAnimation(RestartButton, 0, true, true);
+  if (info && ModeOf(info->mode).restartButton) AddUIAnimation(RestartButton, 0, true, true);
   if (Title) Title->ToGame();
 }
 
@@ -357,8 +356,8 @@ void MainUI::ShowSelectPuzzleUI(bool openTheme) {
   const StageSet* set = nullptr;
   const StageManager* sm = StageManager::Instance();
   if (openTheme && info && sm) set = sm->GetStageSet(info->SetName);
-  const GameMode mode = info && info->mode == GameMode::Challenge ? GameMode::Challenge : GameMode::Basic;
-  SelectPuzzle->ShowUI(mode, info && info->mode == GameMode::Tutorial, set);
+  const ModeTable& mode = ModeOf(info ? info->mode : GameMode::Basic);
+  SelectPuzzle->ShowUI(mode.listMode, info && mode.listLeadsOn, set);
   if (info) {
     if (Title) {
       if (!Title->IsShow()) AddUIAnimation(Title, 0, true, true);
@@ -497,7 +496,7 @@ void MainUI::ShowDailyPuzzleUI() {
     DailyPuzzle->Init();
     AddUIAnimation(DailyPuzzle, 0, true, true);
   }
-  if (const StageInfo* info = Loaded(); info && info->mode == GameMode::Daily) ReportDailyTop(*info);
+  if (const StageInfo* info = Loaded(); info && ModeOf(info->mode).dated) ReportDailyTop(*info);
 }
 
 void MainUI::OnClickedSelectPuzzleDailyButton() {
@@ -514,7 +513,7 @@ void MainUI::OnClickedSelectPuzzleDailyButton() {
     AddUIAnimation(CenterButtons, 0, true, true);
   }
   if (DailyPuzzle) DailyPuzzle->Init();
-  if (const StageInfo* info = Loaded(); info && info->mode == GameMode::Daily) ReportDailyTop(*info);
+  if (const StageInfo* info = Loaded(); info && ModeOf(info->mode).dated) ReportDailyTop(*info);
   AddUIAnimation(Separator, 0.5f, true, true);
   AddUIAnimation(DailyPuzzle, 0.5f, true, true);
   // The daily top has no title bar: back leads to Basic through the row.
@@ -620,7 +619,7 @@ void MainUI::OnClickedStageBackButton() {
   const StageInfo* info = Loaded();
   if (!(Collection && Collection->IsShow())) HideCoinUI();
   if (SelectPuzzle && SelectPuzzle->IsShow()) {
-    if (SelectPuzzle->IsAnim() || !info || info->mode == GameMode::Tutorial) return;
+    if (SelectPuzzle->IsAnim() || !info || ModeOf(info->mode).listLeadsOn) return;
     SelectPuzzle->HideUI();
     if (Title) Title->ShowListbutton();
     AfterHideScreenUI(0.5f);
@@ -670,13 +669,10 @@ void MainUI::OnClickedStageBackButton() {
   if (Collection && Collection->IsAnim()) return;
   if (Option && Option->IsAnim()) return;
   if (g && g->IsPlay() && info) {
-    if (info->mode == GameMode::Daily) {
-      OnClickedDailyBackButton();
-      return;
-    }
-    if (info->mode == GameMode::Tutorial) {
-      AskQuit();
-      return;
+    switch (ModeOf(info->mode).back) {
+      case BackInPlay::DailyBack: OnClickedDailyBackButton(); return;
+      case BackInPlay::AskQuit: AskQuit(); return;
+      case BackInPlay::Pause: break;
     }
     g->Pause();
     AddUIAnimation(RestartButton, 0, false, true);

@@ -44,8 +44,8 @@ void SelectPuzzleUI::Start() {
 }
 
 void SelectPuzzleUI::SetMode(GameMode m) {
-  mode = m == GameMode::Challenge ? GameMode::Challenge : GameMode::Basic;
-  const bool challenge = mode == GameMode::Challenge;
+  mode = ModeOf(m).listMode;
+  const bool challenge = ModeOf(mode).stars;
   if (auto* l = TitleText ? TitleText->Object().GetComponent<UITextLanguage>() : nullptr)
     l->SetKey(challenge ? CHALLENGE_MODE_TITLE : BASIC_MODE_TITLE);
   if (auto* l = ModeToggleText ? ModeToggleText->Object().GetComponent<UITextLanguage>() : nullptr)
@@ -63,7 +63,7 @@ void SelectPuzzleUI::ChangeMode(GameMode m) {
 
 void SelectPuzzleUI::OnClickedModeToggle() {
   if (isAnim) return;
-  ChangeMode(mode == GameMode::Challenge ? GameMode::Basic : GameMode::Challenge);
+  ChangeMode(ModeOf(mode).otherList);
 }
 
 void SelectPuzzleUI::ShowUI(GameMode m, bool tuto, const jamgrid::StageSet* set) {
