@@ -12,7 +12,9 @@
 #include "services/AnalyticsManager.h"
 #include "session/GamePlayer.h"
 #include "session/FlowServices.h"
+#include "ui/CenterButtonsUI.h"
 #include "ui/MainUI.h"
+#include "ui/TitleUI.h"
 #include "ui/UITextLanguage.h"
 
 namespace jamgrid::ui {
@@ -163,6 +165,14 @@ void DailyPuzzleUI::CloseInfo() {
   isInfoOpen = false;
   if (infoAnim) infoAnim->Play(InfoCloseAnimName);
   AnalyticsManager::Instance().CloseDailyInfoEvent();
+}
+
+bool DailyPuzzleUI::AnswerBack(MainUI& ui) {
+  if (!IsShow() || !ui.CenterButtons || !ui.CenterButtons->IsStateDaily()) return false;
+  // Back from the daily top leads to Basic through the row.
+  GamePlayer* g = ui.Game();
+  if (g && (g->IsBeforePlay() || g->IsPause() || g->IsFinish())) ui.CenterButtons->MoveToBasic();
+  return true;
 }
 
 }  // namespace jamgrid::ui

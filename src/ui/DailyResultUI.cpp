@@ -87,4 +87,10 @@ engine::Task DailyResultUI::HideEnum() {
   Object().SetActive(false);
 }
 
+bool DailyResultUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  ui.AskQuit();
+  return true;
+}
+
 }  // namespace jamgrid::ui

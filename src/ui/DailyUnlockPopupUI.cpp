@@ -43,4 +43,9 @@ void DailyUnlockPopupUI::HidePopup() {
   }(this));
 }
 
+bool DailyUnlockPopupUI::AnswerBack(MainUI&) {
+  // The popup closes by its own button only.
+  return IsShow();
+}
+
 }  // namespace jamgrid::ui

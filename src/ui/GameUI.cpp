@@ -8,6 +8,7 @@
 #include "engine/ui/Label.h"
 #include "session/GamePlayer.h"
 #include "ui/MainUI.h"
+#include "ui/TitleUI.h"
 #include "ui/UITextLanguage.h"
 
 namespace jamgrid::ui {
@@ -300,6 +301,18 @@ void TutorialUI::HideAll() {
   hideStepCamera = false;
   for (engine::SceneObject* o : {StepDrag, StepCamera, StepBlockMove})
     if (o) o->SetActive(false);
+}
+
+bool GameUI::AnswerBack(MainUI& ui) {
+  GamePlayer* g = ui.Game();
+  const StageInfo* info = ui.Loaded();
+  if (!g || !g->IsPlay() || !info) return false;
+  switch (ModeOf(info->mode).back) {
+    case BackInPlay::DailyBack: ui.OnClickedDailyBackButton(); return true;
+    case BackInPlay::AskQuit: ui.AskQuit(); return true;
+    case BackInPlay::Pause: ui.PauseToStageTop(*info); return true;
+  }
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -1,5 +1,7 @@
 #include "ui/GiftUI.h"
 
+#include "ui/MainUI.h"
+
 #include "engine/ui/Label.h"
 #include "offers/GameAdManager.h"
 #include "player/GiftReward.h"
@@ -308,6 +310,12 @@ GiftUI* BuildGiftUI(Builder& b, SceneObject* fullscreen) {
   reward->SetActive(false);
   root->SetActive(false);
   return g;
+}
+
+bool GiftUI::AnswerBack(MainUI&) {
+  if (!IsShow()) return false;
+  if (!IsAnim()) HidePopup();
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -615,82 +615,19 @@ void MainUI::BackToDailyMain() {
 
 void MainUI::OnClickedStageBackButton() {
   if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
-  GamePlayer* g = Game();
-  const StageInfo* info = Loaded();
   if (!(Collection && Collection->IsShow())) HideCoinUI();
-  if (SelectPuzzle && SelectPuzzle->IsShow()) {
-    if (SelectPuzzle->IsAnim() || !info || ModeOf(info->mode).listLeadsOn) return;
-    SelectPuzzle->HideUI();
-    if (Title) Title->ShowListbutton();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  if (LinkDevice && (LinkDevice->IsShow() || LinkDevice->IsAnim())) {
-    LinkDevice->HideAnim();
-    return;
-  }
-  if (Option && Option->IsShow()) {
-    if (Option->IsAnim()) return;
-    HideOption();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  for (BaseUI* board : std::initializer_list<BaseUI*>{Leaderboard, Achievement}) {
-    if (!board || !board->IsShow()) continue;
-    if ((board == Leaderboard && Leaderboard->IsAnim()) || (board == Achievement && Achievement->IsAnim())) return;
-    if (Title) Title->ShowListbutton();
-    board->HideAnim();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  if (Collection && Collection->IsShow()) {
-    if (SkinPurchase && SkinPurchase->IsShow()) {
-      HideSkinPurchase();
-      return;
-    }
-    if (Collection->IsAnim()) return;
-    HideCollection();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  if (Language && Language->IsShow()) {
-    if (!Language->IsAnim()) Language->HideAnim();
-    return;
-  }
-  if (Language && Language->IsAnim()) return;
-  if (Gift && Gift->IsShow()) {
-    if (!Gift->IsAnim()) Gift->HidePopup();
-    return;
-  }
-  if (SkinPurchase && SkinPurchase->IsShow()) {
-    HideSkinPurchase();
-    return;
-  }
-  if (Collection && Collection->IsAnim()) return;
-  if (Option && Option->IsAnim()) return;
-  if (g && g->IsPlay() && info) {
-    switch (ModeOf(info->mode).back) {
-      case BackInPlay::DailyBack: OnClickedDailyBackButton(); return;
-      case BackInPlay::AskQuit: AskQuit(); return;
-      case BackInPlay::Pause: break;
-    }
-    g->Pause();
-    AddUIAnimation(RestartButton, 0, false, true);
-    if (Title) Title->FromGame();
-    ShowUIs(*info, 0.0f, false);
-    AddUIAnimation(Hud, 0, false, true);
-    return;
-  }
-  if (DailyUnlockPopup && DailyUnlockPopup->IsShow()) return;
-  if ((Result && Result->IsShow()) || (DailyResult && DailyResult->IsShow())) {
-    AskQuit();
-    return;
-  }
-  if (DailyPuzzle && DailyPuzzle->IsShow() && CenterButtons && CenterButtons->IsStateDaily()) {
-    if (g && (g->IsBeforePlay() || g->IsPause() || g->IsFinish())) CenterButtons->MoveToBasic();
-    return;
-  }
+  if (BackKeys.Take(*this)) return;
+  // Nothing open took it: at the stage top, back leaves the game.
+  GamePlayer* g = Game();
   if (!g || g->IsBeforePlay() || g->IsPause()) AskQuit();
+}
+
+void MainUI::PauseToStageTop(const StageInfo& info) {
+  if (GamePlayer* g = Game()) g->Pause();
+  AddUIAnimation(RestartButton, 0, false, true);
+  if (Title) Title->FromGame();
+  ShowUIs(info, 0.0f, false);
+  AddUIAnimation(Hud, 0, false, true);
 }
 
 }  // namespace jamgrid::ui

@@ -8,6 +8,7 @@
 
 #include "catalog/StageInfo.h"
 #include "session/GameScreens.h"
+#include "ui/BackKey.h"
 #include "ui/BaseUI.h"
 #include "ui/ScreenLayout.h"
 
@@ -158,7 +159,14 @@ class MainUI : public jamgrid::MainUI {
   void AfterHideScreenUI(float delay);
   void OnClickedRestartButton();
   void OnClickedStageListButton();
+  // The back key: the open screens answer it from the top down (BackKeys), else it asks to quit.
   void OnClickedStageBackButton();
+  // Back during a measured play: the play pauses and the stage top comes back.
+  void PauseToStageTop(const StageInfo& info);
+  // The screens in the order the back key reaches them; BuildScreens fills it.
+  BackKeyOrder BackKeys;
+  // The stage in the box, if any.
+  const StageInfo* Loaded();
   void AskQuit();
   // Leaving a daily puzzle in play: asks first, then keeps the board for later.
   void OnClickedDailyBackButton();
@@ -190,7 +198,6 @@ class MainUI : public jamgrid::MainUI {
   void UnbindPossessions();
   void BackKey();
   void ReportDailyTop(const StageInfo& info);
-  const StageInfo* Loaded();
   void ShowStoreNoticeWhenReady();
 
   StoreNotice storeNotice;

@@ -253,4 +253,10 @@ engine::Task ResultUI::ShowAnimEnumTask(StageInfo info, float delay) {
   }
 }
 
+bool ResultUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  ui.AskQuit();
+  return true;
+}
+
 }  // namespace jamgrid::ui

@@ -17,6 +17,7 @@
 #include "online/DailyPuzzleManager.h"
 #include "ui/CloneRemap.h"
 #include "ui/MainUI.h"
+#include "ui/TitleUI.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
 
@@ -103,6 +104,17 @@ void SelectPuzzleUI::HideUI() {
     if (daily && daily->IsShow()) daily->HideAnim();
   isShow = false;
   StartTask(HideTask());
+}
+
+bool SelectPuzzleUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  // The tutorial's list is its way on: there is nothing to go back to.
+  const StageInfo* info = ui.Loaded();
+  if (IsAnim() || !info || ModeOf(info->mode).listLeadsOn) return true;
+  HideUI();
+  if (ui.Title) ui.Title->ShowListbutton();
+  ui.AfterHideScreenUI(0.5f);
+  return true;
 }
 
 }  // namespace jamgrid::ui
