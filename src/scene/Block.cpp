@@ -154,9 +154,9 @@ engine::Task Block::Tween2(glm::vec3 start, glm::vec3 target, engine::Curve<floa
     }
   }
   if (idx != tweenIdx) co_return;
-  if (playSound && SceneAudio::PlayBlockSound) {
+  if (playSound && Session) {
     engine::Transform* parent = GetTransform().Parent();
-    SceneAudio::PlayBlockSound(parent ? parent->Position() : glm::vec3(0), 0.4f);
+    Session->Audio().PlayBlockSound(parent ? parent->Position() : glm::vec3(0), 0.4f);
   }
   GetTransform().SetLocalPosition(target);
 }
@@ -207,7 +207,7 @@ void Block::OnTriggerEnter(engine::Collider& other) {
   hitPos = cells[i];
   hitPower = w;
   hitDir = h;
-  if (o->Selected && SceneAudio::PlayBlockBlockSound) SceneAudio::PlayBlockBlockSound(GetTransform().Position(), w);
+  if (o->Selected && Session) Session->Audio().PlayBlockBlockSound(GetTransform().Position(), w);
   StartTask(HitByBlock(dp, dr));
 }
 

@@ -25,8 +25,6 @@
 #include "scene/CollapsePile.h"
 #include "scene/FallingBody.h"
 #include "scene/SceneAssets.h"
-#include "scene/SceneAudio.h"
-#include "scene/UIBlur.h"
 #include "scene/Wall.h"
 #include "session/GameScreens.h"
 #include "scene/ModelVectors.h"
@@ -46,9 +44,18 @@ void GamePlayer::Awake() {
   cameraController = GetScene().FindObjectOfType<CameraController>();
 }
 
-MainUI* GamePlayer::GetMainUI() {
+MainUI* GamePlayer::GetMainUI() const {
   if (!mainUI) mainUI = GetScene().FindObjectOfType<MainUI>();
   return mainUI;
+}
+
+SceneAudio& GamePlayer::Audio() const { return sceneAudio ? *sceneAudio : BoxSession::Audio(); }
+
+// The screens keep the blurred copy of the scene; without them nobody listens.
+SceneBackdrop& GamePlayer::Backdrop() const {
+  MainUI* screens = GetMainUI();
+  SceneBackdrop* backdrop = screens ? screens->Backdrop() : nullptr;
+  return backdrop ? *backdrop : BoxSession::Backdrop();
 }
 
 // The screens live as long as the scene; once found they are kept, so the frame loop does not
@@ -190,6 +197,7 @@ void GamePlayer::createBlockObj(int index) {
     if (CollectionManager* cm = CollectionManager::Instance()) look = &cm->GetLook(*skin);
   SceneAssets::DressBlockModel(*copy, look, data.isTarget, index);
   Block* block = holder->AddComponent<Block>();
+  block->Session = this;
   block->Init(index, &data, copy);
   block->ResetTransform(stage.size, BlockScale, blockMargin);
   holder->SetActive(false);

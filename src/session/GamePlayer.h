@@ -77,6 +77,10 @@ class GamePlayer : public BoxSession {
   void InitRotation() override;
   void SetRotation(const glm::quat& rotation) override;
   glm::quat GetRotation() const override { return rotation; }
+  SceneAudio& Audio() const override;
+  SceneBackdrop& Backdrop() const override;
+  // The sounds of the scene go here (none: silent); the game scene passes its audio in.
+  void SetAudio(SceneAudio* audio) { sceneAudio = audio; }
   void InitRotationAR();
 
   // ---- Loading ----
@@ -139,7 +143,7 @@ class GamePlayer : public BoxSession {
   float MovableMin() const { return movableMin; }
   float MovableMax() const { return movableMax; }
   float LastMoveBlockTime() const { return play.LastMoveTime(); }
-  MainUI* GetMainUI();
+  MainUI* GetMainUI() const;
   GameUI* FindGameUI() const;
   TutorialUI* FindTutorialUI() const;
 
@@ -222,7 +226,8 @@ class GamePlayer : public BoxSession {
   engine::SceneObject* hintObj = nullptr;
   Block* shineBlock = nullptr;
   glm::quat rotation{1, 0, 0, 0};
-  MainUI* mainUI = nullptr;
+  mutable MainUI* mainUI = nullptr;
+  SceneAudio* sceneAudio = nullptr;
   mutable GameUI* gameUI = nullptr;
   mutable TutorialUI* tutorialUI = nullptr;
   Background* background = nullptr;

@@ -13,8 +13,6 @@
 #include "scene/CollapsePile.h"
 #include "scene/FallingBody.h"
 #include "scene/SceneAssets.h"
-#include "scene/SceneAudio.h"
-#include "scene/UIBlur.h"
 #include "scene/Wall.h"
 #include "session/GameScreens.h"
 
@@ -24,7 +22,7 @@ namespace jamgrid {
 
 engine::Task GamePlayer::BlurForTime(float time) {
   while (time > 0) {
-    UIBlur::NeedUpdate();
+    Backdrop().NeedUpdate();
     co_await engine::NextFrame();
     time -= float(GetEngine().GetTime().DeltaTime);
   }
@@ -87,7 +85,7 @@ engine::Task GamePlayer::PlayStartAnimationB(float delay, int madeIdx, Callback 
   CreateWall(stageParent);
   wall->Init(*play.Data());
   wall->createWave(glm::vec3(0), 1, glm::vec4(1), true);
-  if (SceneAudio::PlayCubeBuild) SceneAudio::PlayCubeBuild(stageParent->GetTransform().Position(), 1);
+  Audio().PlayCubeBuild(stageParent->GetTransform().Position(), 1);
   wall->CreateGoal();
   state = toPlay ? State::Play : State::BeforePlay;
   if (toPlay) play.RestartIdle();

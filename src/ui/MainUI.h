@@ -9,6 +9,7 @@
 #include "catalog/StageInfo.h"
 #include "session/GameScreens.h"
 #include "ui/BackKey.h"
+#include "ui/BackdropWidgets.h"
 #include "ui/BaseUI.h"
 #include "ui/ScreenLayout.h"
 
@@ -163,6 +164,7 @@ class MainUI : public jamgrid::MainUI {
   void OnClickedStageBackButton();
   // Back during a measured play: the play pauses and the stage top comes back.
   void PauseToStageTop(const StageInfo& info);
+  SceneBackdrop* Backdrop() override { return &blurBackdrop; }
   // The screens in the order the back key reaches them; BuildScreens fills it.
   BackKeyOrder BackKeys;
   // The stage in the box, if any.
@@ -201,6 +203,7 @@ class MainUI : public jamgrid::MainUI {
   void ShowStoreNoticeWhenReady();
 
   StoreNotice storeNotice;
+  BlurBackdrop blurBackdrop;
   GamePlayer* game = nullptr;
   float playLockTime = -1;
   std::vector<UiAnimation> uiAnims;
