@@ -1,21 +1,40 @@
-// CPU time per frame of the game scene with a full 6 × 6 × 6 box holding 27 blocks, the box
-// standing before play and the pointer turning it every frame: once with the null renderer (game logic, contacts, input)
-// and once with the GL renderer in a hidden window (needs a display; under Xvfb the GPU work is
-// Mesa's software rasterizer, so real time there is not a GPU figure). The GL runs take the
-// multisample count and the renderer's preset: the game starts at Low (preset 0) without
-// multisampling; High (preset 1) draws the blocks' roundings as modelled. Peak resident memory of
-// the process is reported with each run.
+// CPU per frame of the game scene with a full 6 × 6 × 6 box holding 27 blocks, the box standing
+// before play and the pointer turning it every frame: once with the null renderer (game logic,
+// contacts, input) and once with the GL renderer in a hidden window (needs a display). CPU is the
+// whole process's, every thread (getrusage): under Xvfb the GL work is Mesa's software rasterizer
+// (llvmpipe), whose threads do most of it, so the main thread alone says little. The GL runs
+// take the multisampling the game would (`--msaa 4` by default, which the Low preset the game
+// starts at keeps, and the High quality doubles) and the renderer's preset: Low builds the blocks'
+// roundings with fewer steps, High as modelled.
 //
-//   xvfb-run -a build-engine/bench/bench_frame_bench   (or build-engine/bin/bench_frame_bench)
+// BM_Floor is the floor to hold those against, in the same run: a clear and one triangle in the
+// same window at the same multisampling, resolved as the game resolves its frame. `cores_at_60`
+// is the CPU of 60 frames a second, in cores.
+//
+// `bench_frame_bench --floor-window [--frames N]` runs the floor in a visible 720 × 1280 window at
+// 60 frames a second, presented as the game presents a frame (bench/screen_cpu.sh holds the
+// game's animated screens against it; bench_startup_bench its first frame).
+//
+//   xvfb-run -a build/bin/bench_frame_bench
 #include <benchmark/benchmark.h>
 
+#include <SDL2/SDL.h>
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <memory>
 #include <string>
 
+#include "app/RenderQuality.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/render/GL.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Shader.h"
 #include "session/GamePlayer.h"
 #include "session/GameRuntime.h"
 #include "engine/core/Engine.h"
@@ -51,6 +70,24 @@ jamgrid::StageData FullBox() {
         if (place({x, y, z}, dirs[n % 3], 2 + n % 2, n == 0)) ++n;
   return s;
 }
+
+// CPU seconds of the whole process so far, every thread.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Process CPU per iteration of a timed loop, in milliseconds, and as cores at 60 frames a second.
+struct CpuCounter {
+  double start = ProcessCpuSeconds();
+  void Report(benchmark::State& state) const {
+    const double perFrame = (ProcessCpuSeconds() - start) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["cpu_ms"] = perFrame * 1e3;
+    state.counters["cores_at_60"] = perFrame * 60;
+  }
+};
 
 double PeakRssMiB() {
   std::ifstream in("/proc/self/status");
@@ -114,14 +151,20 @@ void BM_FrameNullRenderer(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameNullRenderer)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameGL(benchmark::State& state) {
+std::unique_ptr<engine::SdlWindow> OpenWindow(int width, int height, bool hidden, std::string* error) {
   engine::WindowOptions o;
-  o.Width = static_cast<int>(state.range(0));
-  o.Height = static_cast<int>(state.range(1));
-  o.Hidden = true;
+  o.Width = width;
+  o.Height = height;
+  o.Hidden = hidden;
   o.VSync = false;
+  o.Title = "Jamgrid floor";
+  return engine::SdlWindow::Create(o, error);
+}
+
+void BM_FrameGL(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   std::string error;
-  auto window = engine::SdlWindow::Create(o, &error);
+  auto window = OpenWindow(width, height, true, &error);
   if (!window) {
     state.SkipWithError(("no GL context: " + error).c_str());
     return;
@@ -130,8 +173,13 @@ void BM_FrameGL(benchmark::State& state) {
   {
     engine::SceneRenderer renderer;
     renderer.PresentToWindow = false;
-    renderer.SetSamples(static_cast<int>(state.range(2)));
-    engine::Engine e(engine::EngineConfig{1.0 / 60, o.Width, o.Height});
+    // The multisampling follows the quality as in the game, on top of its --msaa.
+    const int base = static_cast<int>(state.range(2));
+    renderer.SetSamples(base);
+    jamgrid::QualityManager::SetPresetHandler([&renderer, base](int preset, int level) {
+      renderer.SetSamples(jamgrid::PresetSamples(base, preset, level));
+    });
+    engine::Engine e(engine::EngineConfig{1.0 / 60, width, height});
     engine::ScriptedInput input(e.GetTime());
     e.SetInputSource(&input);
     e.SetRenderer(&renderer);
@@ -144,25 +192,156 @@ void BM_FrameGL(benchmark::State& state) {
       e.Step();
     }
     glFinish();
+    CpuCounter cpu;
     for (auto _ : state) {
       TurnEveryFrame(input, e.GetTime(), frame++);
       e.Step();
       glFinish();  // count the whole frame, not just its submission
     }
+    cpu.Report(state);
+    state.counters["samples"] = renderer.Samples();
     state.counters["draw_calls"] = renderer.DrawCalls();
     state.counters["guide_wait_s"] = game->guideSeconds;
     e.SetRenderer(nullptr);
+    jamgrid::QualityManager::SetPresetHandler(nullptr);
   }
   state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 BENCHMARK(BM_FrameGL)
     ->ArgNames({"w", "h", "msaa", "preset"})
-    ->Args({720, 1280, 0, jamgrid::QualityManager::LowPreset})
     ->Args({720, 1280, 4, jamgrid::QualityManager::LowPreset})
-    ->Args({720, 1280, 0, jamgrid::QualityManager::HighPreset})
+    ->Args({720, 1280, 0, jamgrid::QualityManager::LowPreset})
+    ->Args({720, 1280, 4, jamgrid::QualityManager::HighPreset})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The floor: a clear and one triangle, into a target multisampled as asked, resolved.
+class Floor {
+ public:
+  bool Init(int width, int height, int samples, std::string* error) {
+    w_ = width;
+    h_ = height;
+    if (!resolved_.Create(width, height, true, 0)) return *error = "no frame buffer", false;
+    if (samples > 0 && !multisampled_.Create(width, height, true, samples)) return *error = "no multisampling", false;
+    if (!shader_.Build("Floor", "in vec2 aPosition;\nvoid main() { gl_Position = vec4(aPosition, 0.0, 1.0); }\n",
+                       "out vec4 fragColor;\nvoid main() { fragColor = vec4(0.9, 0.4, 0.5, 1.0); }\n", error))
+      return false;
+    const float corners[] = {-0.6f, -0.5f, 0.6f, -0.5f, 0.0f, 0.6f};
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    const GLint at = glGetAttribLocation(shader_.Program(), "aPosition");
+    glEnableVertexAttribArray(static_cast<GLuint>(at));
+    glVertexAttribPointer(static_cast<GLuint>(at), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+    return true;
+  }
+  ~Floor() {
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+  }
+  void Frame(bool present) {
+    RenderTarget& frame = multisampled_.Valid() ? multisampled_ : resolved_;
+    frame.Bind();
+    glClearColor(0.1f, 0.12f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    shader_.Use();
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    if (&frame == &multisampled_) multisampled_.BlitTo(&resolved_);
+    if (present) resolved_.BlitTo(nullptr, w_, h_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+ private:
+  using RenderTarget = engine::RenderTarget;
+  int w_ = 0, h_ = 0;
+  RenderTarget multisampled_, resolved_;
+  engine::Shader shader_;
+  GLuint vao_ = 0, vbo_ = 0;
+};
+
+void BM_Floor(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  std::string error;
+  auto window = OpenWindow(width, height, true, &error);
+  if (!window) {
+    state.SkipWithError(("no GL context: " + error).c_str());
+    return;
+  }
+  {
+    Floor floor;
+    if (!floor.Init(width, height, static_cast<int>(state.range(2)), &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    floor.Frame(false);
+    glFinish();
+    CpuCounter cpu;
+    for (auto _ : state) {
+      floor.Frame(false);
+      glFinish();
+    }
+    cpu.Report(state);
+  }
+}
+BENCHMARK(BM_Floor)
+    ->ArgNames({"w", "h", "msaa"})
+    ->Args({720, 1280, 4})
+    ->Args({720, 1280, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor in a visible window at 60 frames a second, presented and swapped as the game's frames
+// are; `frames` 0 runs until the process is stopped. With JAMGRID_TRACE_STARTUP set it says so
+// on the standard error when its first frame is on the screen, as the game does.
+int RunFloorWindow(int frames) {
+  std::string error;
+  auto window = OpenWindow(720, 1280, false, &error);
+  if (!window) {
+    std::fprintf(stderr, "bench_frame_bench: no window: %s\n", error.c_str());
+    return 1;
+  }
+  Floor floor;
+  if (!floor.Init(720, 1280, 4, &error)) {
+    std::fprintf(stderr, "bench_frame_bench: %s\n", error.c_str());
+    return 1;
+  }
+  const bool trace = std::getenv("JAMGRID_TRACE_STARTUP") != nullptr;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; frames <= 0 || i < frames; ++i) {
+    // Closing the window or a SIGTERM (SDL turns it into a quit) ends the run.
+    SDL_Event event;
+    bool quit = false;
+    while (SDL_PollEvent(&event)) quit = quit || event.type == SDL_QUIT;
+    if (quit) break;
+    floor.Frame(true);
+    window->Swap();
+    if (i == 0 && trace) {
+      std::fputs("first frame drawn\n", stderr);
+      std::fflush(stderr);
+    }
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--floor-window") != 0) continue;
+    int frames = 0;
+    if (i + 2 < argc && std::strcmp(argv[i + 1], "--frames") == 0) frames = std::atoi(argv[i + 2]);
+    return RunFloorWindow(frames);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   const HttpAnswer a = services.Handle(method, path, query, authorization, body);
   switch (a.status) {
-    case 200: case 400: case 401: case 403: case 404: case 405: case 409: case 413: case 503: break;
+    case 200: case 400: case 401: case 403: case 404: case 405: case 409: case 413: case 429: case 503: break;
     default: std::abort();
   }
   if (a.status != 200) {

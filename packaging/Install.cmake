@@ -4,6 +4,7 @@
 #   share/applications/        the desktop entry
 #   share/icons/hicolor/       the icon, 256 × 256 PNG and SVG
 #   share/man/                 a manual page for each program
+#   share/doc/jamgrid-server/  the server's logrotate example (examples/logrotate)
 include(GNUInstallDirs)
 
 foreach(program jamgrid jamgrid-server jamgrid-solve jamgrid-stages jamgrid-sounds)
@@ -22,6 +23,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/man/jamgrid.6 DESTINATION ${CMAKE_INSTAL
 foreach(page jamgrid-server jamgrid-solve jamgrid-stages jamgrid-sounds)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# Beside the server's manual page, which names it: how to rotate its access log (SIGHUP reopens it).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/logrotate/jamgrid-server
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/jamgrid-server/examples RENAME logrotate)
 
 # cpack -G DEB: the libraries the binaries link are found by dpkg-shlibdeps; what they open at run
 # time (the fonts through fontconfig, the GL driver through libepoxy) is named here.

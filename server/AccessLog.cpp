@@ -1,6 +1,8 @@
 #include "AccessLog.h"
 
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -9,15 +11,36 @@
 
 namespace jamgrid::server {
 
-AccessLog::AccessLog(const std::string& destination) : out(stdout), owned(false) {
+namespace {
+
+constexpr size_t FLUSH_BYTES = 64 * 1024;
+constexpr auto FLUSH_EVERY = std::chrono::milliseconds(100);
+
+}  // namespace
+
+AccessLog::AccessLog(const std::string& destination) : destination(destination), out(stdout), owned(false) {
   if (destination != "-") {
     out = std::fopen(destination.c_str(), "a");
     if (!out) throw std::runtime_error("cannot open the access log " + destination);
     owned = true;
   }
+  flusher = std::thread([this] {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      wake.wait_for(lock, FLUSH_EVERY);
+      FlushLocked();
+    }
+  });
 }
 
 AccessLog::~AccessLog() {
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  wake.notify_all();
+  flusher.join();
+  FlushLocked();
   if (owned) std::fclose(out);
 }
 
@@ -33,10 +56,42 @@ std::string AccessLog::Line(const AccessRecord& r) {
 }
 
 void AccessLog::Write(const AccessRecord& record) {
-  const std::string line = Line(record) + "\n";
+  std::string line = Line(record);
+  line += '\n';
   std::lock_guard lock(mutex);
-  std::fwrite(line.data(), 1, line.size(), out);
+  pending += line;
+  if (pending.size() >= FLUSH_BYTES) FlushLocked();
+}
+
+void AccessLog::Flush() {
+  std::lock_guard lock(mutex);
+  FlushLocked();
+}
+
+void AccessLog::FlushLocked() {
+  if (pending.empty()) return;
+  std::fwrite(pending.data(), 1, pending.size(), out);
   std::fflush(out);
+  pending.clear();
+}
+
+bool AccessLog::Reopen() {
+  if (!owned) return true;
+  std::FILE* fresh = std::fopen(destination.c_str(), "a");
+  if (!fresh) {
+    std::cerr << "jamgrid-server: cannot reopen the access log " << destination << "; still writing the old file"
+              << std::endl;
+    return false;
+  }
+  std::FILE* old = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    FlushLocked();
+    old = out;
+    out = fresh;
+  }
+  std::fclose(old);
+  return true;
 }
 
 }  // namespace jamgrid::server

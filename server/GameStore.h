@@ -28,6 +28,17 @@ struct ScoreEntry {
   int64_t rank = 0;  // 1 = the highest score
 };
 
+// Scores are whole numbers 0 … 2^53 − 1 on every board: each of them is exact as a double, which
+// is how Redis keeps sorted-set scores. A store refuses others (std::out_of_range) and writes nothing.
+inline constexpr int64_t MAX_STORED_SCORE = (int64_t{1} << 53) - 1;
+
+// Achievement progress as shown: a stored value that is not a number from 0 to 100 (written by an
+// older server, or by hand) is read as the nearest one, so it never makes a list unreadable.
+inline double ShownProgress(double stored) {
+  if (!(stored >= 0.0)) return 0.0;  // NaN too
+  return stored > 100.0 ? 100.0 : stored;
+}
+
 // Older versions kept per saved game, so a stale commit can fall back to its base.
 inline constexpr int64_t SAVE_HISTORY = 16;
 

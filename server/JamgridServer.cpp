@@ -1,12 +1,15 @@
 #include "JamgridServer.h"
 
-#include <httplib.h>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -16,26 +19,74 @@ namespace jamgrid::server {
 
 namespace {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
-constexpr size_t WORKER_THREADS = 64;
-
-// Handlers, the post-routing step and the logger of one request run on the same worker thread.
-thread_local SteadyTime requestStart{};
-
-
 // Game-services callers read their own error shape; everything else keeps the leaderboard's.
-std::string ErrorFor(const httplib::Request& req, int status, const std::string& message) {
-  return req.path.starts_with(GAMES_PREFIX) ? GameErrorBody(status, message) : ErrorBody(status, message);
+std::string ErrorFor(std::string_view path, int status, const std::string& message) {
+  return path.starts_with(GAMES_PREFIX) ? GameErrorBody(status, message) : ErrorBody(status, message);
 }
 
-void Send(httplib::Response& res, const HttpAnswer& a) {
-  res.status = a.status;
-  for (const auto& [name, value] : a.headers) res.set_header(name, value);
-  res.set_content(a.body, a.contentType);
+HttpAnswer ErrorAnswer(std::string_view path, int status, const std::string& message,
+                       std::vector<std::pair<std::string, std::string>> headers = {}) {
+  return HttpAnswer{status, "application/json", ErrorFor(path, status, message), std::move(headers)};
 }
 
 }  // namespace
+
+// The store workers: calls that may block on the store or the disk run here, never on an I/O
+// thread, and a slow client holds none of them (its connection waits on its I/O thread).
+struct JamgridServer::StorePool {
+  explicit StorePool(int threads) {
+    for (int i = 0; i < std::max(1, threads); ++i) workers.emplace_back([this] { Work(); });
+  }
+  ~StorePool() { Stop(); }
+
+  void Post(std::function<void()> job) {
+    bool wakeOne = false;
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back(std::move(job));
+      queued.store(jobs.size(), std::memory_order_release);
+      wakeOne = sleeping > 0;
+    }
+    if (wakeOne) ready.notify_one();
+  }
+
+  // Finishes the jobs queued and joins the workers.
+  void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return;
+      stopping = true;
+    }
+    ready.notify_all();
+    for (auto& w : workers) w.join();
+  }
+
+ private:
+  void Work() {
+    while (true) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex);
+        ++sleeping;
+        ready.wait(lock, [&] { return stopping || !jobs.empty(); });
+        --sleeping;
+        if (jobs.empty()) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+        queued.store(jobs.size(), std::memory_order_release);
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::function<void()>> jobs;
+  std::atomic<size_t> queued{0};
+  int sleeping = 0;
+  std::vector<std::thread> workers;
+  bool stopping = false;
+};
 
 std::string Rfc3339(TimePoint t) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
@@ -66,163 +117,161 @@ JamgridServer::JamgridServer(ServerOptions opts, LeaderboardStore& store, Clock 
     : options(std::move(opts)),
       store(store),
       clock(clock),
-      leaderboard(store, options.appKeys, clock),
-      games(store.Games(), options.games, clock),
-      analytics(options.analyticsDir),
       limiter(options.rateLimitPerMinute, clock),
+      leaderboard(store, options.appKeys, clock),
+      games(store.Games(), options.games, clock, &limiter),
+      analytics(options.analyticsDir),
       accessLog(options.accessLog) {
-  if (options.tlsCert.empty() != options.tlsKey.empty()) {
-    throw std::runtime_error("HTTPS needs both a certificate and a key");
+  // The calls. GET routes take HEAD too (the answer without its body). The game-services calls
+  // keep their own table and limit signed-in calls per account, the rest per address.
+  routes.Add("GET", "/robots.txt", {&JamgridServer::RobotsTxt, false});
+  routes.Add("GET", "/version", {&JamgridServer::Version, false});
+  routes.Add("GET", "/healthz", {&JamgridServer::Healthz, true, false});
+  routes.Add("GET", "/", {&JamgridServer::PublicPage});
+  routes.Add("POST", "/analytics", {&JamgridServer::PostAnalytics});
+  for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
+    routes.Add(method, "/leaderboard/**", {&JamgridServer::LeaderboardCall});
+    routes.Add(method, "/games/v1/**", {&JamgridServer::GamesCall, true, false});
   }
-  if (IsHttps()) {
-    auto https = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
-    if (!https->is_valid()) {
-      throw std::runtime_error("cannot load the TLS certificate " + options.tlsCert + " with the key " +
-                               options.tlsKey);
-    }
-    http = std::move(https);
-  } else {
-    http = std::make_unique<httplib::Server>();
-  }
-  Route();
+
+  HttpCoreOptions core;
+  core.host = options.host;
+  core.port = options.port;
+  core.tlsCert = options.tlsCert;
+  core.tlsKey = options.tlsKey;
+  core.ioThreads = options.ioThreads;
+  core.headerTimeout = options.headerTimeout;
+  core.idleTimeout = options.idleTimeout;
+  core.bodyTimeout = options.bodyTimeout;
+  core.minRate = options.minRate;
+  core.maxConnections = options.maxConnections;
+  core.maxConnectionsPerClient = options.maxConnectionsPerClient;
+  HttpHandlers handlers;
+  handlers.onHeader = [this](const HttpRequest& req, size_t& limit) { return OnHeader(req, limit); };
+  handlers.onRequest = [this](HttpRequest&& req, HttpHandlers::Reply reply) { OnRequest(std::move(req), std::move(reply)); };
+  handlers.onBadRequest = [this](int status, const HttpRequest& req) { return OnBadRequest(status, req); };
+  handlers.onAnswered = [this](const HttpRequest& req, int status, double ms) { OnAnswered(req, status, ms); };
+  this->core = std::make_unique<HttpCore>(std::move(core), std::move(handlers));
+  storePool = std::make_unique<StorePool>(options.storeThreads);
 }
 
-JamgridServer::~JamgridServer() = default;
-
-void JamgridServer::Route() {
-  httplib::Server& s = *http;
-  // The rate limit is checked once the body is read (bodies are small, the limit holds them), so
-  // a refused request leaves nothing unread on its connection.
-  const auto limited = [this](httplib::Server::Handler handler) {
-    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-      if (!limiter.Allow(req.remote_addr)) {
-        Send(res, {429, "application/json", ErrorFor(req, 429, "too many requests"), {{"Retry-After", "1"}}});
-        return;
-      }
-      handler(req, res);
-    };
-  };
-  // The library holds every body to one limit; the pre-routing step holds each route to its own.
-  s.set_payload_max_length(std::max({options.maxBodyBytes, SAVED_GAME_MAX_BYTES, ANALYTICS_MAX_BYTES}));
-  s.set_keep_alive_max_count(1000);
-  // Headers and body go out in separate writes; without this, Nagle's algorithm holds the body
-  // for the client's delayed ACK (40 ms a request).
-  s.set_tcp_nodelay(true);
-  // A worker serves one keep-alive connection at a time, so there are more workers than cores.
-  s.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
-
-  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    requestStart = std::chrono::steady_clock::now();
-    if (req.has_header("Transfer-Encoding")) {
-      // Only a length given up front can be held to the body limit before reading.
-      Send(res, {411, "application/json", ErrorFor(req, 411, "a body needs a Content-Length"), {{"Connection", "close"}}});
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // Refused before the body is read: a saved game may be 1 MB, everything else is small.
-    const size_t limit = req.path.starts_with("/games/v1/saves/") ? SAVED_GAME_MAX_BYTES
-                         : req.path == "/analytics"                ? ANALYTICS_MAX_BYTES
-                                                                   : options.maxBodyBytes;
-    if (req.get_header_value<uint64_t>("Content-Length") > limit) {
-      Send(res, {413, "application/json", ErrorFor(req, 413, "request body too large"), {{"Connection", "close"}}});
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  // Answers the library makes itself (a body too large, a malformed request, no route) get the
-  // same JSON error header as ours.
-  s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const char* message = res.status == 413 ? "request body too large"
-                          : res.status == 404 ? "not found"
-                                              : "bad request";
-    res.set_content(ErrorFor(req, res.status, message), "application/json");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-
-  s.set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Date", HttpDate(clock()));
-    if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
-  });
-
-  s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-    Send(res, {500, "application/json", ErrorFor(req, 500, "internal error"), {}});
-  });
-
-  s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    AccessRecord r;
-    r.time = Rfc3339(clock());
-    r.client = req.remote_addr;
-    r.method = req.method;
-    r.target = req.target.empty() ? req.path : req.target;
-    r.status = res.status;
-    if (requestStart != SteadyTime{}) {
-      r.durationMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
-    }
-    requestStart = SteadyTime{};
-    accessLog.Write(r);
-  });
-
-  s.Get("/robots.txt", limited([](const httplib::Request&, httplib::Response& res) {
-    res.set_content("User-agent: *\nDisallow: /leaderboard/\n", "text/plain");
-  }));
-  s.Get("/version", limited([](const httplib::Request&, httplib::Response& res) {
-    res.set_content(nlohmann::ordered_json{{"name", "jamgrid-server"}, {"version", SERVER_VERSION}}.dump(),
-                    "application/json");
-  }));
-  s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-    const bool ok = store.Ping();
-    res.status = ok ? 200 : 503;
-    res.set_content(nlohmann::ordered_json{{"status", ok ? "ok" : "store unavailable"}}.dump(), "application/json");
-  });
-  s.Get("/", limited([this](const httplib::Request&, httplib::Response& res) {
-    try {
-      res.set_content(RenderPublicPage(store, clock()), "text/html; charset=utf-8");
-    } catch (const std::exception& e) {
-      std::cerr << "jamgrid-server: store failure: " << e.what() << std::endl;
-      res.status = 503;
-      res.set_content("<!DOCTYPE html><title>Jamgrid</title><p>The boards are unavailable right now.</p>\n",
-                      "text/html; charset=utf-8");
-    }
-  }));
-
-  const auto board = limited([this](const httplib::Request& req, httplib::Response& res) {
-    Send(res, leaderboard.Handle(req.method, req.target, req.body));
-  });
-  s.Get("/leaderboard/.*", board);
-  s.Post("/leaderboard/.*", board);
-  s.Put("/leaderboard/.*", board);
-  s.Delete("/leaderboard/.*", board);
-  s.Patch("/leaderboard/.*", board);
-
-  s.Post("/analytics", limited([this](const httplib::Request& req, httplib::Response& res) {
-    Send(res, analytics.Handle(req.body, clock()));
-  }));
-
-  const auto gameCall = limited([this](const httplib::Request& req, httplib::Response& res) {
-    const std::string_view target = req.target;
-    const size_t q = target.find('?');
-    Send(res, games.Handle(req.method, req.path, q == std::string_view::npos ? "" : target.substr(q + 1),
-                           req.get_header_value("Authorization"), req.body));
-  });
-  s.Get("/games/v1/.*", gameCall);
-  s.Post("/games/v1/.*", gameCall);
-  s.Put("/games/v1/.*", gameCall);
-  s.Delete("/games/v1/.*", gameCall);
-  s.Patch("/games/v1/.*", gameCall);
+JamgridServer::~JamgridServer() {
+  core->Stop();
+  storePool->Stop();
 }
 
-int JamgridServer::Bind() {
-  const int port = options.port == 0 ? http->bind_to_any_port(options.host)
-                                     : (http->bind_to_port(options.host, options.port) ? options.port : -1);
-  if (port <= 0) {
-    throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port));
+HttpAnswer JamgridServer::Finish(HttpAnswer a) const {
+  a.headers.push_back({"Date", HttpDate(clock())});
+  const bool cacheControl = std::any_of(a.headers.begin(), a.headers.end(),
+                                        [](const auto& h) { return h.first == "Cache-Control"; });
+  if (!cacheControl) a.headers.push_back({"Cache-Control", "no-store"});
+  return a;
+}
+
+std::optional<HttpAnswer> JamgridServer::OnHeader(const HttpRequest& req, size_t& bodyLimit) const {
+  if (req.hasTransferEncoding) {
+    // Only a length given up front can be held to the body limit before reading.
+    return Finish(ErrorAnswer(req.path, 411, "a body needs a Content-Length", {{"Connection", "close"}}));
   }
-  return port;
+  // Refused before the body is read: a saved game may be 1 MB, everything else is small.
+  bodyLimit = req.path.starts_with("/games/v1/saves/") ? SAVED_GAME_MAX_BYTES
+              : req.path == "/analytics"                ? ANALYTICS_MAX_BYTES
+                                                        : options.maxBodyBytes;
+  if (req.contentLength && *req.contentLength > bodyLimit) {
+    return Finish(ErrorAnswer(req.path, 413, "request body too large", {{"Connection", "close"}}));
+  }
+  return std::nullopt;
 }
 
-void JamgridServer::Run() { http->listen_after_bind(); }
+HttpAnswer JamgridServer::OnBadRequest(int status, const HttpRequest& req) const {
+  const char* message = status == 413 ? "request body too large"
+                        : status == 431 ? "request header too large"
+                                        : "bad request";
+  return Finish(ErrorAnswer(req.path, status, message, {{"Connection", "close"}}));
+}
 
-void JamgridServer::Stop() { http->stop(); }
+void JamgridServer::OnRequest(HttpRequest&& req, HttpHandlers::Reply reply) {
+  const auto match = routes.Find(req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method), req.path);
+  // A path no call takes, or a method it does not take, is a 404 as it has always been.
+  if (!match.route) return reply(Finish(ErrorAnswer(req.path, 404, "not found")));
+  const Call& call = match.route->handler;
+  if (call.limited && !limiter.Allow(req.client)) {
+    return reply(Finish(ErrorAnswer(req.path, 429, "too many requests", {{"Retry-After", "1"}})));
+  }
+  if (!call.store) return reply(Finish(Invoke(call, req)));
+  storePool->Post([this, &call, req = std::move(req), reply = std::move(reply)] { reply(Finish(Invoke(call, req))); });
+}
+
+HttpAnswer JamgridServer::Invoke(const Call& call, const HttpRequest& req) {
+  try {
+    return (this->*call.function)(req);
+  } catch (const std::exception& e) {
+    std::cerr << "jamgrid-server: " << req.method << " failed: " << e.what() << std::endl;
+    return ErrorAnswer(req.path, 500, "internal error");
+  }
+}
+
+void JamgridServer::OnAnswered(const HttpRequest& req, int status, double durationMs) {
+  AccessRecord r;
+  r.time = Rfc3339(clock());
+  r.client = req.client;
+  r.method = req.method;
+  r.target = req.target;
+  r.status = status;
+  r.durationMs = durationMs;
+  accessLog.Write(r);
+}
+
+HttpAnswer JamgridServer::RobotsTxt(const HttpRequest&) {
+  return HttpAnswer{200, "text/plain", "User-agent: *\nDisallow: /leaderboard/\n", {}};
+}
+
+HttpAnswer JamgridServer::Version(const HttpRequest&) {
+  return HttpAnswer{200, "application/json",
+                    nlohmann::ordered_json{{"name", "jamgrid-server"}, {"version", SERVER_VERSION}}.dump(), {}};
+}
+
+HttpAnswer JamgridServer::Healthz(const HttpRequest&) {
+  // Reads go on while writes fail (a full disk): still 200, saying so.
+  const StoreHealth h = store.Health();
+  const char* status = !h.answers ? "store unavailable" : h.writesFailing ? "writes failing" : "ok";
+  nlohmann::ordered_json body{{"status", status}};
+  // Behind Sentinel, which Redis is the primary right now.
+  if (const std::string primary = store.Primary(); !primary.empty()) body["primary"] = primary;
+  return HttpAnswer{h.answers ? 200 : 503, "application/json", body.dump(), {}};
+}
+
+HttpAnswer JamgridServer::PublicPage(const HttpRequest&) {
+  try {
+    return HttpAnswer{200, "text/html; charset=utf-8", RenderPublicPage(store, clock()), {}};
+  } catch (const std::exception& e) {
+    std::cerr << "jamgrid-server: store failure: " << e.what() << std::endl;
+    return HttpAnswer{503, "text/html; charset=utf-8",
+                      "<!DOCTYPE html><title>Jamgrid</title><p>The boards are unavailable right now.</p>\n", {}};
+  }
+}
+
+HttpAnswer JamgridServer::LeaderboardCall(const HttpRequest& req) {
+  return leaderboard.Handle(req.method, req.target, req.body);
+}
+
+HttpAnswer JamgridServer::PostAnalytics(const HttpRequest& req) { return analytics.Handle(req.body, clock()); }
+
+HttpAnswer JamgridServer::GamesCall(const HttpRequest& req) {
+  return games.Handle(req.method, req.path, req.query, req.authorization, req.body, req.client);
+}
+
+int JamgridServer::Bind() { return core->Bind(); }
+
+void JamgridServer::Run() {
+  core->Run();
+  storePool->Stop();
+  // Every answered request's line is out once Run returns.
+  accessLog.Flush();
+}
+
+void JamgridServer::Stop() { core->Stop(); }
+
+void JamgridServer::ReopenAccessLog() { accessLog.Reopen(); }
 
 }  // namespace jamgrid::server

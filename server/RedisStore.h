@@ -3,6 +3,9 @@
 // Redis Cluster slot and each call is one atomic script.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ConnectionPool.h"
@@ -23,6 +26,29 @@ bool ParseRedisUrl(const std::string& url, RedisAddress& address, std::string& e
 
 class RedisConnection;
 
+// Where a store's connections go: one fixed address, or the primary that Sentinels name. The
+// generation changes whenever the primary moves, so connections made for an older one are dropped.
+struct RedisTarget {
+  std::string host;
+  int port = 0;
+  uint64_t generation = 0;
+};
+
+class RedisEndpoint {
+ public:
+  virtual ~RedisEndpoint() = default;
+  // The address to connect to now; throws StoreError (a 503) while there is none.
+  virtual RedisTarget Current() = 0;
+  virtual bool IsCurrent(uint64_t generation) const = 0;
+  // A connection of `generation` was lost or answered READONLY: the primary may have moved.
+  virtual void Lost(uint64_t generation) = 0;
+  // Every live connection's socket, so that a switch can cut calls still waiting on the old primary.
+  virtual void Opened(uint64_t generation, int fd) = 0;
+  virtual void Closed(int fd) = 0;
+  // "HOST:PORT" of the primary in use, for /healthz; empty for a fixed address.
+  virtual std::string Primary() const = 0;
+};
+
 // Redis expires keys by its own host's clock, which need not agree with this server's. So every
 // expiry is sent as the time left by the server's clock (PEXPIRE, SET PX), never as a moment: a
 // skew between the hosts then changes nothing. A key is never given less than a minute, so one
@@ -33,7 +59,10 @@ int64_t RedisTtlMs(int64_t expiresAtMs, int64_t nowMs);
 class RedisStore : public LeaderboardStore, public GameStore {
  public:
   // Connects once to check the address (throws StoreError when Redis does not answer).
-  explicit RedisStore(RedisAddress address, size_t connections = 16);
+  explicit RedisStore(RedisAddress address, size_t connections = 16, ReplicaWait wait = {});
+  // Connects wherever `endpoint` says, with `address`'s credentials and database.
+  RedisStore(std::shared_ptr<RedisEndpoint> endpoint, RedisAddress address, ReplicaWait wait,
+             size_t connections = 16);
   ~RedisStore() override;
 
   BoardEntry Post(const BoardId& board, const std::string& userId, int64_t score, int64_t nowMs) override;
@@ -41,7 +70,11 @@ class RedisStore : public LeaderboardStore, public GameStore {
   int64_t Count(const BoardId& board) override;
   std::vector<BoardEntry> Range(const BoardId& board, int64_t start, int64_t size) override;
   bool Ping() override;
+  StoreHealth Health() override;
+  // Reads the persistence settings (CONFIG GET appendonly, appendfsync; INFO replication).
+  std::string DurabilityRisk() override;
   std::string Describe() const override;
+  std::string Primary() const override { return endpoint->Primary(); }
   // GameStore
   GameStore& Games() override { return *this; }
   std::string BindSecret(const std::string& secretHash, const std::string& account, bool replace) override;
@@ -61,8 +94,16 @@ class RedisStore : public LeaderboardStore, public GameStore {
   static std::string KeyOf(const BoardId& board, const char* part);
 
  private:
+  template <typename Body>
+  auto Writing(Body body);
+
   RedisAddress address;
+  std::shared_ptr<RedisEndpoint> endpoint;
+  ReplicaWait wait;
   ConnectionPool<RedisConnection> pool;
+  std::atomic<bool> writesFailing{false};
+  std::atomic<int64_t> lastProbeMs{0};
+  std::atomic<int64_t> lastFailureMs{0};
 };
 
 }  // namespace jamgrid::server

@@ -23,6 +23,26 @@ struct ServerConfig {
   std::vector<std::string> leaderboards;
   std::vector<std::string> achievements;
   int sessionHours = 24;
+  // On Redis: a write is acknowledged only once this many replicas have it (0: at once).
+  int redisWaitReplicas = 0;
+  int redisWaitTimeoutMs = 1000;
+  // Refuse to start on a store that may lose an acknowledged write (Redis without appendfsync always).
+  bool requireDurable = false;
+  // Link codes: attempts per minute per client address (0: none), and wrong codes per minute over
+  // the whole server before every link attempt backs off (0: no back-off).
+  int linkRateLimit = 10;
+  int linkGuessLimit = 60;
+  // The connection core: I/O threads (0: the usable cores), store workers, the seconds a request's
+  // header, an idle connection and a body's grace period may take, the bytes per second a body or
+  // an answer may not fall below, and the connection caps (0: from the open-file limit / none).
+  int ioThreads = 0;
+  int storeThreads = 16;
+  int headerTimeout = 5;
+  int idleTimeout = 30;
+  int bodyTimeout = 10;
+  int minRate = 1024;
+  int maxConnections = 0;
+  int maxClientConnections = 256;
 };
 
 struct ConfigOutcome {

@@ -1,5 +1,5 @@
 // jamgrid-server: parses the settings, opens the store, serves until SIGTERM or SIGINT, then
-// finishes the requests in flight and closes the store.
+// finishes the requests in flight and closes the store. SIGHUP reopens the access log.
 #include <pthread.h>
 #include <signal.h>
 
@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "JamgridServer.h"
+#include "RedisSentinel.h"
 #include "ServerConfig.h"
 
 using namespace jamgrid::server;
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  // Every connection is a descriptor: take all the process may have.
+  const uint64_t openFiles = RaiseOpenFileLimit();
 
   ServerOptions options;
   SplitHostPort(config.listen, options.host, options.port);
@@ -51,12 +56,34 @@ int main(int argc, char** argv) {
   options.games.achievements = config.achievements;
   options.games.sessionSeconds = int64_t{config.sessionHours} * 3600;
   options.analyticsDir = config.data + "/analytics";
+  options.games.rateLimitPerMinute = config.rateLimit;
+  options.games.linkAttemptsPerMinute = config.linkRateLimit;
+  options.games.linkGuessesPerMinute = config.linkGuessLimit;
+  options.ioThreads = config.ioThreads;
+  options.storeThreads = config.storeThreads;
+  options.headerTimeout = std::chrono::seconds(config.headerTimeout);
+  options.idleTimeout = std::chrono::seconds(config.idleTimeout);
+  options.bodyTimeout = std::chrono::seconds(config.bodyTimeout);
+  options.minRate = static_cast<size_t>(config.minRate);
+  options.maxConnections = static_cast<size_t>(config.maxConnections);
+  options.maxConnectionsPerClient = static_cast<size_t>(config.maxClientConnections);
 
   std::unique_ptr<LeaderboardStore> store;
   std::unique_ptr<JamgridServer> server;
   int port = 0;
   try {
-    store = OpenStore(config.store, config.data);
+    const ReplicaWait wait{config.redisWaitReplicas, config.redisWaitTimeoutMs};
+    store = OpenStore(config.store, config.data, wait);
+    if (const std::string risk = store->DurabilityRisk(); !risk.empty()) {
+      if (config.requireDurable) {
+        std::cerr << "jamgrid-server: refusing to start (--require-durable): " << risk << "\n";
+        return 1;
+      }
+      std::cerr << "jamgrid-server: warning: " << risk << "\n";
+    }
+    if (const std::string warning = FailoverLossWarning(config.store, wait); !warning.empty()) {
+      std::cerr << "jamgrid-server: warning: " << warning << "\n";
+    }
     server = std::make_unique<JamgridServer>(options, *store, [] { return std::chrono::system_clock::now(); });
     port = server->Bind();
   } catch (const std::exception& e) {
@@ -69,11 +96,17 @@ int main(int argc, char** argv) {
   }
   std::cerr << "jamgrid-server " << SERVER_VERSION << " listening on " << (server->IsHttps() ? "https" : "http")
             << "://" << options.host << ":" << port << " (store: " << store->Describe() << ", time zone: "
-            << (config.timeZone.empty() ? "local" : config.timeZone) << ")" << std::endl;
+            << (config.timeZone.empty() ? "local" : config.timeZone) << ", " << server->Core().IoThreads()
+            << " I/O threads, up to " << server->Core().MaxConnections() << " connections of " << openFiles
+            << " open files)" << std::endl;
 
   std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (true) {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      if (signal != SIGHUP) break;
+      server->ReopenAccessLog();
+    }
     server->Stop();
   });
   server->Run();

@@ -2,7 +2,10 @@
 // times, the clear-cut marker and some started plays) for the load bench.
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <thread>
 #include <iostream>
 #include <random>
 
@@ -46,11 +49,27 @@ int main(int argc, char** argv) {
     if (auto* sqlite = dynamic_cast<SqliteStore*>(s.get())) {
       sqlite->PostMany(board, posts, nowMs);
     } else {
-      size_t done = 0;
-      for (const auto& [user, score] : posts) {
-        s->Post(board, user, score, nowMs);
-        if (++done % 20000 == 0) std::cerr << "seeded " << done << "\n";
+      // Eight at a time over the store's connection pool: a million posts one by one would take minutes.
+      std::atomic<size_t> next{0}, done{0};
+      std::vector<std::thread> workers;
+      std::string failure;
+      std::mutex failureMutex;
+      for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&] {
+          try {
+            for (size_t i = next++; i < posts.size(); i = next++) {
+              s->Post(board, posts[i].first, posts[i].second, nowMs);
+              if (++done % 100000 == 0) std::cerr << "seeded " << done << "\n";
+            }
+          } catch (const std::exception& e) {
+            std::lock_guard lock(failureMutex);
+            failure = e.what();
+            next = posts.size();
+          }
+        });
       }
+      for (auto& w : workers) w.join();
+      if (!failure.empty()) throw StoreError(failure);
     }
     std::cerr << "seeded " << s->Count(board) << " entries on board " << factor << " (" << s->Describe() << ") in "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s\n";

@@ -5,6 +5,7 @@
 #include "online/DailyPuzzleManager.h"
 #include "online/OnlineEngine.h"
 #include "online/TimeManager.h"
+#include "services/PlatformDependent.h"
 #include "ui/MainUI.h"
 #include "ui/TitleUI.h"
 #include "ui/TitleTextUI.h"
@@ -25,6 +26,14 @@ void DailyFlowServices::DailyInit() {
 }
 bool DailyFlowServices::IsTimeSync() const { return TimeManager::Instance().IsSync; }
 LocalTime DailyFlowServices::TrustedNow() const { return TimeManager::Instance().SynchronizedTime(); }
+bool DailyFlowServices::DeviceClockOff() const {
+  return TimeManager::Instance().LastTrouble() == TimeManager::SyncTrouble::DeviceClockOff;
+}
+void DailyFlowServices::RetryOnlineNow() {
+  TimeManager::Instance().RetryNow();
+  if (PlatformDependent::SignedOut()) PlatformDependent::Login();
+  DailyPuzzleManager::RetryBoardIfFailed();
+}
 bool DailyFlowServices::IsDailyPuzzleOpen() const { return DailyPuzzleManager::IsDailyPuzzleOpen(); }
 bool DailyFlowServices::DailyPuzzlePossible(const std::string&) const { return DailyPuzzleManager::DailyPuzzlePossible(); }
 bool DailyFlowServices::TodayPlayedYet() const { return DailyPuzzleManager::TodayPlayedYet; }
@@ -37,11 +46,13 @@ void DailyFlowServices::SendRankAndUpdateRank(int dayOfWeek, int score, std::fun
   DailyPuzzleManager::SendRankAndUpdateRank(dayOfWeek, score, std::move(success), std::move(fail));
 }
 
-OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs, bool withGameServices) {
+OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs, bool withGameServices,
+                               engine::DeviceClock* retryClock) {
   SetOnlineEngine(&engine);
+  if (retryClock) TimeManager::Instance().SetRetryClock(retryClock);
   if (withGameServices) {
     GameServiceManager::SetPreferences(&prefs);
-    gameServices = std::make_unique<GameServicePlatform>();
+    gameServices = std::make_unique<GameServicePlatform>(retryClock);
     services.entryMovePrefs = &prefs;
   }
   DailyPuzzleManager::SetPreferences(&prefs);

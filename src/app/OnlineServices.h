@@ -4,6 +4,7 @@
 // the player record's trusted clock and user id, and the game services when asked for. One per run; it undoes all of it when it goes.
 #include <memory>
 
+#include "engine/core/Time.h"
 #include "engine/platform/PreferenceStore.h"
 #include "online/GameServicePlatform.h"
 #include "player/UserData.h"
@@ -22,6 +23,8 @@ class DailyFlowServices : public FlowServices {
   void DailyInit() override;
   bool IsTimeSync() const override;
   LocalTime TrustedNow() const override;
+  bool DeviceClockOff() const override;
+  void RetryOnlineNow() override;
   bool IsDailyPuzzleOpen() const override;
   bool DailyPuzzlePossible(const std::string& dateStr) const override;
   bool TodayPlayedYet() const override;
@@ -39,7 +42,10 @@ class OnlineServices {
  public:
   // `gameServices`: sign in to the companion server's game services and keep the cloud copy
   // (the player's own game; runs that keep nothing stay signed out).
-  OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs, bool gameServices = false);
+  // `retryClock`: the clock of the retries' back-off (monotonic seconds); nullptr: the steady
+  // clock. Tests bring their own.
+  OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs, bool gameServices = false,
+                 engine::DeviceClock* retryClock = nullptr);
   ~OnlineServices();
   OnlineServices(const OnlineServices&) = delete;
   OnlineServices& operator=(const OnlineServices&) = delete;

@@ -236,7 +236,7 @@ void ScriptInput::PollEvents(std::vector<engine::InputEvent>& out) {
     for (const engine::InputEvent& e : own) {
       using T = engine::InputEvent::Type;
       if (e.EventType == T::Quit || e.EventType == T::ScreenResize || e.EventType == T::AppPause ||
-          e.EventType == T::AppResume)
+          e.EventType == T::AppResume || e.EventType == T::FocusGained || e.EventType == T::FocusLost)
         out.push_back(e);
     }
   }

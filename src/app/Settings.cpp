@@ -80,6 +80,7 @@ Setter Number(T Settings::*field, double above, double atMost, const std::string
     if (value.empty() || *end != '\0' || errno != 0 || !(number > above) || number > atMost || !whole) {
       if (why) {
         std::ostringstream m;
+        m.precision(15);
         m << key << " must be a " << (std::is_integral_v<T> ? "whole " : "") << "number of " << unit << " above "
           << above << " and at most " << atMost << ", not \"" << value << "\"";
         *why = m.str();
@@ -162,6 +163,8 @@ const std::vector<KeyRule>& Rules() {
         {"leaderboardApiUrl", Kind::Text, Address(&Settings::leaderboardApiUrl, true)},
         {APP_KEY, Kind::Text, Secret(&Settings::leaderboardAppKey, false)},
         {"httpTimeoutSeconds", Kind::Number, Number(&Settings::httpTimeoutSeconds, 0, 3600, "seconds")},
+        // At least 64 KiB: every answer the game reads is smaller; at most 1 GiB.
+        {"httpMaxAnswerBytes", Kind::Number, Number(&Settings::httpMaxAnswerBytes, 65535, 1 << 30, "bytes")},
         {"caFile", Kind::Text, CertificateFile(&Settings::caFile)},
         {"gameServicesUrl", Kind::Text, Address(&Settings::gameServicesUrl, true)},
         {"reviewStoreUrl", Kind::Text, WebPage(&Settings::reviewStoreUrl)},
@@ -219,8 +222,8 @@ std::string Settings::Describe() const {
   std::ostringstream s;
   s << "settings: time source " << timeSourceUrl << ", app server " << appServerUrl << ", leaderboard "
     << leaderboardApiUrl << " (app key set: " << (leaderboardAppKey.empty() ? "no" : "yes") << "), time-out "
-    << httpTimeoutSeconds << " s, certificates " << (caFile.empty() ? "of the system" : caFile) << ", game services "
-    << gameServicesUrl;
+    << httpTimeoutSeconds << " s, answers up to " << httpMaxAnswerBytes << " bytes, certificates "
+    << (caFile.empty() ? "of the system" : caFile) << ", game services " << gameServicesUrl;
   if (!gameServiceIds.empty()) s << " (" << gameServiceIds.size() << " identifiers set)";
   s << ", store page " << reviewStoreUrl << ", analytics collector "
     << (analyticsCollectorUrl.empty() ? "none" : analyticsCollectorUrl)
@@ -325,6 +328,7 @@ void InstallSettings(const Settings& s) {
   DailyPuzzleManager::leaderboardAppKey = s.leaderboardAppKey;
   NetworkManager::TimeoutSeconds = s.httpTimeoutSeconds;
   NetworkManager::CaFile = s.caFile;
+  NetworkManager::MaxAnswerBytes = static_cast<size_t>(s.httpMaxAnswerBytes);
   GameServiceManager::ServerUrl = s.gameServicesUrl;
   ReviewPopupManager::androidAppURL = s.reviewStoreUrl;
   for (const PlatformDependent::Identifier& id : PlatformDependent::Identifiers()) {

@@ -17,6 +17,8 @@ struct Settings {
   std::string leaderboardApiUrl = "http://127.0.0.1:8787";  // DailyPuzzleManager.leaderboardAPIURL
   std::string leaderboardAppKey = "JAMGRIDLOCAL0001";       // jamgrid-server's local key
   double httpTimeoutSeconds = 30;
+  // An answer longer than this stops its transfer with an error (above the server's 1 MB saves).
+  long long httpMaxAnswerBytes = 4 * 1024 * 1024;
   std::string caFile;  // empty: the system's certificates
   std::string gameServicesUrl = "http://127.0.0.1:8787";  // sign-in, cloud save, boards, achievements
   // The game-service identifiers by constant name (BASIC_CLEAR_BOARD, ACHIEVEMENT_MARS_CLEAR, ...);

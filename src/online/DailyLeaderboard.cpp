@@ -39,7 +39,35 @@ std::string PlayerId() { return UserData::Instance().UserId(); }
 
 void LogError(const std::string& what, const std::string& error) { engine::Log::Error(what + error); }
 
+// Why a body is not the record it should be, with its size and a printable start of it.
+std::string Unreadable(const std::string& body, bool headerSaysNo) {
+  std::string start;
+  for (char c : body.substr(0, 200)) start += (c >= 32 && c < 127) ? c : '?';
+  return std::string(headerSaysNo ? "the answer's header is not successful" : "the answer is not a record of its kind") +
+         " (" + std::to_string(body.size()) + " bytes: \"" + start + (body.size() > 200 ? "..." : "") + "\")";
+}
+
 }  // namespace
+
+bool DailyPuzzleManager::BoardLoadFailed = false;
+DailyEvent DailyPuzzleManager::BoardLoadFailedChanged;
+
+void DailyPuzzleManager::SetBoardLoadFailed(bool failed) {
+  if (BoardLoadFailed == failed) return;
+  BoardLoadFailed = failed;
+  BoardLoadFailedChanged.Raise();
+}
+
+void DailyPuzzleManager::BoardAnswerFailed(const std::string& what, const std::string& why) {
+  LogError(what, why);
+  SetBoardLoadFailed(true);
+}
+
+void DailyPuzzleManager::RetryBoardIfFailed() {
+  if (!BoardLoadFailed || !TimeManager::Instance().IsSync) return;
+  engine::Log::Info("[Daily Top] asking the day's figures again");
+  CheckMyRank();
+}
 
 int DailyPuzzleManager::FactorIdFromDayOfWeek(int dayOfWeek) {
   switch (dayOfWeek) {
@@ -80,35 +108,40 @@ int DailyPuzzleManager::WorldAverageStart(int clearCount) {
 
 void DailyPuzzleManager::CheckMyRank() {
   const int factor = TodayFactor();
+  SetBoardLoadFailed(false);
   NetworkManager& net = NetworkManager::Instance();
   net.SendGetRequest(UserRankUrl(factor, PlayerId()), CheckMyRankSuccessDelegate,
-                     [](const std::string& e) { LogError("[Check My Rank] fail : ", e); });
+                     [](const std::string& e) { BoardAnswerFailed("[Check My Rank] fail : ", e); });
   net.SendGetRequest(UserCountUrl(factor), TotalCountSuccessDelegate,
-                     [](const std::string& e) { LogError("[Total Count] fail : ", e); });
+                     [](const std::string& e) { BoardAnswerFailed("[Total Count] fail : ", e); });
   CheckFirstScore();
 }
 
 void DailyPuzzleManager::CheckFirstScore() {
   NetworkManager::Instance().SendGetRequest(RangeUrl(TodayFactor(), 1, 1), CheckFirstScoreSuccessDelegate,
-                                            [](const std::string& e) { LogError("[First Score] fail : ", e); });
+                                            [](const std::string& e) { BoardAnswerFailed("[First Score] fail : ", e); });
 }
 
 void DailyPuzzleManager::CheckClearCount() {
   NetworkManager::Instance().SendGetRequest(UserRankUrl(TodayFactor(), DummyClearCutUserId),
                                             CheckClearRateSuccessDelegate,
-                                            [](const std::string& e) { LogError("[Dummy] Failed2 : ", e); });
+                                            [](const std::string& e) { BoardAnswerFailed("[Dummy] Failed2 : ", e); });
 }
 
 void DailyPuzzleManager::CheckWorldAverage() {
   if (ClearCount <= 0) return;
   NetworkManager::Instance().SendGetRequest(RangeUrl(TodayFactor(), WorldAverageStart(ClearCount), rankNumMax),
                                             CheckWorldAverageSuccessDelegate,
-                                            [](const std::string& e) { LogError("[World Average] fail : ", e); });
+                                            [](const std::string& e) { BoardAnswerFailed("[World Average] fail : ", e); });
 }
 
 void DailyPuzzleManager::CheckMyRankSuccessDelegate(const std::string& response) {
   LeaderboardResponseGetUserRank r;
-  if (!ParseLeaderboardResponse(response, r) || !r.header.isSuccessful) return;
+  const bool read = ParseLeaderboardResponse(response, r);
+  if (!read || !r.header.isSuccessful) {
+    BoardAnswerFailed("[Check My Rank] unusable answer : ", Unreadable(response, read));
+    return;
+  }
   TodayPlayedYet = r.userInfo.rank <= 0;
   LastScore = Score;
   Score = r.userInfo.score;
@@ -119,7 +152,11 @@ void DailyPuzzleManager::CheckMyRankSuccessDelegate(const std::string& response)
 
 void DailyPuzzleManager::TotalCountSuccessDelegate(const std::string& response) {
   LeaderboardResponseGetTotalCount r;
-  if (!ParseLeaderboardResponse(response, r) || !r.header.isSuccessful) return;
+  const bool read = ParseLeaderboardResponse(response, r);
+  if (!read || !r.header.isSuccessful) {
+    BoardAnswerFailed("[Total Count] unusable answer : ", Unreadable(response, read));
+    return;
+  }
   TotalCount = r.resultInfo.totalCount;
   TotalCountChanged.Raise();
   CheckClearCount();
@@ -127,8 +164,9 @@ void DailyPuzzleManager::TotalCountSuccessDelegate(const std::string& response) 
 
 void DailyPuzzleManager::CheckClearRateSuccessDelegate(const std::string& response) {
   LeaderboardResponseGetUserRank r;
-  if (!ParseLeaderboardResponse(response, r) || !r.header.isSuccessful) {
-    engine::Log::Error("[Dummy] Failed1\n" + response);
+  const bool read = ParseLeaderboardResponse(response, r);
+  if (!read || !r.header.isSuccessful) {
+    BoardAnswerFailed("[Dummy] Failed1\n", Unreadable(response, read));
     return;
   }
   if (r.userInfo.rank <= 0) {
@@ -145,7 +183,11 @@ void DailyPuzzleManager::CheckClearRateSuccessDelegate(const std::string& respon
 
 void DailyPuzzleManager::CheckWorldAverageSuccessDelegate(const std::string& response) {
   LeaderboardResponseRankRange r;
-  if (!ParseLeaderboardResponse(response, r) || !r.header.isSuccessful) return;
+  const bool read = ParseLeaderboardResponse(response, r);
+  if (!read || !r.header.isSuccessful) {
+    BoardAnswerFailed("[World Average] unusable answer : ", Unreadable(response, read));
+    return;
+  }
   long long sum = 0;
   int count = 0;
   for (const auto& u : r.userInfosByRange.userInfos) {
@@ -160,7 +202,11 @@ void DailyPuzzleManager::CheckWorldAverageSuccessDelegate(const std::string& res
 
 void DailyPuzzleManager::CheckFirstScoreSuccessDelegate(const std::string& response) {
   LeaderboardResponseRankRange r;
-  if (!ParseLeaderboardResponse(response, r) || !r.header.isSuccessful) return;
+  const bool read = ParseLeaderboardResponse(response, r);
+  if (!read || !r.header.isSuccessful) {
+    BoardAnswerFailed("[First Score] unusable answer : ", Unreadable(response, read));
+    return;
+  }
   const auto& list = r.userInfosByRange.userInfos;
   FirstScore = list.empty() ? 0 : list.front().score;
   FirstScoreChanged.Raise();

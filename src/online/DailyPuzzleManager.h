@@ -90,6 +90,15 @@ class DailyPuzzleManager {
   static void CheckRecordAchievement();
   static void ResetForTest();
 
+  // ---- whether the day's figures could be loaded ----
+  // Set when a day-start answer failed or could not be read (the figures then mean nothing and
+  // the daily top says so); cleared when a new day-start query starts.
+  static bool BoardLoadFailed;
+  static DailyEvent BoardLoadFailedChanged;
+  // Asks the day's figures again when they failed to load and the clock is trusted (the player
+  // opened the Daily again).
+  static void RetryBoardIfFailed();
+
   // ---- leaderboard ----
   static int FactorIdFromDayOfWeek(int dayOfWeek);  // Sunday = 0; throws "Unknown Day of Week"
   static void CheckMyRank();
@@ -121,6 +130,9 @@ class DailyPuzzleManager {
 
  private:
   static int TodayFactor();
+  static void SetBoardLoadFailed(bool failed);
+  // Logs why an answer of `what` is of no use and marks the day's figures as not loaded.
+  static void BoardAnswerFailed(const std::string& what, const std::string& why);
   static void PostScore(int factor, const std::string& userId, int score, NetworkManager::RequestSuccessDelegate ok,
                         NetworkManager::RequestFailDelegate fail);
   static void OfferRetry(const std::string& textKey, std::function<void()> retry, std::function<void()> giveUp);

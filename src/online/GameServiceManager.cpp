@@ -178,8 +178,8 @@ bool GameServiceManager::IsSignedIn() { return !session.token.empty(); }
 const std::string& GameServiceManager::Alias() { return session.alias; }
 
 void GameServiceManager::Login(LoginDelegate callback) {
+  // One sign-in at a time; once it has answered, a failed one may be tried again.
   if (IsSignedIn() || session.loginStarted) return;
-  session.loginStarted = true;
   std::string secret;
   try {
     secret = Secret();
@@ -197,8 +197,10 @@ void GameServiceManager::Login(LoginDelegate callback) {
       callback(false, std::string("the secret stored under ") + SecretKey + " is not 64 hex digits; fix or delete it");
     return;
   }
+  session.loginStarted = true;
   Send("POST", "/sign-in", Json{{"secret", secret}}.dump(), "application/json", false,
        [callback](const HttpResponse& r) {
+         session.loginStarted = false;
          if (r.Error.empty() && r.Status == 200 && TakeSession(r)) {
            if (callback) callback(true, "signed in as " + session.alias);
          } else if (callback) {
@@ -233,8 +235,15 @@ void GameServiceManager::LoadGame(const SavedGameHandle& game, LoadDelegate call
     if (callback) callback(SavedGameRequestStatus::NotSignedIn, "");
     return;
   }
+  if (game.Size > static_cast<int64_t>(SavedGameMaxBytes)) {
+    if (callback) callback(SavedGameRequestStatus::TooLargeError, "");
+    return;
+  }
   Send("GET", "/saves/" + PercentEncode(game.Name) + "/data", "", nullptr, true, [callback](const HttpResponse& r) {
-    const SavedGameRequestStatus status = StatusOf(r);
+    SavedGameRequestStatus status = StatusOf(r);
+    // More than the server ever keeps is no saved game of ours: it goes nowhere near the merge.
+    if (status == SavedGameRequestStatus::Success && r.Body.size() > SavedGameMaxBytes)
+      status = SavedGameRequestStatus::TooLargeError;
     if (callback) callback(status, status == SavedGameRequestStatus::Success ? r.Body : std::string());
   });
 }

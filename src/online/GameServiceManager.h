@@ -4,6 +4,7 @@
 // lists the two in-game screens show, and link codes that join a second install to the account.
 // Every call goes through NetworkManager and answers on a later frame through its callback;
 // nothing here blocks or retries on its own.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,6 +64,8 @@ class GameServiceManager {
  public:
   // Settings: the server's address ("gameServicesUrl").
   static std::string ServerUrl;
+  // The largest saved game the server keeps; a cloud read larger than this is refused.
+  static constexpr size_t SavedGameMaxBytes = 1024 * 1024;
   // The preference key of this install's secret: 64 hex digits, made once, never logged.
   static constexpr const char* SecretKey = "GAME_SERVICE_SECRET";
 
@@ -88,7 +91,8 @@ class GameServiceManager {
   // The short name the boards show for this player; empty while signed out.
   static const std::string& Alias();
 
-  // Signs in unless signed in already (then `callback` is never called).
+  // Signs in unless signed in already or a sign-in is under way (then `callback` is never
+  // called); after a failed one has answered, the next call tries again.
   static void Login(LoginDelegate callback);
   static void OpenSavedGame(const std::string& filename, OpenDelegate callback);
   static void LoadGame(const SavedGameHandle& game, LoadDelegate callback);

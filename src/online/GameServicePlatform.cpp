@@ -2,7 +2,11 @@
 
 #include <memory>
 
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
 #include "engine/platform/Log.h"
+#include "online/OnlineEngine.h"
+#include "online/RetryTimer.h"
 #include "player/UserData.h"
 
 namespace jamgrid {
@@ -12,7 +16,7 @@ namespace {
 std::shared_ptr<GameServicePlatform*> current;
 }  // namespace
 
-GameServicePlatform::GameServicePlatform() {
+GameServicePlatform::GameServicePlatform(engine::DeviceClock* clock) : retryClock(clock) {
   current = std::make_shared<GameServicePlatform*>(this);
   PlatformDependent::SetBackend(this);
   GameAchievementManager::SetBackend(this);
@@ -26,7 +30,27 @@ GameServicePlatform::~GameServicePlatform() {
 
 void GameServicePlatform::Init() { GameServiceManager::Init(); }
 
+RetryTimer* GameServicePlatform::LoginRetry() {
+  if (loginRetry) return loginRetry;
+  engine::Engine* e = OnlineEngine();
+  if (!e) return nullptr;
+  // Its own object: it answers frames and the return to the foreground. The platform may go
+  // before the engine, so the attempt reaches it only while it lives.
+  engine::SceneObject* object = e->GetScene().CreateObject("GameServiceLogin");
+  object->SetDontDestroyOnLoad(true);
+  loginRetry = object->AddComponent<RetryTimer>();
+  loginRetry->Backoff.SetClock(retryClock);
+  std::weak_ptr<GameServicePlatform*> self = current;
+  loginRetry->Attempt = [self] {
+    if (auto p = self.lock()) (*p)->Login();
+  };
+  return loginRetry;
+}
+
 void GameServicePlatform::Login() {
+  if (GameServiceManager::IsSignedIn()) return;
+  // Called while a retry waits: the player asked for it early.
+  if (RetryTimer* retry = LoginRetry(); retry && retry->Backoff.Waiting()) retry->Backoff.Started(false);
   engine::Log::Info("Login");
   std::weak_ptr<GameServicePlatform*> self = current;
   GameServiceManager::Login([self](bool success, const std::string& message) {
@@ -36,26 +60,40 @@ void GameServicePlatform::Login() {
 
 void GameServicePlatform::OnLogin(bool success, const std::string& message) {
   engine::Log::Info("Login End");
+  RetryTimer* retry = LoginRetry();
   if (!success) {
     engine::Log::Error("Game Service Login Failed : " + message);
+    if (retry) retry->Failed();
     return;
   }
+  if (retry) retry->Succeeded();
   engine::Log::Info("Game Service Login Success : " + message);
   std::weak_ptr<GameServicePlatform*> self = current;
   GameServiceManager::OpenSavedGame(SavedGameName, [self](SavedGameRequestStatus status, const SavedGameHandle& game) {
-    if (!self.lock()) return;
+    auto p = self.lock();
+    if (!p) return;
     if (status != SavedGameRequestStatus::Success) {
       engine::Log::Error(std::string("Open Error : ") + StatusName(status));
+      (*p)->CloudReadDone();
       return;
     }
     GameServiceManager::LoadGame(game, [self](SavedGameRequestStatus status, const std::string& bytes) {
-      if (!self.lock()) return;
+      auto p = self.lock();
+      if (!p) return;
       if (status != SavedGameRequestStatus::Success) {
         engine::Log::Error(std::string("User Data Load Error : ") + StatusName(status));
+        (*p)->CloudReadDone();
         return;
       }
       engine::Log::Info("User Data Loaded : " + bytes);
+      GameServicePlatform& me = **p;
+      // The merge saves the joined record itself; that save goes out, and the held one (older)
+      // only when the merge saved nothing.
+      me.cloudRead = true;
+      const int before = me.savesSeen;
       UserData::Instance().MergeData(bytes);
+      if (me.savesSeen != before) me.heldSave.clear();
+      me.CloudReadDone();
     });
   });
   // Also when the tutorial was finished while signed out.
@@ -64,9 +102,25 @@ void GameServicePlatform::OnLogin(bool success, const std::string& message) {
 }
 
 void GameServicePlatform::Save(const std::string& data) {
+  ++savesSeen;
+  if (!cloudRead) {
+    // Before the cloud copy has been read and merged, a commit could replace progress made on
+    // another device: only the newest record is kept, to go up once the read is done.
+    heldSave = data;
+    return;
+  }
   if (!GameServiceManager::CloudSaveAllowed()) return;
   newestSave = data;
   Commit(data);
+}
+
+void GameServicePlatform::CloudReadDone() {
+  cloudRead = true;
+  if (heldSave.empty()) return;
+  std::string held;
+  held.swap(heldSave);
+  engine::Log::Info("sending the save held until the cloud copy was read");
+  Save(held);
 }
 
 void GameServicePlatform::Commit(const std::string& data) {

@@ -2,9 +2,14 @@
 // The game-services side of PlatformDependent and GameAchievementManager on the companion
 // server: sign-in at start-up with the cloud copy read and merged into the player's record, a
 // cloud save after every local save, and the reports, all skipped without a word while signed
-// out. Installs itself while it lives; reminders keep going wherever they went before.
+// out. A failed sign-in is tried again after a back-off (and at once on Login, which the
+// screens call when the player asks for something that needs it). Saves made before the run's
+// first cloud read has merged (or failed) are held, and the newest goes up once after it, so a
+// save landing first cannot overwrite another device's progress. Installs itself while it
+// lives; reminders keep going wherever they went before.
 #include <string>
 
+#include "engine/core/Time.h"
 #include "online/GameServiceManager.h"
 #include "services/GameAchievementManager.h"
 #include "services/PlatformDependent.h"
@@ -16,13 +21,16 @@ class GameServicePlatform : public PlatformDependent::Backend, public GameAchiev
   // The name of the cloud saved game: the record's own preference key.
   static constexpr const char* SavedGameName = "USER_DATA";
 
-  GameServicePlatform();
+  // `retryClock`: the back-off's clock (monotonic seconds); nullptr: the steady clock.
+  explicit GameServicePlatform(engine::DeviceClock* retryClock = nullptr);
   ~GameServicePlatform() override;
   GameServicePlatform(const GameServicePlatform&) = delete;
   GameServicePlatform& operator=(const GameServicePlatform&) = delete;
 
   void Init() override;
   void Login() override;
+  bool SignsIn() const override { return true; }
+  bool IsSignedIn() const override { return GameServiceManager::IsSignedIn(); }
   void Save(const std::string& data) override;
   void SendLeaderBoard(int64_t score, const std::string& board) override;
   void ShowLeaderBoard() override;
@@ -31,8 +39,17 @@ class GameServicePlatform : public PlatformDependent::Backend, public GameAchiev
 
  private:
   void OnLogin(bool success, const std::string& message);
+  // The first cloud read of the run has merged or failed: held saves may go.
+  void CloudReadDone();
   void Commit(const std::string& data);
   void SaveDone();
+  class RetryTimer* LoginRetry();
+
+  engine::DeviceClock* retryClock = nullptr;
+  class RetryTimer* loginRetry = nullptr;
+  bool cloudRead = false;
+  std::string heldSave;
+  int savesSeen = 0;
   // The text of the newest Save call, and the newest version the cloud answered with and the text
   // it holds (empty when a stale commit kept the base there).
   std::string newestSave;

@@ -42,6 +42,19 @@ struct HttpTransfers::Transfer {
   std::string body;  // the request body; curl reads it in place
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::shared_ptr<HttpResponse> response = std::make_shared<HttpResponse>();
+  size_t maxAnswerBytes = 0;
+  size_t answerBytes = 0;
+  bool tooLarge = false;
+
+  // False once the answer would pass the cap; curl then stops the transfer.
+  bool Take(size_t n) {
+    if (maxAnswerBytes > 0 && (n > maxAnswerBytes || answerBytes > maxAnswerBytes - n)) {
+      tooLarge = true;
+      return false;
+    }
+    answerBytes += n;
+    return true;
+  }
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -49,11 +62,14 @@ struct HttpTransfers::Transfer {
   }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->response->Body.append(data, size * count);
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->Take(size * count)) return 0;
+    t->response->Body.append(data, size * count);
     return size * count;
   }
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    if (!t->Take(size * count)) return 0;
     std::string_view line(data, size * count);
     // A new status line (after a redirect or a 100 Continue) starts the headers afresh.
     if (line.rfind("HTTP/", 0) == 0) {
@@ -101,6 +117,10 @@ std::shared_ptr<const HttpResponse> HttpTransfers::Start(const HttpRequest& requ
   const double seconds = settings.TimeoutSeconds > 0 ? settings.TimeoutSeconds : 30;
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(seconds * 1000));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(seconds * 1000));
+  t->maxAnswerBytes = settings.MaxAnswerBytes;
+  // A declared length past the cap is refused before any of the body arrives.
+  if (settings.MaxAnswerBytes > 0)
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.MaxAnswerBytes));
   for (const std::string& h : request.Headers) t->headers = curl_slist_append(t->headers, h.c_str());
   if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
   if (request.Method == "POST" || request.Method == "PUT") {
@@ -130,7 +150,12 @@ void HttpTransfers::Poll() {
     Transfer& t = **it;
     HttpResponse& r = *t.response;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.Status);
-    if (msg->data.result != CURLE_OK) {
+    if (t.tooLarge || msg->data.result == CURLE_FILESIZE_EXCEEDED) {
+      r.Error = "the answer is larger than " + std::to_string(t.maxAnswerBytes) +
+                " bytes (httpMaxAnswerBytes); the transfer was stopped";
+      r.Body.clear();
+      r.Body.shrink_to_fit();
+    } else if (msg->data.result != CURLE_OK) {
       r.Error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(msg->data.result));
       if (r.Error.empty()) r.Error = "HTTP transfer failed";
     }

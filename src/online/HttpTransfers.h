@@ -23,6 +23,9 @@ struct HttpSettings {
   double TimeoutSeconds = 30;
   // Certificates to trust instead of the system's; empty: the system's.
   std::string CaFile;
+  // An answer (headers and body together) longer than this ends the transfer with an error, so a
+  // runaway body never takes more memory than this; 0: no limit.
+  size_t MaxAnswerBytes = 4 * 1024 * 1024;
 };
 
 struct HttpResponse {

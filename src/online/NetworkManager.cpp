@@ -16,6 +16,7 @@ engine::Engine* OnlineEngine() { return onlineEngine; }
 
 double NetworkManager::TimeoutSeconds = 30;
 std::string NetworkManager::CaFile;
+size_t NetworkManager::MaxAnswerBytes = HttpSettings{}.MaxAnswerBytes;
 NetworkManager* NetworkManager::instance = nullptr;
 
 NetworkManager& NetworkManager::Instance() {
@@ -40,7 +41,7 @@ void NetworkManager::Update() {
 }
 
 std::shared_ptr<const HttpResponse> NetworkManager::Fetch(const HttpRequest& request) {
-  return transfers.Start(request, HttpSettings{.TimeoutSeconds = TimeoutSeconds, .CaFile = CaFile});
+  return transfers.Start(request, HttpSettings{.TimeoutSeconds = TimeoutSeconds, .CaFile = CaFile, .MaxAnswerBytes = MaxAnswerBytes});
 }
 
 void NetworkManager::SendGetRequest(const std::string& url, RequestSuccessDelegate successDel,

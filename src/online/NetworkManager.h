@@ -17,9 +17,10 @@ class NetworkManager : public engine::Component {
   using RequestSuccessDelegate = std::function<void(const std::string& response)>;
   using RequestFailDelegate = std::function<void(const std::string& error)>;
 
-  // Settings ("httpTimeoutSeconds", "caFile").
+  // Settings ("httpTimeoutSeconds", "caFile", "httpMaxAnswerBytes").
   static double TimeoutSeconds;
   static std::string CaFile;
+  static size_t MaxAnswerBytes;
 
   // The single manager; the first access creates the object "NetworkManager" in the online engine.
   static NetworkManager& Instance();

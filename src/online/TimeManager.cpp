@@ -11,6 +11,7 @@
 #include "online/HttpDate.h"
 #include "online/NetworkManager.h"
 #include "online/OnlineEngine.h"
+#include "online/RetryTimer.h"
 #include "player/UserData.h"
 
 namespace jamgrid {
@@ -68,6 +69,24 @@ void TimeManager::Awake() {
   instance = this;
   prevFrameTime = DeviceLocalTime();
   prevFrameSyncTime = MinDateTime;
+  Retry();
+}
+
+RetryTimer& TimeManager::Retry() {
+  if (!retry) {
+    retry = Object().AddComponent<RetryTimer>();
+    retry->Attempt = [this] {
+      if (!IsSync && !SyncNow) StartGetServerTime();
+    };
+  }
+  return *retry;
+}
+
+void TimeManager::SetRetryClock(engine::DeviceClock* clock) { Retry().Backoff.SetClock(clock); }
+
+void TimeManager::RetryNow() {
+  // Only while failing: a clock that is trusted, or on its way, needs no new request.
+  if (!IsSync && !SyncNow) Retry().TryNow();
 }
 
 void TimeManager::Init() {
@@ -116,6 +135,8 @@ void TimeManager::FinishSync(const ServerTimeAnswer& answer, const GetServerTime
   SyncNow = false;
   if (!answer.Utc) {
     engine::Log::Error(answer.ErrorLine);
+    lastTrouble = SyncTrouble::NoAnswer;
+    Retry().Failed();
     if (failDel) failDel();
     return;
   }
@@ -124,10 +145,15 @@ void TimeManager::FinishSync(const ServerTimeAnswer& answer, const GetServerTime
       std::fabs(static_cast<float>(duration<double, std::ratio<3600>>(DeviceLocalTime() - server).count()));
   if (hours < serverAndSystemDiffMaxHour) {
     IsSync = true;
+    lastTrouble = SyncTrouble::None;
+    Retry().Succeeded();
     DiffTime = duration_cast<Ticks>(server - DeviceLocalTime());
     if (successDel) successDel(server);
     if (UserData::HasInstance()) UserData::Instance().TimeSync();
   } else {
+    lastTrouble = SyncTrouble::DeviceClockOff;
+    // Retried too: the player may set the clock right meanwhile.
+    Retry().Failed();
     if (failDel) failDel();
     engine::Log::Error("Time Sync Failed. Check System Time");
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Time.h"
 #include "player/DateTimeText.h"
 
 namespace jamgrid {
@@ -57,6 +58,19 @@ class TimeManager : public engine::Component {
   void Sync(GetServerTimeFailDelegate failDel, GetServerTimeSuccessDelegate successDel);
   engine::Task GetServerTime(GetServerTimeFailDelegate failDel, GetServerTimeSuccessDelegate successDel);
 
+  // While synchronizations fail, another starts after a back-off (a few seconds, doubling to a
+  // few minutes), at once when the app or its window comes back to the foreground (a focused
+  // desktop window keeps a trusted clock as it is), and at once on RetryNow (the player opened
+  // something that needs the clock). A success ends the retries.
+  void RetryNow();
+  // The back-off's clock (monotonic seconds; nullptr: the steady clock). Tests bring their own.
+  void SetRetryClock(engine::DeviceClock* clock);
+  // Why the last synchronization failed, for the text the player sees: no usable answer, or an
+  // answer that puts the device clock a day or more away from the server.
+  enum class SyncTrouble { None, NoAnswer, DeviceClockOff };
+  SyncTrouble LastTrouble() const { return lastTrouble; }
+  class RetryTimer& Retry();
+
   bool NeedReset() const { return needReset; }
   void SetNeedReset(bool value) { needReset = value; }
   bool IsSync = false;
@@ -84,6 +98,8 @@ class TimeManager : public engine::Component {
   LocalTime prevFrameSyncTime{};
   std::vector<GetServerTimeSuccessDelegate> SyncAfterDelegate;
   bool needReset = false;
+  SyncTrouble lastTrouble = SyncTrouble::None;
+  class RetryTimer* retry = nullptr;
 };
 
 // Weekday of a local time, Sunday = 0.

@@ -54,6 +54,18 @@ void Background::ResetTransform() {
 void Background::ChangeBackground(std::shared_ptr<engine::Texture> newTexture) {
   prevTexture = texture;
   texture = std::move(newTexture);
+  if (!prevTexture) {
+    // The first gradient shows at once: a fade from nothing would start from the white texture
+    // the renderer puts in for a missing one, a white flash before the first screen.
+    if (material) {
+      material->SetTexture(engine::Material::MAIN_TEX, texture);
+      material->SetTexture(engine::Material::SUB_TEX, nullptr);
+      material->SetFloat(engine::Material::GRAD, 0);
+    }
+    animTime = 0;
+    if (BackgroundColorChanged) BackgroundColorChanged();
+    return;
+  }
   if (material) {
     material->SetTexture(engine::Material::MAIN_TEX, texture);
     material->SetTexture(engine::Material::SUB_TEX, prevTexture);

@@ -18,6 +18,7 @@ void PlatformDependent::SetBackend(Backend* backend) {
 }
 void PlatformDependent::Init() { platform->Init(); }
 void PlatformDependent::Login() { platform->Login(); }
+bool PlatformDependent::SignedOut() { return platform->SignsIn() && !platform->IsSignedIn(); }
 void PlatformDependent::Save(const std::string& data) { platform->Save(data); }
 void PlatformDependent::SendLeaderBoard(int64_t score, const std::string& board) {
   platform->SendLeaderBoard(score, board);

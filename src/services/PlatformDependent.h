@@ -14,7 +14,11 @@ class PlatformDependent {
    public:
     virtual ~Backend() = default;
     virtual void Init() {}
+    // Signs in, or tries again now after a failure; nothing while signed in or under way.
     virtual void Login() {}
+    // Whether this backend signs in at all, and whether it is signed in now.
+    virtual bool SignsIn() const { return false; }
+    virtual bool IsSignedIn() const { return false; }
     // Writes the record's JSON text to the cloud saved game.
     virtual void Save(const std::string& data) { (void)data; }
     virtual void SendLeaderBoard(int64_t score, const std::string& board) {
@@ -41,6 +45,9 @@ class PlatformDependent {
 
   static void Init();
   static void Login();
+  // There is a game-services sign-in and the player is not signed in (the leaderboard and
+  // achievement buttons then say so instead of opening nothing).
+  static bool SignedOut();
   static void Save(const std::string& data);
   static void SendLeaderBoard(int64_t score, const std::string& board);
   static void ShowLeaderBoard();

@@ -33,6 +33,12 @@ class FlowServices {
   // Trusted clock: unsynchronized by default, so the daily puzzle stays shut.
   virtual bool IsTimeSync() const { return false; }
   virtual LocalTime TrustedNow() const { return {}; }
+  // The last synchronization failed because the device clock is a day or more off the server's
+  // (the player should set it automatically), not for want of an answer.
+  virtual bool DeviceClockOff() const { return false; }
+  // The player opened something online (the Daily, the boards, the achievements): whatever is
+  // failing (the clock, the sign-in, the day's figures) is tried again now.
+  virtual void RetryOnlineNow() {}
 
   // Daily puzzle rules.
   virtual bool IsDailyPuzzleOpen() const { return false; }

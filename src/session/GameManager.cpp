@@ -273,11 +273,17 @@ void GameManager::LoadBasic(bool direction) {
   ShowStageTop(sm ? sm->FindLastBasicStage() : std::nullopt, direction, StageTitle::Always);
 }
 
+const char* GameManager::TimeSyncErrorKey() {
+  return FlowServices::Instance().DeviceClockOff() ? ErrorDeviceClockStrKey : ErrorTimeSyncStrKey;
+}
+
 bool GameManager::LoadDaily() {
   FlowServices& services = FlowServices::Instance();
   MainUI* m = UI();
+  // Opening the Daily tries again whatever is failing; the popup says why it cannot open now.
+  services.RetryOnlineNow();
   if (!services.IsTimeSync()) {
-    if (m) m->ShowCommonPopup(ErrorTimeSyncStrKey);
+    if (m) m->ShowCommonPopup(TimeSyncErrorKey());
     return false;
   }
   FlowServices::LocalTime now = services.TrustedNow();

@@ -29,6 +29,10 @@ class GameManager : public engine::Component {
   // Set while the screens are up: their stage arrows take the arrow keys (only while shown).
   static inline bool ScreensHandleArrowKeys = false;
   static constexpr const char* ErrorTimeSyncStrKey = "ERROR_FAIL_SYNC_TIME";
+  static constexpr const char* ErrorDeviceClockStrKey = "ERROR_DEVICE_CLOCK_OFF";
+  // The text for a daily puzzle asked for without the trusted clock: the device clock is off, or
+  // there was no answer.
+  static const char* TimeSyncErrorKey();
   static constexpr const char* ErrorDailyPlayedStrKey = "ERROR_DAILY_PLAYED";
 
   void Awake() override;

@@ -430,7 +430,8 @@ void CenterButtonsUI::OnClickedDailyResetButton() {
       return;
     }
   } else {
-    m->ShowCommonPopup(CommonPopupUI::ErrorTimeSyncStrKey);
+    services.RetryOnlineNow();
+    m->ShowCommonPopup(GameManager::TimeSyncErrorKey());
     if (!needReset) return;
   }
   if (state != State::Basic) OnClickedPlayButton();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include "i18n/LanguageManager.h"
 #include "services/PlatformDependent.h"
+#include "session/GameServices.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
 #include "ui/MainUI.h"
@@ -32,8 +33,18 @@ void CommonButtonsUI::Start() {
     CollectionButton->SetDel([] {
       if (MainUI::Instance && MainUI::Instance->IsButtonPossible()) MainUI::Instance->ShowCollection();
     });
-  if (RankingButton) RankingButton->SetDel([] { PlatformDependent::ShowLeaderBoard(); });
-  if (StarButton) StarButton->SetDel([] { PlatformDependent::ShowAchievement(); });
+  if (RankingButton) RankingButton->SetDel([] { ShowOrSignIn(PlatformDependent::ShowLeaderBoard); });
+  if (StarButton) StarButton->SetDel([] { ShowOrSignIn(PlatformDependent::ShowAchievement); });
+}
+
+void CommonButtonsUI::ShowOrSignIn(void (*show)()) {
+  // Whatever is failing is tried again now: the sign-in these screens need, and the clock.
+  FlowServices::Instance().RetryOnlineNow();
+  if (PlatformDependent::SignedOut()) {
+    if (MainUI::Instance) MainUI::Instance->ShowCommonPopup(SignedOutStrKey);
+    return;
+  }
+  show();
 }
 
 void CommonButtonsUI::ShowAnim() {

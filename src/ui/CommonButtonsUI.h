@@ -16,6 +16,8 @@ namespace jamgrid::ui {
 
 class CommonButtonsUI : public BaseUI {
  public:
+  static constexpr const char* SignedOutStrKey = "GAME_SERVICES_SIGNED_OUT";
+
   ButtonUI* OptionButton = nullptr;
   ButtonUI* CollectionButton = nullptr;
   ButtonUI* RankingButton = nullptr;
@@ -33,6 +35,9 @@ class CommonButtonsUI : public BaseUI {
  private:
   template <class F>
   void Each(F f);
+  // The boards and the achievements need the sign-in: signed out, the player is told so and a
+  // sign-in starts.
+  static void ShowOrSignIn(void (*show)());
 };
 
 }  // namespace jamgrid::ui

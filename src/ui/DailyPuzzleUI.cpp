@@ -45,6 +45,7 @@ void DailyPuzzleUI::Start() {
   Init();
   auto on = [this](DailyEvent& e, void (DailyPuzzleUI::*f)()) { subscriptions.emplace_back(&e, e.Add([this, f] { (this->*f)(); })); };
   on(D::ScoreChanged, &DailyPuzzleUI::Init);
+  on(D::BoardLoadFailedChanged, &DailyPuzzleUI::Init);
   on(D::RankChanged, &DailyPuzzleUI::UpdateRank);
   on(D::TotalCountChanged, &DailyPuzzleUI::UpdatePercent);
   on(D::WorldAverageChanged, &DailyPuzzleUI::UpdateWorldAverage);
@@ -60,9 +61,17 @@ void DailyPuzzleUI::OnDestroy() {
 }
 
 void DailyPuzzleUI::Init() {
-  const bool timed = D::Rank > 0 && D::Score < D::DailyPuzzleScoreMax;
+  // Figures that failed to load are not shown as an empty day: the card says they could not be
+  // loaded (opening the Daily again asks for them again).
+  const bool failed = D::BoardLoadFailed;
+  const bool timed = !failed && D::Rank > 0 && D::Score < D::DailyPuzzleScoreMax;
   if (RecordObj) RecordObj->SetActive(timed);
   if (NoRecordObj) NoRecordObj->SetActive(!timed);
+  if (NoRecordText) {
+    // Through the label's own key, so a change of language keeps the right text.
+    if (auto* t = NoRecordText->Object().GetComponent<UITextLanguage>()) t->SetKey(failed ? LoadFailedStrKey : NoRecordStrKey);
+    else SetLabelText(NoRecordText, Text(failed ? LoadFailedStrKey : NoRecordStrKey));
+  }
   UpdateRank();
   UpdatePercent();
   UpdateWorldAverage();

@@ -35,6 +35,8 @@ class DailyPuzzleUI : public BaseUI {
   engine::Label* TimeText = nullptr;
   engine::Label* NextPuzzleText = nullptr;  // "Next puzzle in 5:04:10", from the trusted clock
   engine::SceneObject* NoRecordObj = nullptr;
+  // The text of NoRecordObj: no time yet today, or that the day's figures could not be loaded.
+  engine::Label* NoRecordText = nullptr;
   engine::SceneObject* RecordObj = nullptr;
   engine::Animation* infoAnim = nullptr;
   ButtonUI* InfoButton = nullptr;
@@ -44,6 +46,8 @@ class DailyPuzzleUI : public BaseUI {
   ~DailyPuzzleUI() override { OnDestroy(); }
   void OnDestroy() override;
   void Update() override;
+  static constexpr const char* NoRecordStrKey = "DAILY_NO_RECORD";
+  static constexpr const char* LoadFailedStrKey = "DAILY_TOP_LOAD_FAILED";
   // Refreshes every figure and folds the information panel without its clip.
   void Init();
   void OnClickedDailyInfoButton();

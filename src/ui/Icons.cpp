@@ -76,7 +76,7 @@ std::vector<std::pair<float, float>> StarPoints(float outer, float inner, float 
   return p;
 }
 
-std::shared_ptr<engine::Texture> Render(const Shape& s) {
+std::vector<uint8_t> Pixels(const Shape& s) {
   std::vector<uint8_t> px(static_cast<size_t>(SIZE * SIZE * 4));
   constexpr int SS = 4;
   for (int y = 0; y < SIZE; ++y)
@@ -92,7 +92,12 @@ std::shared_ptr<engine::Texture> Render(const Shape& s) {
       px[i] = px[i + 1] = px[i + 2] = 255;
       px[i + 3] = static_cast<uint8_t>(hits * 255 / (SS * SS));
     }
-  return engine::Texture::Create(SIZE, SIZE, engine::TextureFormat::RGBA8, std::move(px), true);
+  return px;
+}
+
+// Drawn on a thread of its own (the shape is the thread's own copy): start-up goes on meanwhile.
+std::shared_ptr<engine::Texture> Render(const Shape& shape) {
+  return engine::Texture::CreateAsync(SIZE, SIZE, engine::TextureFormat::RGBA8, [shape] { return Pixels(shape); }, true);
 }
 
 struct Icon {

@@ -18,6 +18,16 @@ char32_t LinkDeviceUI::CodeCharacter(char32_t c) {
   return alphabet.find(c) != std::u32string::npos ? c : 0;
 }
 
+std::string LinkDeviceUI::Grouped(const std::string& code) {
+  if (code.size() != CodeLength) return code;
+  std::string out;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (i > 0 && i % CodeGroup == 0) out += ' ';
+    out += code[i];
+  }
+  return out;
+}
+
 void LinkDeviceUI::Start() {
   if (bound) return;
   bound = true;
@@ -34,7 +44,7 @@ void LinkDeviceUI::Start() {
 void LinkDeviceUI::ShowAnim() {
   if (isAnim || IsShow()) return;
   Object().SetActive(true);
-  if (Code) SetLabelText(Code, "- - - -");
+  if (Code) SetLabelText(Code, "- - -");
   if (CodeField) {
     CodeField->Placeholder = Text("LINK_CODE_PLACEHOLDER");
     if (CodeField->TextLabel) CodeField->TextLabel->LanguageCode = CurrentLanguageCode();
@@ -76,8 +86,8 @@ void LinkDeviceUI::OnClickedNewCode() {
       SetStatus("GAME_SERVICES_UNAVAILABLE");
       return;
     }
-    // Two groups of four read out more easily from one screen to another.
-    SetLabelText(Code, codeOrWhy.size() == CodeLength ? codeOrWhy.substr(0, 4) + " " + codeOrWhy.substr(4) : codeOrWhy);
+    // Groups of five read out more easily from one screen to another.
+    SetLabelText(Code, Grouped(codeOrWhy));
     SetStatus("LINK_CODE_VALID");
   });
 }

@@ -24,7 +24,11 @@ class LinkDeviceUI : public BaseUI {
   // What can be typed: the codes' own letters and digits, in either case; spaces and dashes
   // between groups are dropped as typed.
   static char32_t CodeCharacter(char32_t c);
-  static constexpr size_t CodeLength = 8;
+  // The server's codes: 15 characters, shown in three groups of five.
+  static constexpr size_t CodeLength = 15;
+  static constexpr size_t CodeGroup = 5;
+  // "ABCDE FGHJK MNPQR" from "ABCDEFGHJKMNPQR"; anything else as it is.
+  static std::string Grouped(const std::string& code);
 
   engine::Label* Code = nullptr;    // this account's code, once asked for
   engine::Label* Status = nullptr;  // what the last action came to

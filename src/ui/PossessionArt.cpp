@@ -24,7 +24,7 @@ using glm::vec4;
 // Colour of a point in [-1, 1]² (y up); alpha 0 where nothing is drawn.
 using Painter = std::function<vec4(vec2)>;
 
-std::shared_ptr<engine::Texture> Rasterize(int size, const Painter& paint) {
+std::vector<uint8_t> Pixels(int size, const Painter& paint) {
   std::vector<uint8_t> px(static_cast<size_t>(size * size * 4));
   constexpr int SS = 3;
   for (int y = 0; y < size; ++y)
@@ -42,7 +42,13 @@ std::shared_ptr<engine::Texture> Rasterize(int size, const Painter& paint) {
       for (int k = 0; k < 3; ++k) px[i + k] = static_cast<uint8_t>(std::clamp(rgb[k], 0.0f, 1.0f) * 255 + 0.5f);
       px[i + 3] = static_cast<uint8_t>(std::clamp(sum.a, 0.0f, 1.0f) * 255 + 0.5f);
     }
-  return engine::Texture::Create(size, size, engine::TextureFormat::RGBA8, std::move(px), true);
+  return px;
+}
+
+// Drawn on a thread of its own (the painter is the thread's own copy): start-up goes on meanwhile.
+std::shared_ptr<engine::Texture> Rasterize(int size, const Painter& paint) {
+  return engine::Texture::CreateAsync(size, size, engine::TextureFormat::RGBA8, [size, paint] { return Pixels(size, paint); },
+                                      true);
 }
 
 using Quad = std::array<vec2, 4>;
@@ -116,7 +122,14 @@ struct Cube {
   vec4 top, left, right;
 };
 
-vec4 PaintCube(vec2 p, const Cube& cube, const std::string& material) {
+// The block material's looks, read once per icon rather than compared by name per sample.
+struct Finish {
+  bool highlight = false;  // glossy and glass: a soft highlight on the top face
+  bool sheen = false;      // metal: lighter towards the top of the sides
+  bool matte = false;
+};
+
+vec4 PaintCube(vec2 p, const Cube& cube, const Finish& finish) {
   const vec2 q = (p - cube.centre) / cube.size;
   constexpr float w = 0.87f;
   // Called for every sample of every icon: the faces are built once, not allocated per sample.
@@ -128,7 +141,7 @@ vec4 PaintCube(vec2 p, const Cube& cube, const std::string& material) {
   if (InPolygon(q, topFace)) {
     c = cube.top;
     along = 0;
-    if (material == "glossy" || material == "glass") {
+    if (finish.highlight) {
       // A soft highlight towards the back of the top face.
       const float h = glm::length((q - vec2(-0.2f, 0.62f)) / vec2(0.42f, 0.18f));
       if (h < 1) c = Over(vec4(1, 1, 1, 0.55f * (1 - h)), c);
@@ -142,8 +155,8 @@ vec4 PaintCube(vec2 p, const Cube& cube, const std::string& material) {
   } else {
     return vec4(0);
   }
-  if (material == "metal") c = Shade(c, 1.15f - 0.35f * along);
-  if (material == "matte") c = Shade(c, 0.97f);
+  if (finish.sheen) c = Shade(c, 1.15f - 0.35f * along);
+  if (finish.matte) c = Shade(c, 0.97f);
   // A thin darker edge keeps the faces apart.
   const float edge = std::min({std::abs(q.x), std::abs(std::abs(q.x) - w)});
   if (edge < 0.035f) c = Shade(c, 0.82f);
@@ -167,6 +180,9 @@ std::shared_ptr<engine::Texture> DrawSkinIcon(const SkinLook& look, int size) {
   const vec4 target = ToVec(look.targetColor);
   Cube small{{0.36f, -0.38f}, 0.3f, target, Shade(target, 0.85f), Shade(target, 0.68f)};
   const bool glow = material == "emissive";
+  // The painter runs on another thread after this returns: it keeps copies, not `look`.
+  const vec4 haloColor = color(0);
+  const Finish finish{material == "glossy" || material == "glass", material == "metal", material == "matte"};
   return Rasterize(size, [=](vec2 p) {
     if (!InRoundedBox(p, {-0.96f, -0.96f}, {0.96f, 0.96f}, 0.26f)) return vec4(0);
     const float t = (p.y + 1) / 2;
@@ -175,10 +191,10 @@ std::shared_ptr<engine::Texture> DrawSkinIcon(const SkinLook& look, int size) {
     if (glow) {
       // A halo of the block colour around the cube.
       const float d = glm::length(p - big.centre - vec2(0, 0.05f));
-      if (d < 0.85f) c = Over(vec4(glm::vec3(color(0)), 0.35f * (1 - d / 0.85f)), c);
+      if (d < 0.85f) c = Over(vec4(glm::vec3(haloColor), 0.35f * (1 - d / 0.85f)), c);
     }
     for (const Cube* cube : {&big, &small}) {
-      const vec4 f = PaintCube(p, *cube, material);
+      const vec4 f = PaintCube(p, *cube, finish);
       if (f.a > 0) c = Over(f, c);
     }
     return c;

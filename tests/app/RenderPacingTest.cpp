@@ -119,6 +119,60 @@ TEST(StillFrameTest, UnderAFullOpaqueBackdropThe3DPictureDoesNotCount) {
   EXPECT_TRUE(s.Frame()) << "the glow pulses";
 }
 
+TEST(PartialRedrawTest, AFrameDrawnInTheChangedPartsOnlyEqualsAWholeFrame) {
+  REQUIRE_GL();
+  // The same scene twice: one renderer draws only what changed, the other every frame whole.
+  StillScene part, whole;
+  part.renderer.RedrawChangedOnly = true;
+  whole.renderer.SkipUnchangedFrames = false;
+  for (StillScene* s : {&part, &whole}) {
+    s->box->GetTransform().SetLocalScale(glm::vec3(0.4f));
+    s->badge->Rect()->AnchoredPosition = {-50, -90};
+    s->badge->Color = {0.9f, 0.8f, 0.2f, 0.7f};
+  }
+  const auto area = [](const std::vector<glm::ivec4>& rects) {
+    long a = 0;
+    for (const glm::ivec4& r : rects) a += long(r.z) * r.w;
+    return a;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(StillScene&)> change;
+    bool local;  // expected to be drawn in a small part
+  };
+  const Change changes[] = {
+      {"first frame", [](StillScene&) {}, false},
+      {"an interface colour", [](StillScene& s) { s.badge->Color = {0, 1, 0, 0.5f}; }, true},
+      {"a moved block", [](StillScene& s) { s.box->GetTransform().SetPosition({0.15f, 0.1f, 0}); }, true},
+      {"a block and a badge far apart", [](StillScene& s) {
+         s.box->GetTransform().SetPosition({0.1f, 0.1f, 0});
+         s.badge->Color = {1, 0, 0, 1};
+       }, true},
+      {"a pulsing glow", [](StillScene& s) { s.boxRenderer->GetMaterial().shader = "Glow"; }, true},
+      {"the glow a frame later", [](StillScene&) {}, true},
+      {"a turned camera", [](StillScene& s) { s.camera->Object().GetTransform().SetPosition({0, 0.2f, -3}); }, false},
+      {"a resized screen", [](StillScene& s) { s.engine.GetScreen().Resize(200, 240); }, false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.change(part);
+    c.change(whole);
+    ASSERT_TRUE(part.Frame());
+    ASSERT_TRUE(whole.Frame());
+    const engine::Picture a = part.renderer.Capture(), b = whole.renderer.Capture();
+    ASSERT_EQ(a.width, b.width);
+    EXPECT_EQ(a.rgba, b.rgba) << "the kept and redrawn parts make up the whole frame";
+    const std::vector<glm::ivec4>& drawn = part.renderer.LastRedrawnRects();
+    if (c.local) {
+      EXPECT_LT(area(drawn), long(a.width) * a.height / 2) << "only a small part is drawn";
+      EXPECT_GT(area(drawn), 0);
+    } else {
+      ASSERT_EQ(drawn.size(), 1u);
+      EXPECT_EQ(drawn[0], glm::ivec4(0, 0, a.width, a.height)) << "all of it";
+    }
+  }
+}
+
 TEST(UiPainterTest, AScreenCoveringQuadDropsWhatWasPaintedBeforeIt) {
   auto full = [](engine::UiPainter& p) { p.Rect({0, 0, 100, 50}, glm::vec4(1), glm::vec4(1)); };
   engine::UiPainter p;

@@ -112,7 +112,7 @@ TEST(SettingsTest, SetOverridesTheFileAndABadSetIsSkippedWithItsReason) {
   std::optional<Settings> s =
       ResolveSettings(file.string(),
                       {"httpTimeoutSeconds=1", "leaderboardAppKey=" + SECRET, "attributionKey=" + SECRET + "X",
-                       "reviewStoreUrl=https://store.example/details?id=jamgrid"},
+                       "reviewStoreUrl=https://store.example/details?id=jamgrid", "httpMaxAnswerBytes=2097152"},
                       &error, &warning);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(warning, "");
@@ -136,6 +136,9 @@ TEST(SettingsTest, SetOverridesTheFileAndABadSetIsSkippedWithItsReason) {
       {"reviewStoreUrl=file:///etc/passwd", "reviewStoreUrl must be an http:// or https:// address"},
       {"reviewStoreUrl=https://a.example/x y", "reviewStoreUrl must be"},
       {"analyticsCollectorUrl=ftp://a", "analyticsCollectorUrl must be"},
+      {"httpMaxAnswerBytes=1000", "httpMaxAnswerBytes must be"},
+      {"httpMaxAnswerBytes=4MB", "httpMaxAnswerBytes must be"},
+      {"httpMaxAnswerBytes=100000.5", "httpMaxAnswerBytes must be a whole number"},
   };
   for (const Case& c : cases) {
     warning.clear();
@@ -153,10 +156,12 @@ TEST(SettingsTest, SetOverridesTheFileAndABadSetIsSkippedWithItsReason) {
   InstallSettings(*s);
   EXPECT_EQ(UserController::BASE_URL, "http://a");
   EXPECT_EQ(NetworkManager::TimeoutSeconds, 1);
+  EXPECT_EQ(NetworkManager::MaxAnswerBytes, 2097152u);
   EXPECT_EQ(DailyPuzzleManager::leaderboardAppKey, SECRET);
   EXPECT_EQ(ReviewPopupManager::androidAppURL, "https://store.example/details?id=jamgrid");
   InstallSettings(Settings{});
   EXPECT_EQ(TimeManager::TimeSourceUrl, "http://127.0.0.1:8787");
+  EXPECT_GT(NetworkManager::MaxAnswerBytes, 1024u * 1024u) << "the default takes a whole saved game";
 }
 
 TEST(SettingsTest, TheCommandLineCarriesSettingsAndSets) {

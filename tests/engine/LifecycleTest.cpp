@@ -25,6 +25,7 @@ struct Recorder : CloneableComponent<Recorder> {
   void OnDisable() override { Say("OnDisable"); }
   void OnDestroy() override { Say("OnDestroy"); }
   void OnApplicationPause(bool paused) override { Say(paused ? "Pause" : "Resume"); }
+  void OnApplicationFocus(bool focused) override { Say(focused ? "Focus" : "Blur"); }
 };
 
 Recorder* AddRecorder(SceneObject* o, std::vector<std::string>& journal, std::string label) {
@@ -130,4 +131,17 @@ TEST_F(LifecycleTest, ApplicationPauseReachesActiveComponentsOnly) {
   ASSERT_FALSE(journal.empty());
   EXPECT_EQ(journal.front(), "on:Pause");
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "off:Pause"), 0);
+
+  // The window's focus comes the same way, apart from pause and resume.
+  for (auto [type, said] : {std::pair{InputEvent::Type::FocusLost, "on:Blur"}, {InputEvent::Type::FocusGained, "on:Focus"}}) {
+    journal.clear();
+    InputEvent e;
+    e.EventType = type;
+    h.Input().Push(e);
+    h.Step();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front(), said);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "on:Resume") + std::count(journal.begin(), journal.end(), "on:Pause"), 0);
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l.rfind("off:", 0) == 0; }), 0);
+  }
 }

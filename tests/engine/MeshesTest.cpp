@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilder.h"
@@ -124,4 +126,20 @@ TEST(MaterialTest, NamedPropertiesAndInstances) {
   EXPECT_EQ(copy->GetTexture(Material::MAIN_TEX), tex) << "and shares the textures";
   shared->SetTexture(Material::SUB_TEX, nullptr);
   EXPECT_EQ(shared->GetTexture(Material::SUB_TEX), nullptr);
+}
+
+TEST(TextureTest, PixelsMadeOnAnotherThreadAreThereWhenFirstRead) {
+  std::atomic<bool> release{false};
+  auto t = engine::Texture::CreateAsync(2, 1, engine::TextureFormat::RGBA8, [&release] {
+    while (!release) std::this_thread::yield();  // still drawing while the caller goes on
+    return std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 128};
+  });
+  EXPECT_EQ(t->Width(), 2) << "the size is known at once";
+  release = true;
+  EXPECT_EQ(t->Sample(1, 0), glm::vec4(0, 0, 1, 128 / 255.0f)) << "the first read waits for the pixels";
+  EXPECT_EQ(t->Pixels().size(), 8u);
+  // Replaced before they were read: the new pixels win.
+  auto replaced = engine::Texture::CreateAsync(1, 1, engine::TextureFormat::RGBA8, [] { return std::vector<uint8_t>{1, 2, 3, 4}; });
+  replaced->UpdatePixels({9, 9, 9, 9}, 1, 1);
+  EXPECT_EQ(replaced->Pixels(), (std::vector<uint8_t>{9, 9, 9, 9}));
 }

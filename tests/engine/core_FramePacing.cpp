@@ -129,6 +129,42 @@ TEST(FramePacerTest, BusyFramesFollowTheDisplayAndStillFramesSleep) {
   }
 }
 
+TEST(FramePacerTest, AmbientFramesKeepTheirOwnRateAndInputEndsTheirWait) {
+  const double p = 1.0 / 60, a = 1.0 / 30;
+  struct Case {
+    const char* Name;
+    double AmbientRate;
+    bool VSync, Drew, Input, Ambient;
+    double Seconds;
+    bool UntilEvent;
+  };
+  const Case cases[] = {
+      {"ambient frame at 30 Hz waits out its longer period, waking on input", 30, false, true, false, true, a - 0.004, true},
+      {"the same with the driver's vertical sync", 30, true, true, false, true, a - 0.004, true},
+      {"input in the frame: the display's rate", 30, false, true, true, true, p - 0.004, false},
+      {"a whole frame drawn: the display's rate", 30, false, true, false, false, p - 0.004, false},
+      {"no ambient rate (a GPU): the display's rate", 0, false, true, false, true, p - 0.004, false},
+      {"an ambient rate above the display's changes nothing", 120, false, true, false, true, p - 0.004, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FramePacer pacer({.RefreshRate = 60, .VSync = c.VSync, .Heartbeat = 0.25, .AmbientRate = c.AmbientRate});
+    pacer.FrameStarted(10.0);
+    const FramePacer::Wait w = pacer.Next(10.004, c.Drew, c.Input, 0, c.Ambient);
+    EXPECT_NEAR(w.Seconds, c.Seconds, 1e-9);
+    EXPECT_EQ(w.UntilEvent, c.UntilEvent);
+  }
+  // Slow ambient frames do not make a driver's vertical sync look like one that never waits.
+  FramePacer pacer({.RefreshRate = 60, .VSync = true, .AmbientRate = 30});
+  double t = 0;
+  for (int i = 0; i < 100; ++i) {
+    pacer.FrameStarted(t);
+    pacer.Next(t + 0.001, true, false, 0, true);
+    t += 0.002;
+  }
+  EXPECT_FALSE(pacer.Limiting());
+}
+
 TEST(FramePacerTest, AVerticalSyncThatDoesNotWaitIsReplacedByTheLimiter) {
   const double p = 1.0 / 144;
   FramePacer pacer({.RefreshRate = 144, .VSync = true});

@@ -19,6 +19,7 @@
 #include "support/ServerProcesses.h"
 #include "ui/AchievementUI.h"
 #include "ui/CommonButtonsUI.h"
+#include "ui/CommonPopupUI.h"
 #include "ui/LeaderboardUI.h"
 #include "ui/LinkDeviceUI.h"
 #include "ui/OptionUI.h"
@@ -140,7 +141,10 @@ TEST_F(GameServicesFlowTest, TwoInstallsShowTheBoardsAndAchievementsAndShareThei
     ASSERT_TRUE(run.StepUntil([&] { return m.Option->IsShow() && !m.Option->IsAnim(); }));
     ASSERT_TRUE(run.w->TapWhenReady(m.Option->LinkButton));
     ASSERT_TRUE(run.w->TapWhenReady(m.LinkDevice->NewCodeButton));
-    ASSERT_TRUE(run.StepUntil([&] { return TextOf(m.LinkDevice->Code).size() == 9; })) << TextOf(m.LinkDevice->Code);
+    // Three groups of five.
+    ASSERT_TRUE(run.StepUntil([&] { return TextOf(m.LinkDevice->Code).size() == 17; })) << TextOf(m.LinkDevice->Code);
+    EXPECT_EQ(TextOf(m.LinkDevice->Code)[5], ' ');
+    EXPECT_EQ(TextOf(m.LinkDevice->Code)[11], ' ');
     for (char c : TextOf(m.LinkDevice->Code))
       if (c != ' ') code += c;
     a = run.Folder();
@@ -160,7 +164,7 @@ TEST_F(GameServicesFlowTest, TwoInstallsShowTheBoardsAndAchievementsAndShareThei
     ASSERT_TRUE(run.StepUntil([&] { return !m.LinkDevice->IsAnim(); }));
     ASSERT_TRUE(run.w->TapObject(&m.LinkDevice->CodeField->Object()));
     ASSERT_TRUE(m.LinkDevice->CodeField->IsEditing());
-    std::string typed = code.substr(0, 4) + "-" + code.substr(4);
+    std::string typed = code.substr(0, 5) + "-" + code.substr(5, 5) + " " + code.substr(10);
     for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     run.w->H().Input().Type(typed);
     run.w->H().Step(2);
@@ -210,9 +214,16 @@ TEST_F(GameServicesFlowTest, WithTheServerAwayTheButtonsDoNothingAndTheRecordIsK
     run.Settle();
     EXPECT_FALSE(G::IsSignedIn());
     ui::MainUI& m = *run.w->main;
-    ASSERT_TRUE(run.w->Tap(m.CommonButtons->RankingButton));
-    ASSERT_TRUE(run.w->Tap(m.CommonButtons->StarButton));
-    run.w->Settle(0.5);
+    // Signed out, each button says so (and tries to sign in again) instead of opening nothing.
+    for (ui::ButtonUI* button : {m.CommonButtons->RankingButton, m.CommonButtons->StarButton}) {
+      ASSERT_TRUE(run.w->TapWhenReady(button));
+      ASSERT_TRUE(run.StepUntil([&] { return m.Popup->IsShow(); }, 3));
+      EXPECT_EQ(m.Popup->Desc(), ui::Text("GAME_SERVICES_SIGNED_OUT"));
+      run.w->Settle(0.5);
+      ASSERT_TRUE(run.w->TapWhenReady(m.Popup->SingleOKButton));
+      ASSERT_TRUE(run.StepUntil([&] { return !m.Popup->IsShow(); }, 3));
+      EXPECT_TRUE(run.AtStageTop());
+    }
     EXPECT_FALSE(m.Leaderboard->IsShow());
     EXPECT_FALSE(m.Achievement->IsShow());
     // The link panel opens and says why it cannot work now.

@@ -18,7 +18,8 @@ namespace {
 const char* const kRequiredKeys[] = {
     // message boxes
     "ERROR_FAIL_SYNC_TIME", "ERROR_DAILY_PLAYED", "ERROR_FAIL_SEND_RECORD", "ERROR_FAIL_SEND_UPDATERANK",
-    "MESSAGE_DAILY_GIVEUP", "MESSAGE_QUIT",
+    "MESSAGE_DAILY_GIVEUP", "MESSAGE_QUIT", "ERROR_DEVICE_CLOCK_OFF", "GAME_SERVICES_SIGNED_OUT",
+    "DAILY_TOP_LOAD_FAILED",
     // hints and the play screen
     "HINT_FIND_SOLUTION", "ERROR_FAIL_HINT", "GAME_HINT", "GAME_UNDO",
     // results

@@ -9,6 +9,7 @@
 #include "OnlineWorld.h"
 #include "online/GameServiceManager.h"
 #include "online/GameServicePlatform.h"
+#include "online/RetryBackoff.h"
 #include "services/PlatformDependent.h"
 #include "support/ServerProcesses.h"
 
@@ -45,7 +46,7 @@ class GameServicesClientTest : public OnlineWorld {
     UserData::SetEnvironment(env);
     G::Reset();
     G::SetPreferences(&store);
-    platform = std::make_unique<GameServicePlatform>();
+    platform = std::make_unique<GameServicePlatform>(&retryClock);
   }
   // Start-up as the game flow runs it; waits for sign-in, the cloud read and the merge's save.
   void StartUp() {
@@ -92,8 +93,15 @@ class GameServicesClientTest : public OnlineWorld {
     return -2;
   }
   static std::set<std::string> Set(std::initializer_list<const char*> keys) { return {keys.begin(), keys.end()}; }
+  // Information lines that start with `start`.
+  size_t InfoLines(const std::string& start) {
+    size_t n = 0;
+    for (const auto& l : log.Lines()) n += l.Level == LogLevel::Info && l.Text.rfind(start, 0) == 0;
+    return n;
+  }
 
   testsupport::JamgridServerProcess server;
+  engine::ManualDeviceClock retryClock;  // the sign-in's back-off
   std::unique_ptr<GameServicePlatform> platform;
   engine::MemoryPreferenceStore otherPrefs;
 };
@@ -274,6 +282,95 @@ TEST_F(GameServicesClientTest, WithTheServerDownNothingIsSentShownOrLost) {
   EXPECT_NE(CloudText(prefs).find("Earth_1"), std::string::npos);
 }
 
+TEST_F(GameServicesClientTest, AFailedSignInIsRetriedOnItsBackOffAndTheSavesHeldMeanwhileGoUpAfterTheRead) {
+  G::ServerUrl = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  StartUp();
+  EXPECT_FALSE(G::IsSignedIn());
+  UserData& u = UserData::Instance();
+  u.ClearBasic("Earth_1");
+  u.ClearBasic("Earth_2");
+  G::ServerUrl = server.BaseUrl();
+  Step(30);
+  EXPECT_FALSE(G::IsSignedIn()) << "nothing before the back-off's time";
+  EXPECT_EQ(InfoLines("Login"), 2u) << "one sign-in: Login and Login End";
+  retryClock.Now += RetryBackoff::FirstDelaySeconds * (1 + RetryBackoff::Jitter);
+  ASSERT_TRUE(StepUntil([] { return G::IsSignedIn(); }));
+  Settle();
+  EXPECT_EQ(CloudText(prefs), prefs.GetString("USER_DATA")) << "the newest record went up once the read was done";
+  EXPECT_NE(CloudText(prefs).find("Earth_2"), std::string::npos);
+  EXPECT_EQ(InfoLines("Save Success : "), 1u) << "the held saves went up as one";
+  // Signed in: no more attempts, whatever the clock says.
+  retryClock.Now += 3600;
+  Step(10);
+  EXPECT_EQ(InfoLines("Game Service Login Success"), 1u);
+}
+
+TEST_F(GameServicesClientTest, ASaveDuringTheCloudReadWaitsForTheMergeAndKeepsTheOtherDevicesProgress) {
+  // The other device's record in the cloud.
+  prefs.SetString(G::SecretKey, G::NewSecret());
+  {
+    httplib::Client client(server.Host(), server.Port());
+    auto in = client.Post("/games/v1/sign-in", Json{{"secret", prefs.GetString(G::SecretKey)}}.dump(),
+                          "application/json");
+    ASSERT_TRUE(in && in->status == 200);
+    const std::string token = Json::parse(in->body)["token"];
+    const std::string cloud =
+        R"({"undoCount":5,"hintCount":5,"retryCount":0,"tutorialStep":3,"basic_clears":["Earth_5","Earth_6"],)"
+        R"("basic_and_challenge_clears":[],"challenge_moves":[],"show_stage_ads":[],"daily_puzzle_clears":[],)"
+        R"("played_stages":[],"played_stages_basic":[],"firstDailyState":1,"coin":0,"purchasedSkins":["Basic"],)"
+        R"("selectedSkins":["Basic"],"timestamp":100})";
+    auto put = client.Put("/games/v1/saves/USER_DATA/data?base=0", {{"Authorization", "Bearer " + token}}, cloud,
+                          "application/octet-stream");
+    ASSERT_TRUE(put && put->status == 200);
+  }
+  UserData& u = UserData::Instance();
+  PlatformDependent::Init();
+  PlatformDependent::Login();
+  ASSERT_TRUE(StepUntil([] { return G::IsSignedIn(); }));
+  // Signed in, the cloud read just sent: a clear lands now.
+  u.ClearBasic("Earth_3");
+  Settle();
+  EXPECT_EQ(u.BasicClear, Set({"Earth_3", "Earth_5", "Earth_6"}));
+  const std::string cloud = CloudText(prefs);
+  EXPECT_EQ(cloud, prefs.GetString("USER_DATA"));
+  for (const char* key : {"Earth_3", "Earth_5", "Earth_6"}) EXPECT_NE(cloud.find(key), std::string::npos) << key;
+}
+
+TEST_F(GameServicesClientTest, ACloudCopyLargerThanTheServerKeepsNeverReachesTheMerge) {
+  LoopbackServer fake;
+  std::atomic<int> declared{0}, dataAsked{0};
+  fake.Http().Post("/games/v1/sign-in", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(Json{{"token", std::string(64, 'a')}, {"alias", "Big Saver"}}.dump(), "application/json");
+  });
+  fake.Http().Get("/games/v1/saves/USER_DATA", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(Json{{"version", 3}, {"size", declared.load()}}.dump(), "application/json");
+  });
+  // A record that reads well, padded past the server's limit.
+  const std::string padded = R"({"tutorialStep":3,"basic_clears":["Earth_9"])" +
+                             std::string(G::SavedGameMaxBytes, ' ') + "}";
+  fake.Http().Get("/games/v1/saves/USER_DATA/data", [&](const httplib::Request&, httplib::Response& res) {
+    ++dataAsked;
+    res.set_content(padded, "application/octet-stream");
+  });
+  G::ServerUrl = fake.Url();
+  struct Case {
+    const char* name;
+    int declared;
+    int dataAsked;
+  } cases[] = {{"declared small", 40, 1}, {"declared large", static_cast<int>(padded.size()), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    declared = c.declared;
+    dataAsked = 0;
+    log.Clear();
+    Install(prefs);
+    StartUp();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "User Data Load Error : TooLargeError"));
+    EXPECT_EQ(dataAsked, c.dataAsked);
+    EXPECT_EQ(UserData::Instance().BasicClear.count("Earth_9"), 0u);
+  }
+}
+
 TEST_F(GameServicesClientTest, ASecondInstallLinkedByCodeSharesTheMergedRecord) {
   // Install A: signed in, some progress in the cloud, a code for the second device.
   StartUp();
@@ -285,7 +382,7 @@ TEST_F(GameServicesClientTest, ASecondInstallLinkedByCodeSharesTheMergedRecord) 
     code = c;
   });
   Settle();
-  ASSERT_EQ(code.size(), 8u);
+  ASSERT_EQ(code.size(), 15u);
   const std::string aliasA = G::Alias();
 
   // Install B: its own account and progress first; a wrong code changes nothing.
@@ -295,12 +392,12 @@ TEST_F(GameServicesClientTest, ASecondInstallLinkedByCodeSharesTheMergedRecord) 
   Settle();
   ASSERT_NE(G::Alias(), aliasA);
   std::optional<bool> linked;
-  G::LinkWithCode("ZZZZZZZZ", [&](bool ok, bool, const std::string&) { linked = ok; });
+  G::LinkWithCode(std::string(15, 'Z'), [&](bool ok, bool, const std::string&) { linked = ok; });
   Settle();
   EXPECT_EQ(linked, false);
   EXPECT_FALSE(G::LinkedThisRun());
-  // Typed in lower case with a dash, as a player might.
-  std::string typed = code.substr(0, 4) + "-" + code.substr(4);
+  // Typed in lower case in groups, as a player might.
+  std::string typed = code.substr(0, 5) + "-" + code.substr(5, 5) + " " + code.substr(10);
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   G::LinkWithCode(typed, [&](bool ok, bool, const std::string&) { linked = ok; });
   Settle();

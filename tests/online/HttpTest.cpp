@@ -92,6 +92,48 @@ TEST_F(HttpTest, ARequestThatNeverAnswersEndsAfterTheTimeOut) {
   EXPECT_NE(o.error.find("timed out"), std::string::npos) << o.error;
 }
 
+TEST_F(HttpTest, AnAnswerPastTheCapStopsItsTransferWithTheReason) {
+  const size_t cap = 256 * 1024;
+  NetworkManager::MaxAnswerBytes = cap;
+  std::atomic<size_t> streamed{0};
+  server.Http().Get("/sized/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::string(std::stoul(req.matches[1]), 'a'), "text/plain");
+  });
+  // No length given, far more than the cap, in pieces: stopped while it streams.
+  server.Http().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+      const std::string piece(16 * 1024, 'b');
+      if (streamed > 64 * cap || !sink.write(piece.data(), piece.size())) return false;
+      streamed += piece.size();
+      return true;
+    });
+  });
+  struct Case {
+    std::string path;
+    bool fits;
+  } cases[] = {
+      {"/sized/" + std::to_string(cap / 2), true},
+      {"/sized/" + std::to_string(cap + 1), false},  // refused on its declared length
+      {"/endless", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Outcome o;
+    NetworkManager::Instance().SendGetRequest(server.Url() + c.path, o.Ok(), o.Fail());
+    ASSERT_TRUE(StepUntil([&] { return o.Done(); }, 10));
+    if (c.fits) {
+      EXPECT_EQ(o.successes, 1);
+      EXPECT_EQ(o.body.size(), cap / 2);
+    } else {
+      EXPECT_EQ(o.failures, 1);
+      EXPECT_NE(o.error.find("larger than " + std::to_string(cap) + " bytes (httpMaxAnswerBytes)"), std::string::npos)
+          << o.error;
+    }
+  }
+  EXPECT_LT(streamed.load(), 32 * cap) << "the endless answer was cut off early";
+  NetworkManager::MaxAnswerBytes = HttpSettings{}.MaxAnswerBytes;
+}
+
 TEST_F(HttpTest, VersionAsksTheAppServerAndBaseProtocolWritesItsHead) {
   server.Http().Get("/version", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{\"version\":\"1.2.3\"}", "application/json");

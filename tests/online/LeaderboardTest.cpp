@@ -138,6 +138,45 @@ TEST_F(LeaderboardTest, AnEmptyBoardAndUnreadableAnswers) {
   EXPECT_TRUE(D::TodayPlayedYet);
 }
 
+TEST_F(LeaderboardTest, FailedOrUnreadableDayStartAnswersMarkTheFiguresUnloadedUntilAskedAgain) {
+  LoopbackServer bad;
+  std::atomic<int> status{500};
+  bad.Http().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = status;
+    res.set_content(status == 200 ? "<html>maintenance</html>" : "busy", "text/html");
+  });
+  int raised = 0;
+  D::BoardLoadFailedChanged.Add([&] { ++raised; });
+  struct Case {
+    int status;
+    const char* logged;
+  } cases[] = {{500, "[Check My Rank] fail : HTTP status 500"}, {503, "[Total Count] fail : HTTP status 503"},
+               {200, "[Check My Rank] unusable answer : the answer is not a record of its kind (24 bytes: \"<html>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    D::leaderboardAPIURL = bad.Url();
+    status = c.status;
+    log.Clear();
+    DayStart();
+    EXPECT_TRUE(D::BoardLoadFailed);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.logged));
+    EXPECT_EQ(D::TotalCount, 0);
+    // Opening the Daily again asks again; with the board back the figures load.
+    D::leaderboardAPIURL = board.BaseUrl();
+    D::RetryBoardIfFailed();
+    EXPECT_FALSE(D::BoardLoadFailed) << "cleared as the new query starts";
+    SettleNetwork();
+    EXPECT_FALSE(D::BoardLoadFailed);
+    EXPECT_TRUE(D::TodayPlayedYet);
+  }
+  EXPECT_EQ(raised, 6) << "set and cleared once per case";
+  // Loaded figures are not asked again.
+  const size_t asked = board.AccessLog().size();
+  D::RetryBoardIfFailed();
+  SettleNetwork();
+  EXPECT_EQ(board.AccessLog().size(), asked);
+}
+
 TEST_F(LeaderboardTest, TheWorldAverageSamplesFromTheClearedPart) {
   const int counts[] = {1, 200, 201, 202, 1000};
   const int starts[] = {1, 1, 1, 2, 601};

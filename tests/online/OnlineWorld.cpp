@@ -157,8 +157,10 @@ OnlineWorld::~OnlineWorld() {
   UserData::ResetInstance();
   for (DailyEvent* e : {&DailyPuzzleManager::RankChanged, &DailyPuzzleManager::ScoreChanged,
                         &DailyPuzzleManager::TotalCountChanged, &DailyPuzzleManager::ClearCountChanged,
-                        &DailyPuzzleManager::WorldAverageChanged, &DailyPuzzleManager::FirstScoreChanged})
+                        &DailyPuzzleManager::WorldAverageChanged, &DailyPuzzleManager::FirstScoreChanged,
+                        &DailyPuzzleManager::BoardLoadFailedChanged})
     e->Clear();
+  DailyPuzzleManager::BoardLoadFailed = false;
   DailyPuzzleManager::ShowTwoButtonPopup = nullptr;
   DailyPuzzleManager::ShowMessagePopup = nullptr;
   DailyPuzzleManager::SetPreferences(nullptr);

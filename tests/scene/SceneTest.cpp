@@ -263,6 +263,22 @@ TEST(BackgroundFade, HalfwayIsTheMeanOfTheTwoGradients) {
   EXPECT_EQ(bg->AnimTime(), 0.0f);
 }
 
+TEST(BackgroundFade, TheFirstGradientShowsAtOnce) {
+  // Before the quad starts and after: either way there is nothing to fade from.
+  for (const bool started : {false, true}) {
+    engine::HeadlessBackend h;
+    auto* bg = h.GetScene().CreateObject("Background")->AddComponent<Background>();
+    if (started) h.Step();
+    bg->ChangeBackground(engine::Texture::VerticalGradient(glm::vec4(0, 0, 1, 1), glm::vec4(0, 0, 1, 1)));
+    h.Step();
+    EXPECT_EQ(bg->AnimTime(), 0.0f) << started;
+    EXPECT_NEAR(bg->Evaluate(0.5f).b, 1.0f, 0.01f) << started;
+    ASSERT_NE(bg->GetMaterial(), nullptr);
+    EXPECT_EQ(bg->GetMaterial()->GetFloat(engine::Material::GRAD), 0.0f) << started;  // as the renderer reads it
+    EXPECT_EQ(bg->GetMaterial()->GetTexture(engine::Material::SUB_TEX), nullptr) << started;
+  }
+}
+
 TEST(PointerDrag, AxisTowardsTheViewerFollowsFasterUpToTwoAndAHalf) {
   struct Case {
     glm::vec3 axis;  // in camera terms: x right, z towards the camera

@@ -144,6 +144,9 @@ class StoreUnderTest {
     }
   }
   LeaderboardStore& Get() { return *store; }
+  // For a test that writes behind the store's back: the SQLite file, or the Redis URL.
+  std::string SqliteFile() const { return scratch.Path() + "/leaderboard.sqlite3"; }
+  std::string RedisUrl() const { return redis ? redis->Url() : ""; }
 
  private:
   testsupport::ScratchDir scratch;

@@ -208,13 +208,14 @@ TEST_P(GameServicesTest, LinkCodesJoinASecondInstallOnceAndExpire) {
   const Answer issued = Call("POST", "/games/v1/link-codes", first);
   ASSERT_EQ(issued.status, 200);
   const std::string code = issued.json["code"];
-  EXPECT_EQ(code.size(), 8u);
+  EXPECT_EQ(code.size(), LINK_CODE_LENGTH);
   EXPECT_EQ(issued.json["expiresInSeconds"], 600);
 
-  // Typed in lower case with a space, as players do.
+  // Typed in lower case in groups, as players do.
   std::string typed = code;
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  typed.insert(4, " ");
+  typed.insert(10, "-");
+  typed.insert(5, " ");
   const Answer joined = Call("POST", "/games/v1/link", "", Json{{"code", typed}, {"secret", Secret('2')}}.dump());
   ASSERT_EQ(joined.status, 200) << joined.body;
   const std::string second = joined.json["token"];
@@ -312,6 +313,158 @@ TEST_P(GameServicesTest, TheAccessLogShowsNoSecretTokenOrCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, GameServicesTest, StoreCases(), StoreName);
+
+}  // namespace
+}  // namespace jamgrid::server::testing
+
+namespace jamgrid::server::testing {
+namespace {
+
+// Scores and progress are held to what every store and client reads back exactly.
+TEST_P(GameServicesTest, ScoresAndProgressOutsideTheirRangeAreRefused) {
+  const std::string token = SignIn(Secret('a'));
+  const std::string board = "/games/v1/leaderboards/BASIC_CLEAR_BOARD/scores";
+  struct Case {
+    std::string body;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{{R"({"score":9007199254740992})", 400},
+                                         {R"({"score":9223372036854775807})", 400},
+                                         {R"({"score":18446744073709551615})", 400},
+                                         {R"({"score":-9223372036854775808})", 400},
+                                         {R"({"score":-1})", 400},
+                                         {R"({"score":1e3})", 400},
+                                         {R"({"score":"12"})", 400},
+                                         {R"({"score":0})", 200},
+                                         {R"({"score":9007199254740991})", 200}}) {
+    const Answer a = Call("POST", board, token, c.body);
+    EXPECT_EQ(a.status, c.status) << c.body << " " << a.body;
+  }
+  const Json top = Call("GET", "/games/v1/leaderboards?top=1", token).json["leaderboards"][0];
+  EXPECT_EQ(top["top"][0]["score"].get<int64_t>(), 9007199254740991) << top.dump();
+  EXPECT_EQ(top["count"], 1);
+
+  const std::string achievement = "/games/v1/achievements/ACHIEVEMENT_MARS_CLEAR";
+  for (const Case& c : std::vector<Case>{{R"({"progress":1e400})", 400},
+                                         {R"({"progress":-1e-300})", 400},
+                                         {R"({"progress":100.00000000001})", 400},
+                                         {R"({"progress":null})", 400},
+                                         {R"({"progress":-0.0})", 200}}) {
+    const Answer a = Call("POST", achievement, token, c.body);
+    EXPECT_EQ(a.status, c.status) << c.body << " " << a.body;
+  }
+  const Answer zero = Call("POST", achievement, token, R"({"progress":-0.0})");
+  EXPECT_EQ(zero.body.find("-0"), std::string::npos) << "minus zero is zero: " << zero.body;
+  EXPECT_EQ(Call("GET", "/games/v1/achievements", token).status, 200);
+}
+
+class GameServicesLimitTest : public GameServicesTest {
+ protected:
+  ServerOptions Options() override {
+    ServerOptions o;
+    o.rateLimitPerMinute = 5;
+    o.games.linkAttemptsPerMinute = 0;
+    o.games.linkGuessesPerMinute = 0;
+    return o;
+  }
+};
+
+// Signed-in calls count against the account, so players behind one address are not each other's
+// limit; calls without a session count against the address.
+TEST_P(GameServicesLimitTest, SignedInCallsAreLimitedPerAccountTheRestPerAddress) {
+  const std::string a = SignIn(Secret('a'));
+  const std::string b = SignIn(Secret('b'));  // the address has three requests left
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Call("GET", "/games/v1/achievements", a).status, 200) << i;
+  const Answer refused = Call("GET", "/games/v1/achievements", a);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.json["error"]["status"], 429);
+  EXPECT_TRUE(refused.headers.count("Retry-After"));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Call("GET", "/games/v1/achievements", b).status, 200) << i;
+  EXPECT_EQ(Call("GET", "/games/v1/achievements", b).status, 429);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Call("GET", "/games/v1/achievements").status, 401) << i;
+  EXPECT_EQ(Call("GET", "/games/v1/achievements").status, 429);
+  EXPECT_EQ(Call("GET", "/games/v1/achievements", std::string(64, '0')).status, 429) << "a wrong token is no account";
+  clock.Advance(std::chrono::seconds(12));  // five a minute: one more each
+  EXPECT_EQ(Call("GET", "/games/v1/achievements", a).status, 200);
+  EXPECT_EQ(Call("GET", "/games/v1/achievements", a).status, 429);
+  EXPECT_EQ(Call("GET", "/games/v1/achievements", b).status, 200);
+}
+
+class LinkLimitTest : public GameServicesTest {
+ protected:
+  ServerOptions Options() override {
+    ServerOptions o;
+    o.rateLimitPerMinute = 0;
+    o.games.linkAttemptsPerMinute = linkAttempts;
+    o.games.linkGuessesPerMinute = linkGuesses;
+    return o;
+  }
+  Answer Link(const std::string& code, char secret = '9') {
+    return Call("POST", "/games/v1/link", "", Json{{"code", code}, {"secret", Secret(secret)}}.dump());
+  }
+  static std::string Wrong() { return std::string(LINK_CODE_LENGTH, 'Z'); }
+  int linkAttempts = 0;
+  int linkGuesses = 0;
+};
+
+class LinkAttemptsPerAddress : public LinkLimitTest {
+ protected:
+  void SetUp() override {
+    linkAttempts = 3;
+    LinkLimitTest::SetUp();
+  }
+};
+
+TEST_P(LinkAttemptsPerAddress, AreHeldFarBelowTheGeneralLimit) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Link(Wrong()).status, 403) << i;
+  const Answer refused = Link(Wrong());
+  EXPECT_EQ(refused.status, 429);
+  ASSERT_TRUE(refused.headers.count("Retry-After"));
+  EXPECT_EQ(refused.headers.find("Retry-After")->second, "20");
+  // Other calls of the same address go on.
+  EXPECT_FALSE(SignIn(Secret('1')).empty());
+  clock.Advance(std::chrono::seconds(20));
+  EXPECT_EQ(Link(Wrong()).status, 403);
+  EXPECT_EQ(Link(Wrong()).status, 429);
+}
+
+class LinkGuessBackoff : public LinkLimitTest {
+ protected:
+  void SetUp() override {
+    linkGuesses = 3;
+    LinkLimitTest::SetUp();
+  }
+};
+
+// Wrong codes from anywhere empty one server-wide budget; then every link attempt waits, a right
+// code too, and each dry spell soon after the last doubles the wait.
+TEST_P(LinkGuessBackoff, WrongGuessesPilingUpMakeEveryAttemptWaitLongerEachTime) {
+  const std::string owner = SignIn(Secret('1'));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Link(Wrong()).status, 403) << i;
+  const std::string code = Call("POST", "/games/v1/link-codes", owner).json["code"];
+  Answer waiting = Link(code);
+  EXPECT_EQ(waiting.status, 429) << waiting.body;
+  EXPECT_EQ(waiting.headers.find("Retry-After")->second, "1");
+  clock.Advance(std::chrono::seconds(1));
+  EXPECT_EQ(Link(code).status, 200) << "the code was not used up by the refused attempt";
+
+  EXPECT_EQ(Link(Wrong()).status, 403);  // dry again at once: two seconds now
+  waiting = Link(Wrong());
+  EXPECT_EQ(waiting.status, 429);
+  EXPECT_EQ(waiting.headers.find("Retry-After")->second, "2");
+  clock.Advance(std::chrono::seconds(2));
+  EXPECT_EQ(Link(Wrong()).status, 403);  // and four
+  EXPECT_EQ(Link(Wrong()).headers.find("Retry-After")->second, "4");
+
+  // A quiet stretch refills the budget and the back-off starts over.
+  clock.Advance(std::chrono::minutes(20));
+  EXPECT_EQ(Link(Wrong()).status, 403);
+  EXPECT_EQ(Link(Wrong()).status, 403);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, GameServicesLimitTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Redis), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, LinkAttemptsPerAddress, ::testing::Values(StoreKind::Sqlite), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, LinkGuessBackoff, ::testing::Values(StoreKind::Sqlite, StoreKind::Redis), StoreName);
 
 }  // namespace
 }  // namespace jamgrid::server::testing

@@ -2,12 +2,17 @@
 // HTTPS, and several servers sharing one Redis.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -67,7 +72,11 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
   const RunResult help = RunServer({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* flag : {"--listen", "--data", "--store", "--app-key", "--config", "--tls-cert", "--tls-key",
-                           "--time-zone", "--rate-limit", "--access-log", "--session-hours"}) {
+                           "--time-zone", "--rate-limit", "--access-log", "--session-hours", "redis-sentinel://",
+                           "--redis-wait-replicas", "--redis-wait-timeout", "--require-durable", "--link-rate-limit",
+                           "--link-guess-limit", "--io-threads", "--store-threads", "--header-timeout",
+                           "--idle-timeout", "--body-timeout", "--min-rate", "--max-connections",
+                           "--max-client-connections"}) {
     EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
   }
   struct Case {
@@ -96,12 +105,18 @@ TEST(ServerProcess, HelpListsEveryOptionAndBadSettingsAreRefusedClearly) {
       {{"--listen", "nowhere"}, "HOST:PORT"},
       {{"--store", "mysql://x"}, "--store"},
       {{"--store", "redis://127.0.0.1"}, "redis://HOST:PORT", 1},
+      {{"--store", "redis-sentinel://127.0.0.1:1"}, "redis-sentinel://HOST:PORT", 1},
+      {{"--redis-wait-replicas", "1"}, "needs a Redis store"},
+      {{"--redis-wait-replicas", "-1"}, "--redis-wait-replicas"},
+      {{"--redis-wait-timeout", "0"}, "--redis-wait-timeout"},
       {{"--tls-cert", "a.pem"}, "--tls-key"},
       {{"--time-zone", "Mars/Olympus"}, "unknown time zone"},
       {{"--time-zone", "../../etc/passwd"}, "unknown time zone"},
       {{"--config", badJson}, "\"listen\" must be a string"},
       {{"--config", unknown}, "unknown setting \"lisen\""},
       {{"--rate-limit", "-1"}, "--rate-limit"},
+      {{"--header-timeout", "0"}, "--header-timeout"},
+      {{"--store-threads", "0"}, "--store-threads"},
       {{"--wobble"}, "jamgrid-server: The following argument was not expected: --wobble"},
       {{"--listen"}, "--listen: 1 required"},
   };
@@ -255,6 +270,32 @@ void MakeCertificate(const std::string& certPath, const std::string& keyPath) {
   EVP_PKEY_free(key);
 }
 
+// A TLS handshake with the server at exactly `version`, offering only `ciphers` (TLS 1.2 and
+// below); true when it completes.
+bool TlsHandshake(int port, int version, const char* ciphers) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(ctx, version);
+  SSL_CTX_set_max_proto_version(ctx, version);
+  if (ciphers) SSL_CTX_set_cipher_list(ctx, ciphers);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    ok = SSL_connect(ssl) == 1 && SSL_version(ssl) == version;
+    if (ok) SSL_shutdown(ssl);
+    SSL_free(ssl);
+  }
+  close(fd);
+  SSL_CTX_free(ctx);
+  return ok;
+}
+
 TEST(ServerProcess, ServesHttpsWithTheGivenCertificate) {
   ScratchDir scratch("jamgrid-tls");
   const std::string cert = scratch.Path() + "/cert.pem", key = scratch.Path() + "/key.pem";
@@ -272,6 +313,25 @@ TEST(ServerProcess, ServesHttpsWithTheGivenCertificate) {
                              "application/json");
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 200);
+  // TLS 1.2 and 1.3 with forward-secret AEAD suites only: older protocols and static-RSA or CBC
+  // suites find nothing to agree on.
+  struct TlsCase {
+    const char* name;
+    int version;
+    const char* ciphers;  // TLS 1.2 and below; TLS 1.3 keeps its own
+    bool agrees;
+  };
+  for (const TlsCase& t : std::vector<TlsCase>{{"TLS 1.3", TLS1_3_VERSION, nullptr, true},
+                                               {"TLS 1.2 ECDHE-ECDSA-AES128-GCM", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-GCM-SHA256", true},
+                                               {"TLS 1.2 ECDHE-ECDSA-CHACHA20", TLS1_2_VERSION, "ECDHE-ECDSA-CHACHA20-POLY1305", true},
+                                               {"TLS 1.2 AES128-SHA", TLS1_2_VERSION, "AES128-SHA", false},
+                                               {"TLS 1.2 ECDHE-ECDSA-AES128-SHA (CBC)", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-SHA", false},
+                                               {"TLS 1.2 AES128-GCM-SHA256 (no ECDHE)", TLS1_2_VERSION, "AES128-GCM-SHA256", false},
+                                               {"TLS 1.1", TLS1_1_VERSION, "ALL:@SECLEVEL=0", false},
+                                               {"TLS 1.0", TLS1_VERSION, "ALL:@SECLEVEL=0", false}}) {
+    EXPECT_EQ(TlsHandshake(server.Port(), t.version, t.ciphers), t.agrees) << t.name;
+  }
+
   // Plain HTTP to the HTTPS port gets no answer.
   httplib::Client plain(server.Host(), server.Port());
   plain.set_read_timeout(std::chrono::seconds(2));
@@ -323,6 +383,65 @@ TEST(ServerProcess, ALostStoreIsAFailureNeverASuccess) {
   const Json rank = GetJson(c, Board(LOCAL_KEY, 6) + "/users?userId=p");
   EXPECT_EQ(rank["header"]["isSuccessful"], false);
   EXPECT_EQ(c.Get("/")->status, 503);
+}
+
+TEST(ServerProcess, APortInUseIsRefusedByName) {
+  JamgridServerProcess first;
+  const std::string address = "127.0.0.1:" + std::to_string(first.Port());
+  ScratchDir scratch("jamgrid-cli");
+  const RunResult second = RunServer({"--listen", address, "--data", scratch.Path() + "/d"});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("cannot listen on " + address), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("in use"), std::string::npos) << second.err;
+  // The first one still has the port to itself.
+  httplib::Client c(first.Host(), first.Port());
+  const auto r = c.Get("/version");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
+// logrotate moves the log away and sends SIGHUP: the lines before stay in the moved file, the
+// lines after go to a new one under the old name. The open-file limit is raised to the hard limit.
+TEST(ServerProcess, SighupReopensTheAccessLogAndTheFileLimitIsRaised) {
+  JamgridServerProcess server;
+  httplib::Client c(server.Host(), server.Port());
+  ASSERT_TRUE(c.Get("/version?before"));
+  server.AccessLogShowing({"/version?before"});
+  const std::string log = server.AccessLogPath();
+  ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
+  ASSERT_TRUE(c.Get("/version?moved"));  // still written to the moved file: no signal yet
+  const auto waitIn = [](const std::string& file, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadWholeFile(file).find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  waitIn(log + ".1", "/version?moved");
+  kill(server.Pid(), SIGHUP);
+  // The new file appears once the signal is taken; every request from then on is in it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(std::filesystem::exists(log));
+  ASSERT_TRUE(c.Get("/version?after"));
+  const std::string fresh = server.AccessLogShowing({"/version?after"});
+  EXPECT_EQ(fresh.find("?before"), std::string::npos);
+  const std::string old = ReadWholeFile(log + ".1");
+  EXPECT_NE(old.find("/version?before"), std::string::npos);
+  EXPECT_NE(old.find("/version?moved"), std::string::npos);
+  EXPECT_EQ(old.find("?after"), std::string::npos);
+
+  std::ifstream limits("/proc/" + std::to_string(server.Pid()) + "/limits");
+  std::string line;
+  while (std::getline(limits, line)) {
+    if (!line.starts_with("Max open files")) continue;
+    std::istringstream fields(line.substr(14));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, hard) << line;
+  }
+  EXPECT_EQ(server.Terminate(), 0);
 }
 
 TEST(ServerProcess, UnreachableRedisIsReportedAtStart) {

@@ -7,6 +7,10 @@
 //   jamgrid::testsupport::RedisServerProcess redis;               // skip first if !Available()
 //   JamgridServerProcess onRedis({"--store", redis.Url()});
 //
+//   RedisServerProcess replica({"--replicaof", "127.0.0.1", std::to_string(redis.Port())});
+//   RedisSentinelProcess sentinel("jamgrid", redis.Port());       // skip first if !Available()
+//   RedisAsk(sentinel.Port(), {"SENTINEL", "get-master-addr-by-name", "jamgrid"});
+//
 // Header-only; needs JAMGRID_BIN_DIR (the build's bin folder) defined, as every test target has.
 #pragma once
 
@@ -167,6 +171,7 @@ class JamgridServerProcess {
   std::string BaseUrl() const { return scheme + "://127.0.0.1:" + std::to_string(port); }
   const std::string& DataDir() const { return data; }
   std::string AccessLog() const { return ReadWholeFile(accessLogPath); }
+  const std::string& AccessLogPath() const { return accessLogPath; }
   // A request's line is written just after its answer is sent, so a test that has its answer may
   // still be ahead of the line: waits until the log holds every one of `texts` (at most a minute,
   // so a line that never comes fails rather than hangs).
@@ -223,23 +228,142 @@ class JamgridServerProcess {
   int port = 0;
 };
 
-// redis-server on a free loopback port, without persistence, in a scratch folder.
+// Whether something answers +PONG to PING on a loopback port.
+inline bool AnswersPing(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const char ping[] = "PING\r\n";
+    char reply[16] = {};
+    timeval tv{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ok = write(fd, ping, sizeof ping - 1) == static_cast<ssize_t>(sizeof ping - 1) && read(fd, reply, 7) > 0 &&
+         std::string(reply).starts_with("+PONG");
+  }
+  close(fd);
+  return ok;
+}
+
+// One command to a Redis or Sentinel on a loopback port, its answer flattened: strings, statuses
+// and numbers as text, nil as "", nested arrays in order. Empty when nothing answers in 2 s or
+// the answer is an error.
+inline std::vector<std::string> RedisAsk(int port, const std::vector<std::string>& args) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return {};
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  timeval tv{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string command = "*" + std::to_string(args.size()) + "\r\n";
+  for (const std::string& a : args) command += "$" + std::to_string(a.size()) + "\r\n" + a + "\r\n";
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size())) {
+    close(fd);
+    return {};
+  }
+  std::string buffer;
+  size_t at = 0;
+  bool failed = false;
+  // Makes sure `n` more bytes from `at` are in the buffer.
+  const auto need = [&](size_t n) {
+    while (!failed && buffer.size() < at + n) {
+      char chunk[4096];
+      const ssize_t got = read(fd, chunk, sizeof chunk);
+      if (got <= 0) failed = true;
+      else buffer.append(chunk, static_cast<size_t>(got));
+    }
+    return !failed;
+  };
+  const auto line = [&]() -> std::string {
+    while (!failed && buffer.find("\r\n", at) == std::string::npos) {
+      if (!need(buffer.size() - at + 1)) return "";
+    }
+    if (failed) return "";
+    const size_t end = buffer.find("\r\n", at);
+    std::string text = buffer.substr(at, end - at);
+    at = end + 2;
+    return text;
+  };
+  std::vector<std::string> out;
+  size_t pending = 1;  // values still to read
+  while (pending > 0 && !failed) {
+    --pending;
+    const std::string l = line();
+    if (l.empty()) {
+      failed = true;
+      break;
+    }
+    const char kind = l[0];
+    const std::string rest = l.substr(1);
+    if (kind == '+' || kind == ':') {
+      out.push_back(rest);
+    } else if (kind == '$') {
+      const long n = std::stol(rest);
+      if (n < 0) {
+        out.emplace_back();
+        continue;
+      }
+      if (!need(static_cast<size_t>(n) + 2)) break;
+      out.push_back(buffer.substr(at, static_cast<size_t>(n)));
+      at += static_cast<size_t>(n) + 2;
+    } else if (kind == '*') {
+      const long n = std::stol(rest);
+      if (n > 0) pending += static_cast<size_t>(n);
+    } else {
+      failed = true;  // an error answer
+    }
+  }
+  close(fd);
+  return failed ? std::vector<std::string>{} : out;
+}
+
+// The value after `name` in a flattened list of names and values ("" when absent), as SENTINEL
+// MASTER answers.
+inline std::string ValueAfter(const std::vector<std::string>& pairs, const std::string& name) {
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == name) return pairs[i + 1];
+  }
+  return "";
+}
+
+// Polls `ready` every 20 ms for up to `timeout`; true once it holds.
+template <typename Ready>
+bool WaitUntil(std::chrono::milliseconds timeout, Ready ready) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// redis-server on a free loopback port, without persistence, in a scratch folder. Extra settings
+// come after the helper's own (e.g. {"--replicaof", "127.0.0.1", "6379"} for a replica).
 class RedisServerProcess {
  public:
   static std::string Binary() { return FindOnPath("redis-server"); }
   static bool Available() { return !Binary().empty(); }
 
-  RedisServerProcess() : scratch("jamgrid-redis") {
+  explicit RedisServerProcess(const std::vector<std::string>& extraArgs = {}) : scratch("jamgrid-redis") {
     const std::string binary = Binary();
     if (binary.empty()) throw std::runtime_error("redis-server is not installed (scripts/deps installs it)");
     for (int attempt = 0; attempt < 5; ++attempt) {
       port = FreeLoopbackPort();
-      pid = SpawnProcess({binary, "--bind", "127.0.0.1", "--port", std::to_string(port), "--dir", scratch.Path(),
-                          "--save", "", "--appendonly", "no", "--daemonize", "no", "--protected-mode", "yes"},
-                         scratch.Path() + "/redis.out", scratch.Path() + "/redis.err");
+      std::vector<std::string> argv = {binary, "--bind", "127.0.0.1", "--port", std::to_string(port), "--dir",
+                                       scratch.Path(), "--save", "", "--appendonly", "no", "--daemonize", "no",
+                                       "--protected-mode", "yes"};
+      argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+      pid = SpawnProcess(argv, scratch.Path() + "/redis.out", scratch.Path() + "/redis.err");
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < deadline) {
-        if (Ping()) return;
+        if (AnswersPing(port)) return;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) break;  // the port was taken meanwhile: try another
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -254,8 +378,81 @@ class RedisServerProcess {
 
   int Port() const { return port; }
   std::string Url(int db = 0) const { return "redis://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(db); }
+  std::string Log() const { return ReadWholeFile(scratch.Path() + "/redis.out"); }
 
   // Stops it now (the destructor does too), e.g. to see a store go away under a running server.
+  void Stop() {
+    if (pid <= 0) return;
+    if (frozen) Thaw();
+    kill(pid, SIGTERM);
+    if (WaitForExit(pid, std::chrono::seconds(10)) == -1) {
+      kill(pid, SIGKILL);
+      WaitForExit(pid, std::chrono::seconds(10));
+    }
+    pid = -1;
+  }
+  // SIGKILL: gone at once, as when its machine is lost.
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    WaitForExit(pid, std::chrono::seconds(10));
+    pid = -1;
+  }
+  // SIGSTOP: its connections stay open but nothing answers, as when its machine hangs; Thaw() ends it.
+  void Freeze() {
+    if (pid > 0) kill(pid, SIGSTOP);
+    frozen = true;
+  }
+  void Thaw() {
+    if (pid > 0) kill(pid, SIGCONT);
+    frozen = false;
+  }
+
+ private:
+  ScratchDir scratch;
+  pid_t pid = -1;
+  int port = 0;
+  bool frozen = false;
+};
+
+// redis-sentinel on a free loopback port watching the primary at `primaryPort` under the name
+// `master`, with short times so a failover is over in seconds: the primary counts as down after
+// 1 s without an answer.
+class RedisSentinelProcess {
+ public:
+  static std::string Binary() { return FindOnPath("redis-sentinel"); }
+  static bool Available() { return !Binary().empty(); }
+
+  RedisSentinelProcess(const std::string& master, int primaryPort, int quorum = 2) : scratch("jamgrid-sentinel") {
+    const std::string binary = Binary();
+    if (binary.empty()) throw std::runtime_error("redis-sentinel is not installed (scripts/deps installs it)");
+    const std::string config = scratch.Path() + "/sentinel.conf";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port = FreeLoopbackPort();
+      // Sentinel rewrites its file as it learns, so it is written afresh for every try.
+      std::ofstream(config) << "port " << port << "\nbind 127.0.0.1\ndaemonize no\ndir " << scratch.Path() << "\n"
+                            << "sentinel monitor " << master << " 127.0.0.1 " << primaryPort << " " << quorum << "\n"
+                            << "sentinel down-after-milliseconds " << master << " 1000\n"
+                            << "sentinel failover-timeout " << master << " 4000\n"
+                            << "sentinel parallel-syncs " << master << " 4\n";
+      pid = SpawnProcess({binary, config}, scratch.Path() + "/sentinel.out", scratch.Path() + "/sentinel.err");
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (AnswersPing(port)) return;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      Stop();
+    }
+    throw std::runtime_error("redis-sentinel did not start: " + ReadWholeFile(scratch.Path() + "/sentinel.out"));
+  }
+  ~RedisSentinelProcess() { Stop(); }
+  RedisSentinelProcess(const RedisSentinelProcess&) = delete;
+  RedisSentinelProcess& operator=(const RedisSentinelProcess&) = delete;
+
+  int Port() const { return port; }
+  std::string Log() const { return ReadWholeFile(scratch.Path() + "/sentinel.out"); }
   void Stop() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -267,25 +464,6 @@ class RedisServerProcess {
   }
 
  private:
-  bool Ping() const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      const char ping[] = "PING\r\n";
-      char reply[16] = {};
-      timeval tv{1, 0};
-      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      ok = write(fd, ping, sizeof ping - 1) == static_cast<ssize_t>(sizeof ping - 1) && read(fd, reply, 7) > 0 &&
-           std::string(reply).starts_with("+PONG");
-    }
-    close(fd);
-    return ok;
-  }
   ScratchDir scratch;
   pid_t pid = -1;
   int port = 0;

@@ -11,6 +11,8 @@
 //   OnDisable    when disabled, deactivated, or before OnDestroy
 //   OnDestroy    once, at the end of the frame in which it or its object was destroyed
 //   OnApplicationPause(true/false)  when the app goes to the background and comes back
+//   OnApplicationFocus(true/false)  when the window gets the focus back or loses it (a desktop
+//                                   window behind another is not paused)
 // Deactivating the object stops the component's frame tasks; disabling the component does not.
 #include <memory>
 #include <unordered_map>
@@ -71,6 +73,7 @@ class Component {
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerExit(Collider& /*other*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
 
  private:
   friend class SceneObject;

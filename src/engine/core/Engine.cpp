@@ -81,6 +81,8 @@ void Engine::ReadInput() {
       case InputEvent::Type::Quit: quitRequested_ = true; break;
       case InputEvent::Type::AppPause: SendApplicationPause(true); break;
       case InputEvent::Type::AppResume: SendApplicationPause(false); break;
+      case InputEvent::Type::FocusGained: SendApplicationFocus(true); break;
+      case InputEvent::Type::FocusLost: SendApplicationFocus(false); break;
       case InputEvent::Type::ScreenResize:
         screen_.Resize(e.Width, e.Height);
         renderer_->OnScreenResized(e.Width, e.Height);
@@ -111,6 +113,12 @@ void Engine::SendApplicationPause(bool paused) {
   CollectComponents();
   for (Component* c : frameComponents_)
     if (c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+}
+
+void Engine::SendApplicationFocus(bool focused) {
+  CollectComponents();
+  for (Component* c : frameComponents_)
+    if (c->IsActiveAndEnabled()) c->OnApplicationFocus(focused);
 }
 
 void Engine::RunUpdates() {

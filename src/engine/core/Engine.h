@@ -88,6 +88,8 @@ class Engine {
 
   // Sends OnApplicationPause to every active component (also done for AppPause/AppResume events).
   void SendApplicationPause(bool paused);
+  // Sends OnApplicationFocus to every active component (also done for FocusGained/FocusLost).
+  void SendApplicationFocus(bool focused);
 
   // Frame pacing. A frame loop that need not draw a still screen asks, after a frame, how soon
   // the next one is due: 0 while anything runs frame by frame (a tween, a clip, a frame task

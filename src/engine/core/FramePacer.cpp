@@ -27,9 +27,17 @@ void FramePacer::FrameStarted(double now) {
   lastStart = now;
 }
 
-FramePacer::Wait FramePacer::Next(double now, bool drew, bool input, double dueIn) {
+FramePacer::Wait FramePacer::Next(double now, bool drew, bool input, double dueIn, bool ambient) {
   Wait w;
   const double limit = Limiting() && lastStart >= 0 ? std::max(0.0, lastStart + period - now) : 0.0;
+  if (drew && ambient && !input && settings.AmbientRate > 0 && settings.AmbientRate < settings.RefreshRate &&
+      lastStart >= 0) {
+    // Asleep, not busy: the wait says nothing of the driver's vertical sync.
+    lastWasBusy = false;
+    w.UntilEvent = true;
+    w.Seconds = std::max(limit, lastStart + 1.0 / settings.AmbientRate - now);
+    return w;
+  }
   if (drew || input || !(dueIn > 0)) {
     lastWasBusy = true;
     w.Seconds = limit;

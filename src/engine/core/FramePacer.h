@@ -21,6 +21,11 @@ class FramePacer {
     double RefreshRate = 60;     // the display's frames per second
     bool VSync = false;          // the driver accepted a swap interval of 1
     double Heartbeat = 0.25;     // longest sleep on a still screen, seconds
+    // Frames per second of ambient animation (a glow pulsing, particles: frames that redraw a
+    // small part of the screen with no input), below the display's rate where every frame costs
+    // much (a software renderer); 0 or at least the display's rate: at the display's rate. Input
+    // ends the wait at once, so dragging and tapping keep the display's rate.
+    double AmbientRate = 0;
   };
   struct Wait {
     double Seconds = 0;          // how long to wait before the next frame
@@ -33,7 +38,8 @@ class FramePacer {
   void FrameStarted(double now);
   // Call after the frame (and the swap, when it drew). `drew`: the renderer drew a new picture;
   // `input`: events came in this frame; `dueIn`: Engine::SecondsUntilNextFrame.
-  Wait Next(double now, bool drew, bool input, double dueIn);
+  // `ambient`: the frame drawn was ambient animation only (see Settings::AmbientRate).
+  Wait Next(double now, bool drew, bool input, double dueIn, bool ambient = false);
 
   // Whether frames are held to the display's rate by the pacer rather than by the driver.
   bool Limiting() const;

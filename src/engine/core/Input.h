@@ -41,6 +41,8 @@ struct InputEvent {
     Quit,
     AppPause,   // app sent to the background
     AppResume,  // back in the foreground
+    FocusGained,  // the window has the focus again (the player came back to it)
+    FocusLost,
     ScreenResize,
     Wheel,      // mouse wheel turned; Position is where the pointer is
     Redraw,     // the window's picture was lost or uncovered: the next frame must draw

@@ -84,4 +84,11 @@ void RenderTarget::BlitTo(const RenderTarget* dst, int windowWidth, int windowHe
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void RenderTarget::BlitTo(const RenderTarget* dst, glm::ivec4 r) const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst ? dst->fbo : 0);
+  glBlitFramebuffer(r.x, r.y, r.x + r.z, r.y + r.w, r.x, r.y, r.x + r.z, r.y + r.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 }  // namespace engine

@@ -4,6 +4,8 @@
 // single-sampled target or the window.
 #include <memory>
 
+#include <glm/glm.hpp>
+
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -24,6 +26,8 @@ class RenderTarget {
 
   // Copies (and resolves) the colour into `dst`, or into the window when dst is null.
   void BlitTo(const RenderTarget* dst, int windowWidth = 0, int windowHeight = 0, bool linear = false) const;
+  // Copies (and resolves) only the rectangle (x, y, w, h) into the same place of `dst`.
+  void BlitTo(const RenderTarget* dst, glm::ivec4 rect) const;
 
   int Width() const { return width; }
   int Height() const { return height; }

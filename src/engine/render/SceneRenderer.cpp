@@ -274,8 +274,37 @@ void SceneRenderer::DrawGlow(Camera& camera) {
   glDisable(GL_CULL_FACE);
 }
 
+namespace {
+
+// Where a mesh lands on the screen (x0, y0, x1, y1 in pixels): its bounds through the camera, the
+// whole screen when any corner lies behind the camera.
+glm::vec4 ScreenBounds(const Mesh& mesh, const glm::mat4& viewProjModel, int width, int height) {
+  const glm::vec3 lo = mesh.BoundsMin(), hi = mesh.BoundsMax();
+  glm::vec2 a(1e30f), b(-1e30f);
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec4 p = viewProjModel * glm::vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1);
+    if (p.w <= 1e-5f) return {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    const glm::vec2 ndc = glm::vec2(p) / p.w;
+    a = glm::min(a, ndc);
+    b = glm::max(b, ndc);
+  }
+  const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+  return glm::vec4((a * 0.5f + 0.5f) * size, (b * 0.5f + 0.5f) * size);
+}
+
+void Grow(glm::vec4& rect, const glm::vec4& with) {
+  if (with.z <= with.x || with.w <= with.y) return;
+  if (rect.z <= rect.x || rect.w <= rect.y) {
+    rect = with;
+    return;
+  }
+  rect = glm::vec4(glm::min(glm::vec2(rect), glm::vec2(with)), glm::max(glm::vec2(rect.z, rect.w), glm::vec2(with.z, with.w)));
+}
+
+}  // namespace
+
 uint64_t SceneRenderer::Fingerprint(Scene& scene, const std::vector<Camera*>& cameras, bool windowCameras,
-                                    int width, int height) const {
+                                    int width, int height) {
   FrameHash h;
   h.Value(width);
   h.Value(height);
@@ -286,6 +315,7 @@ uint64_t SceneRenderer::Fingerprint(Scene& scene, const std::vector<Camera*>& ca
   h.Value(skyColor_);
   h.Value(groundColor_);
   uint32_t seen = 0;  // layers some camera draws
+  targetCameras_ = false;
   for (const Camera* c : cameras) {
     if (!windowCameras && c->TargetTexture.empty()) continue;
     h.Value(c);
@@ -296,41 +326,134 @@ uint64_t SceneRenderer::Fingerprint(Scene& scene, const std::vector<Camera*>& ca
     h.Value(c->ViewProjectionMatrix());
     h.Value(c->Object().GetTransform().Position());
     seen |= c->CullingMask;
+    targetCameras_ = targetCameras_ || !c->TargetTexture.empty();
   }
+  viewHash_ = h.Result();
+  prints_.clear();
   bool clockShown = false;
   for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
     if (!r->IsActiveAndEnabled() || !r->GetMesh() || !r->ActiveMaterial()) continue;
     const int layer = r->Object().Layer();
     if (layer < 0 || layer > 31 || !(seen & (1u << layer))) continue;
     const Material& m = *r->ActiveMaterial();
-    h.Value(r);
-    h.Value(layer);
-    h.Value(r->SortingOrder);
-    h.Value(r->GetMesh().get());
-    h.Value(r->GetMesh()->Revision());
-    h.Value(&m);
-    h.Text(m.shader);
-    h.Value(m.queue);
-    h.Value(m.cullBack);
+    FrameHash item;
+    item.Value(r);
+    item.Value(layer);
+    item.Value(r->SortingOrder);
+    item.Value(r->GetMesh().get());
+    item.Value(r->GetMesh()->Revision());
+    item.Value(&m);
+    item.Text(m.shader);
+    item.Value(m.queue);
+    item.Value(m.cullBack);
     for (const auto& [name, value] : m.Colors()) {
-      h.Text(name);
-      h.Value(value);
+      item.Text(name);
+      item.Value(value);
     }
     for (const auto& [name, value] : m.Floats()) {
-      h.Text(name);
-      h.Value(value);
+      item.Text(name);
+      item.Value(value);
     }
     for (const auto& [name, texture] : m.Textures()) {
-      h.Text(name);
-      h.Value(texture.get());
-      h.Value(texture ? texture->Revision() : 0);
+      item.Text(name);
+      item.Value(texture.get());
+      item.Value(texture ? texture->Revision() : 0);
     }
-    h.Value(r->Object().GetTransform().WorldMatrix());
-    clockShown = clockShown || ShaderLibrary::AnimatesWithTime(m.shader);
+    const glm::mat4 model = r->Object().GetTransform().WorldMatrix();
+    item.Value(model);
+    if (ShaderLibrary::AnimatesWithTime(m.shader)) {
+      clockShown = true;
+      item.Value(time_);
+    }
+    h.Value(item.Result());
+    if (RedrawChangedOnly) {
+      glm::vec4 bounds(0);
+      for (const Camera* c : cameras)
+        if (windowCameras && c->TargetTexture.empty() && (c->CullingMask & (1u << layer)))
+          Grow(bounds, ScreenBounds(*r->GetMesh(), c->ViewProjectionMatrix() * model, width, height));
+      prints_.push_back({r, item.Result(), bounds});
+    }
   }
   if (clockShown) h.Value(time_);
   h.Value(painter_.Fingerprint());
   return h.Result();
+}
+
+std::vector<glm::ivec4> SceneRenderer::ChangedRects(const std::vector<UiPainter::QuadPrint>& quads, int width,
+                                                   int height) const {
+  // Pieces as (x0, y0, x1, y1) in whole pixels, with a pixel or two of margin: multisampling and
+  // filtering reach past a shape's bounds.
+  std::vector<glm::ivec4> parts;
+  const auto add = [&](const glm::vec4& r) {
+    if (r.z <= r.x || r.w <= r.y) return;
+    glm::ivec4 p(std::max(0, static_cast<int>(std::floor(r.x)) - 2), std::max(0, static_cast<int>(std::floor(r.y)) - 2),
+                 std::min(width, static_cast<int>(std::ceil(r.z)) + 2), std::min(height, static_cast<int>(std::ceil(r.w)) + 2));
+    if (p.z <= p.x || p.w <= p.y) return;
+    // Each piece costs one more pass over the scene, so near pieces go together: a piece joins
+    // another when their common box is hardly bigger than the two, and there are at most four.
+    const auto area = [](const glm::ivec4& q) { return static_cast<long>(q.z - q.x) * (q.w - q.y); };
+    const auto join = [](const glm::ivec4& a, const glm::ivec4& b) {
+      return glm::ivec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w));
+    };
+    constexpr long SLACK = 64 * 64;
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (size_t i = 0; i < parts.size(); ++i) {
+        const glm::ivec4 j = join(parts[i], p);
+        if (area(j) <= area(parts[i]) + area(p) + SLACK) {
+          p = j;
+          parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+          merged = true;
+          break;
+        }
+      }
+    }
+    parts.push_back(p);
+    while (parts.size() > 4) {
+      size_t bi = 0, bj = 1;
+      long best = -1;
+      for (size_t i = 0; i < parts.size(); ++i)
+        for (size_t k = i + 1; k < parts.size(); ++k) {
+          const long growth = area(join(parts[i], parts[k])) - area(parts[i]) - area(parts[k]);
+          if (best < 0 || growth < best) best = growth, bi = i, bj = k;
+        }
+      parts[bi] = join(parts[bi], parts[bj]);
+      parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+  };
+  // Meshes: every one new, gone, or drawn from something else, where it was and where it is.
+  std::map<const MeshRenderer*, const MeshPrint*> before;
+  for (const MeshPrint& p : lastPrints_) before[p.renderer] = &p;
+  for (const MeshPrint& p : prints_) {
+    auto it = before.find(p.renderer);
+    if (it == before.end()) {
+      add(p.bounds);
+      continue;
+    }
+    if (it->second->hash != p.hash) {
+      add(p.bounds);
+      add(it->second->bounds);
+    }
+    before.erase(it);
+  }
+  for (const auto& [renderer, p] : before) add(p->bounds);
+  // Interface quads are drawn in order: past the common start and end, all that differ.
+  size_t head = 0;
+  while (head < quads.size() && head < lastQuads_.size() && quads[head].hash == lastQuads_[head].hash) ++head;
+  size_t tail = 0;
+  while (tail < quads.size() - head && tail < lastQuads_.size() - head &&
+         quads[quads.size() - 1 - tail].hash == lastQuads_[lastQuads_.size() - 1 - tail].hash)
+    ++tail;
+  for (size_t i = head; i + tail < quads.size(); ++i) add(quads[i].bounds);
+  for (size_t i = head; i + tail < lastQuads_.size(); ++i) add(lastQuads_[i].bounds);
+  // As x, y, w, h; the whole screen when the pieces cover most of it anyway.
+  long total = 0;
+  for (glm::ivec4& p : parts) {
+    p = {p.x, p.y, p.z - p.x, p.w - p.y};
+    total += static_cast<long>(p.z) * p.w;
+  }
+  if (total * 10 > static_cast<long>(width) * height * 7) return {{0, 0, width, height}};
+  return parts;
 }
 
 void SceneRenderer::Render(Scene& scene) {
@@ -365,19 +488,34 @@ void SceneRenderer::Render(Scene& scene) {
   // Under a full opaque backdrop the 3D picture cannot be seen; it is drawn only when a blur of it
   // is asked for.
   const bool windowCameras = !painter_.ScreenCovered() || blur_.pending;
+  // The parts of the frame to draw (x, y, w, h): all of it unless only parts changed.
+  std::vector<glm::ivec4> parts{{0, 0, width, height}};
   if (SkipUnchangedFrames) {
     const uint64_t print = Fingerprint(scene, cameras, windowCameras, width, height);
-    if (!invalid_ && !blur_.pending && print == lastFingerprint_ && resolved_.Valid() && resolved_.Width() == width &&
-        resolved_.Height() == height) {
+    const bool kept = !invalid_ && !blur_.pending && resolved_.Valid() && resolved_.Width() == width &&
+                      resolved_.Height() == height && (samples_ == 0 || multisampled_.Valid());
+    if (kept && print == lastFingerprint_) {
       drewLastFrame_ = false;
       return;
     }
     lastFingerprint_ = print;
+    std::vector<UiPainter::QuadPrint> quads;
+    if (RedrawChangedOnly) quads = painter_.QuadPrints();
+    if (RedrawChangedOnly && kept && !targetCameras_ && viewHash_ == lastViewHash_) {
+      std::vector<glm::ivec4> changed = ChangedRects(quads, width, height);
+      // Nothing found to differ though the frame did (an order of drawing changed): all of it.
+      if (!changed.empty()) parts = std::move(changed);
+    }
+    lastViewHash_ = viewHash_;
+    lastPrints_.swap(prints_);
+    lastQuads_ = std::move(quads);
   }
   invalid_ = false;
   drewLastFrame_ = true;
   drawCalls_ = 0;
   EnsureTargets(width, height);
+  const bool partial = parts.size() != 1 || parts[0] != glm::ivec4(0, 0, width, height);
+  lastRedrawn_ = parts;
 
   // Cameras drawing into named targets first, so the frame can show what they drew.
   for (Camera* c : cameras) {
@@ -393,31 +531,45 @@ void SceneRenderer::Render(Scene& scene) {
   Camera* last = nullptr;
   for (Camera* c : cameras)
     if (c->TargetTexture.empty() && windowCameras) last = c;
-  for (Camera* c : cameras) {
-    if (!c->TargetTexture.empty() || !windowCameras) continue;
-    // A backdrop blurred with the glows in would show them as bright blobs through every panel:
-    // the last camera's glow goes on after the blur.
-    DrawCamera(scene, *c, width, height, !(blur_.pending && c == last));
-  }
-  if (!last) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
+  drewCameras_ = last != nullptr;
+  for (const glm::ivec4& part : parts) {
+    if (partial) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(part.x, part.y, part.z, part.w);
+    }
+    for (Camera* c : cameras) {
+      if (!c->TargetTexture.empty() || !windowCameras) continue;
+      // A backdrop blurred with the glows in would show them as bright blobs through every panel:
+      // the last camera's glow goes on after the blur.
+      DrawCamera(scene, *c, width, height, !(blur_.pending && c == last));
+    }
+    if (!last) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
-  if (blur_.pending) {
-    // Blur the 3D picture alone: resolve what is drawn so far, blur it, go on drawing.
-    blur_.pending = false;
-    if (&frame == &multisampled_) multisampled_.BlitTo(&resolved_);
-    BlurFrameInto(blur_.name, blur_.downscale, blur_.iterations, blur_.spread);
-    frame.Bind();
-    glViewport(0, 0, width, height);
-    if (last) DrawGlow(*last);
+    if (blur_.pending) {
+      // Blur the 3D picture alone: resolve what is drawn so far, blur it, go on drawing. (A frame
+      // with a blur to make is always drawn whole.)
+      blur_.pending = false;
+      if (&frame == &multisampled_) multisampled_.BlitTo(&resolved_);
+      BlurFrameInto(blur_.name, blur_.downscale, blur_.iterations, blur_.spread);
+      frame.Bind();
+      glViewport(0, 0, width, height);
+      if (last) DrawGlow(*last);
+    }
+
+    painter_.Flush(shaders_, partial ? part : glm::ivec4(0, 0, -1, -1));
+    drawCalls_ += painter_.QuadCount() > 0 ? 1 : 0;
   }
+  glDisable(GL_SCISSOR_TEST);
 
-  painter_.Flush(shaders_);
-  drawCalls_ += painter_.QuadCount() > 0 ? 1 : 0;
-
-  if (&frame == &multisampled_) multisampled_.BlitTo(&resolved_);
+  if (&frame == &multisampled_) {
+    if (partial)
+      for (const glm::ivec4& part : parts) multisampled_.BlitTo(&resolved_, part);
+    else
+      multisampled_.BlitTo(&resolved_);
+  }
   if (PresentToWindow) resolved_.BlitTo(nullptr, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   lastErrors_ = TakeGLErrors("frame");

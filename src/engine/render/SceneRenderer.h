@@ -43,7 +43,18 @@ class SceneRenderer : public Renderer {
   // shader moves with it) is not drawn again: the window keeps showing it, and the frame loop
   // may sleep. Off by default, so every Render of a test or a fixed-length run draws.
   bool SkipUnchangedFrames = false;
+  // When true as well, a frame that differs from the last only in part (a glow pulsing, particles,
+  // a button's ring) is drawn again only inside the rectangle around what changed, with every
+  // camera and the interface cut to it; the rest of the frame is kept from the last one. What is
+  // inside comes out as a whole frame would draw it. A software renderer pays for every pixel, so
+  // an idle animated screen costs a small part of a full frame.
+  bool RedrawChangedOnly = false;
+  // The parts the last drawn frame was drawn in (x, y from the bottom left, width, height).
+  const std::vector<glm::ivec4>& LastRedrawnRects() const { return lastRedrawn_; }
   bool DrewLastFrame() const override { return drewLastFrame_; }
+  // Whether a camera drew into the window in the last frame drawn (not a bare clear of a scene
+  // without one, as a loading scene is).
+  bool DrewCameras() const { return drewCameras_; }
   void Invalidate() override { invalid_ = true; }
 
   // The last resolved frame, rows from the top.
@@ -86,8 +97,13 @@ class SceneRenderer : public Renderer {
   // The additive pass of the last DrawCamera, over what is drawn (its depth buffer still bound).
   void DrawGlow(Camera& camera);
   // `windowCameras`: whether the cameras drawing into the window count (not under a full backdrop).
+  // Fills prints_ with what each drawn mesh is drawn from and where it lands on the screen, and
+  // viewHash_ with what every pixel depends on (size, cameras, lights).
   uint64_t Fingerprint(Scene& scene, const std::vector<Camera*>& cameras, bool windowCameras, int width,
-                       int height) const;
+                       int height);
+  // The rectangles (x, y, w, h in pixels, at most four) that changed since the last drawn frame,
+  // from the prints of both; empty when nothing did.
+  std::vector<glm::ivec4> ChangedRects(const std::vector<UiPainter::QuadPrint>& quads, int width, int height) const;
   void DrawItem(const Item& item, const glm::mat4& viewProj, const glm::vec3& cameraPos);
   // Opaque items in draw order, with every run of items of one mesh and one look (materials equal
   // but for their colour and emission) drawn as one instanced draw.
@@ -119,6 +135,17 @@ class SceneRenderer : public Renderer {
   double time_ = 0;
   std::string lastErrors_;
   bool drewLastFrame_ = true;
+  bool drewCameras_ = false;
+  struct MeshPrint {
+    const MeshRenderer* renderer;
+    uint64_t hash;
+    glm::vec4 bounds;  // x0, y0, x1, y1 in pixels
+  };
+  std::vector<MeshPrint> prints_, lastPrints_;
+  std::vector<UiPainter::QuadPrint> lastQuads_;
+  uint64_t viewHash_ = 0, lastViewHash_ = 0;
+  bool targetCameras_ = false;  // some camera draws into a named target
+  std::vector<glm::ivec4> lastRedrawn_;
   bool invalid_ = true;
   uint64_t lastFingerprint_ = 0;
   // Per-camera light state, read from the scene's Light.

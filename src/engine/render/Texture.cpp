@@ -21,6 +21,13 @@ std::shared_ptr<Texture> Texture::Create(int w, int h, TextureFormat f, std::vec
   return t;
 }
 
+std::shared_ptr<Texture> Texture::CreateAsync(int w, int h, TextureFormat f, std::function<std::vector<uint8_t>()> make,
+                                              bool lin) {
+  auto t = Create(w, h, f, {}, lin);
+  t->pending = std::async(std::launch::async, std::move(make));
+  return t;
+}
+
 static uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 std::shared_ptr<Texture> Texture::VerticalGradient(glm::vec4 top, glm::vec4 bottom, int h) {
@@ -39,6 +46,7 @@ std::shared_ptr<Texture> Texture::White() {
 }
 
 glm::vec4 Texture::Sample(int x, int y) const {
+  Ready();
   if (x < 0 || y < 0 || x >= width || y >= height || pixels.empty()) return {0, 0, 0, 1};
   size_t i = static_cast<size_t>(y) * width + x;
   if (format == TextureFormat::R8) {
@@ -50,6 +58,8 @@ glm::vec4 Texture::Sample(int x, int y) const {
 }
 
 void Texture::UpdatePixels(std::vector<uint8_t> newPixels, int newWidth, int newHeight) {
+  if (pending.valid()) pending.wait();  // its result is replaced
+  pending = {};
   pixels = std::move(newPixels);
   width = newWidth;
   height = newHeight;
@@ -58,6 +68,8 @@ void Texture::UpdatePixels(std::vector<uint8_t> newPixels, int newWidth, int new
 }
 
 void Texture::AdoptHandle(unsigned int glHandle, int w, int h) {
+  if (pending.valid()) pending.wait();
+  pending = {};
   if (handle && handle != glHandle && generation == GLContextGeneration()) glDeleteTextures(1, &handle);
   handle = glHandle;
   generation = GLContextGeneration();
@@ -68,6 +80,7 @@ void Texture::AdoptHandle(unsigned int glHandle, int w, int h) {
 }
 
 void Texture::Upload() {
+  Ready();
   if (handle && generation != GLContextGeneration()) handle = 0;  // made under a context now gone
   if (!handle) {
     glGenTextures(1, &handle);

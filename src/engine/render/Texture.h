@@ -3,6 +3,8 @@
 // gradient (the background's colour at a height) without reading back from the GPU, and lets a
 // texture be made before a GL context exists: it is uploaded at first use.
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,11 @@ class Texture {
   // Pixels are rows from the bottom up (GL order); `pixels` may be empty for a render target.
   static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format,
                                          std::vector<uint8_t> pixels, bool linear = true);
+  // A texture whose pixels `make` draws on a thread of its own, started now: start-up goes on
+  // while art drawn pixel by pixel (icons) is made, and whoever first needs the pixels (the upload
+  // at the first draw, Sample, Pixels) waits for them. `make` must touch nothing shared.
+  static std::shared_ptr<Texture> CreateAsync(int width, int height, TextureFormat format,
+                                              std::function<std::vector<uint8_t>()> make, bool linear = true);
   // A 1 × height RGBA texture running from `bottom` (row 0) to `top` (last row).
   static std::shared_ptr<Texture> VerticalGradient(glm::vec4 top, glm::vec4 bottom, int height = 64);
   static std::shared_ptr<Texture> White();
@@ -30,7 +37,10 @@ class Texture {
   int Width() const { return width; }
   int Height() const { return height; }
   TextureFormat Format() const { return format; }
-  const std::vector<uint8_t>& Pixels() const { return pixels; }
+  const std::vector<uint8_t>& Pixels() const {
+    Ready();
+    return pixels;
+  }
   std::string name;
 
   // Colour of the pixel (x, y) from the CPU copy, rows from the bottom; black when out of range.
@@ -39,7 +49,11 @@ class Texture {
   // Replaces a rectangle of the CPU copy and marks it for upload (glyph atlas growth).
   void UpdatePixels(std::vector<uint8_t> newPixels, int newWidth, int newHeight);
   void MarkDirty() { dirty = true; ++revision; }
-  std::vector<uint8_t>& MutablePixels() { MarkDirty(); return pixels; }
+  std::vector<uint8_t>& MutablePixels() {
+    Ready();
+    MarkDirty();
+    return pixels;
+  }
   // Raised by every change of the pixels (not by drawing into a render target).
   uint64_t Revision() const { return revision; }
 
@@ -51,6 +65,10 @@ class Texture {
 
  private:
   void Upload();
+  // Takes the pixels from CreateAsync's thread once they are made (waiting for them).
+  void Ready() const {
+    if (pending.valid()) pixels = pending.get();
+  }
   unsigned int handle = 0;
   unsigned generation = 0;  // of the GL context the handle belongs to
   int width = 0;
@@ -59,7 +77,8 @@ class Texture {
   bool linear = true;
   bool dirty = true;
   uint64_t revision = 0;
-  std::vector<uint8_t> pixels;
+  mutable std::vector<uint8_t> pixels;
+  mutable std::future<std::vector<uint8_t>> pending;
 };
 
 }  // namespace engine

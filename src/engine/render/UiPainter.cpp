@@ -26,6 +26,7 @@ void UiPainter::Begin(int w, int h) {
   clips.clear();
   atlasVertices.clear();
   quads = 0;
+  flushed = false;
   covered = false;
   lastQuadAdded = false;
 }
@@ -167,14 +168,50 @@ uint64_t UiPainter::Fingerprint() const {
   return h.Result();
 }
 
-void UiPainter::Flush(ShaderLibrary& shaders) {
+std::vector<UiPainter::QuadPrint> UiPainter::QuadPrints() const {
+  std::vector<QuadPrint> prints;
+  prints.reserve(static_cast<size_t>(quads));
+  for (const Batch& b : batches) {
+    // Quads are pushed four vertices and six indices at a time, so index 6q is quad q's first.
+    for (size_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
+      const size_t v = i / 6 * 4;
+      if (v + 4 > mesh.vertices.size()) break;
+      FrameHash h;
+      glm::vec2 lo(mesh.vertices[v]), hi(lo);
+      for (size_t k = v; k < v + 4; ++k) {
+        h.Value(mesh.vertices[k]);
+        h.Value(mesh.uv[k]);
+        h.Value(mesh.colors[k]);
+        lo = glm::min(lo, glm::vec2(mesh.vertices[k]));
+        hi = glm::max(hi, glm::vec2(mesh.vertices[k]));
+      }
+      h.Value(b.texture.get());
+      h.Value(b.texture ? b.texture->Revision() : 0);
+      h.Value(b.mode);
+      h.Value(b.clip);
+      if (b.clip.z >= 0) {
+        lo = glm::max(lo, glm::vec2(b.clip.x, b.clip.y));
+        hi = glm::min(hi, glm::vec2(b.clip.x + b.clip.z, b.clip.y + b.clip.w));
+        hi = glm::max(hi, lo);
+      }
+      prints.push_back({h.Result(), glm::vec4(lo, hi)});
+    }
+  }
+  return prints;
+}
+
+void UiPainter::Flush(ShaderLibrary& shaders, glm::ivec4 scissor) {
   if (batches.empty()) return;
   // If the atlas started afresh in the middle of this frame, glyphs pushed before that point show
   // wrong pixels for one frame; they are rasterized again on the next.
-  const float rows = static_cast<float>(atlas.GetTexture()->Height());
-  for (uint32_t i : atlasVertices) mesh.uv[i].y /= rows;
-  atlasVertices.clear();
-  mesh.MarkChanged();
+  // Drawn again in another part of the same frame: the mesh is uploaded already.
+  if (!flushed) {
+    const float rows = static_cast<float>(atlas.GetTexture()->Height());
+    for (uint32_t i : atlasVertices) mesh.uv[i].y /= rows;
+    atlasVertices.clear();
+    mesh.MarkChanged();
+    flushed = true;
+  }
   Shader& sh = shaders.Get("UI");
   sh.Use();
   glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
@@ -187,10 +224,22 @@ void UiPainter::Flush(ShaderLibrary& shaders) {
   // One upload, then one draw per batch.
   mesh.Bind();
   for (const Batch& b : batches) {
+    glm::ivec4 box = scissor;
     if (b.clip.z >= 0) {
+      const glm::ivec4 clip(static_cast<int>(std::floor(b.clip.x)), static_cast<int>(std::floor(b.clip.y)),
+                            static_cast<int>(std::ceil(b.clip.z)), static_cast<int>(std::ceil(b.clip.w)));
+      if (box.z < 0) {
+        box = clip;
+      } else {
+        const int x0 = std::max(box.x, clip.x), y0 = std::max(box.y, clip.y);
+        const int x1 = std::min(box.x + box.z, clip.x + clip.z), y1 = std::min(box.y + box.w, clip.y + clip.w);
+        box = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+      }
+    }
+    if (box.z >= 0) {
+      if (box.z == 0 || box.w == 0) continue;
       glEnable(GL_SCISSOR_TEST);
-      glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(b.clip.y)),
-                static_cast<GLsizei>(std::ceil(b.clip.z)), static_cast<GLsizei>(std::ceil(b.clip.w)));
+      glScissor(box.x, box.y, box.z, box.w);
     } else {
       glDisable(GL_SCISSOR_TEST);
     }

@@ -48,8 +48,17 @@ class UiPainter {
   // Ignored when the last quad was clipped away or does not reach every edge.
   void CoverScreen();
   bool ScreenCovered() const { return covered; }
-  // Draws everything added since Begin.
-  void Flush(ShaderLibrary& shaders);
+  // Draws everything added since Begin; with a `scissor` (x, y, w, h in pixels; negative w: none)
+  // only inside it, for a frame that redraws just the part that changed.
+  void Flush(ShaderLibrary& shaders, glm::ivec4 scissor = {0, 0, -1, -1});
+
+  // What one quad shows and where (x0, y0, x1, y1 in pixels, its clip applied), so a renderer can
+  // tell which part of the screen the interface changed in since the last frame.
+  struct QuadPrint {
+    uint64_t hash = 0;
+    glm::vec4 bounds{0};
+  };
+  std::vector<QuadPrint> QuadPrints() const;
 
   GlyphAtlas& Atlas() { return atlas; }
   // A hash of everything added since Begin (quads, textures and their revisions, clips): equal
@@ -78,6 +87,7 @@ class UiPainter {
   int width = 0, height = 0;
   int quads = 0;
   bool covered = false;
+  bool flushed = false;
   bool lastQuadAdded = false;
 };
 

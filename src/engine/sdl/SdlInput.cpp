@@ -120,6 +120,10 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) const
         ev.Width = ds.x;
         ev.Height = ds.y;
         out.push_back(ev);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        ev.EventType = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? InputEvent::Type::FocusGained
+                                                                      : InputEvent::Type::FocusLost;
+        out.push_back(ev);
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                  e.window.event == SDL_WINDOWEVENT_RESTORED) {
         ev.EventType = InputEvent::Type::Redraw;

@@ -203,4 +203,10 @@ std::string SdlWindow::RendererName() const {
   return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " / " + (v ? reinterpret_cast<const char*>(v) : "?");
 }
 
+bool SdlWindow::IsSoftwareRenderer(const std::string& name) {
+  for (const char* known : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "GDI Generic"})
+    if (name.find(known) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace engine

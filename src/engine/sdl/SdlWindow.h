@@ -68,6 +68,10 @@ class SdlWindow {
   // The usable areas of the connected displays (without panels and docks), primary first.
   static std::vector<WindowRect> UsableDisplays();
   std::string RendererName() const;
+  // Whether the GL context draws on the CPU (Mesa's llvmpipe or softpipe, a virtual machine's or a
+  // remote desktop's fallback), where every pixel drawn costs the player's cores.
+  bool SoftwareRenderer() const { return IsSoftwareRenderer(RendererName()); }
+  static bool IsSoftwareRenderer(const std::string& rendererName);
 
  private:
   SdlWindow() = default;

@@ -6,21 +6,23 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include <fstream>
+#include <filesystem>
 
 namespace engine {
 
-FontFace::FontFace(FT_Library library, const FontFile& f, int faceId) : file(f), id(faceId) {
-  if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+FontFace::FontFace(FT_Library library, hb_blob_t* data, const FontFile& f, int faceId) : file(f), id(faceId) {
+  unsigned int length = 0;
+  const char* bytes = hb_blob_get_data(data, &length);
+  if (!bytes || length == 0 ||
+      FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes), static_cast<FT_Long>(length), file.index,
+                         &face) != 0) {
     face = nullptr;
     throw FontMissingError("cannot open font file " + file.path + " (" + file.family +
                            "); reinstall the Debian package " + FontLibrary::PackageFor(file.family));
   }
   // Shaping runs on HarfBuzz's own OpenType functions in font units, independent of any pixel
   // size FreeType is set to for rasterizing.
-  hb_blob_t* blob = hb_blob_create_from_file(file.path.c_str());
-  hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned int>(file.index));
-  hb_blob_destroy(blob);
+  hb_face_t* hbFace = hb_face_create(data, static_cast<unsigned int>(file.index));
   unitsPerEm = static_cast<int>(hb_face_get_upem(hbFace));
   if (unitsPerEm <= 0) unitsPerEm = 1000;
   hbFont = hb_font_create(hbFace);
@@ -52,6 +54,7 @@ FontLibrary::FontLibrary() {
 
 FontLibrary::~FontLibrary() {
   faces.clear();
+  for (auto& [path, blob] : files) hb_blob_destroy(blob);
   if (library) FT_Done_FreeType(library);
 }
 
@@ -88,8 +91,10 @@ std::optional<FontFile> FontLibrary::Find(const std::string& family, bool bold) 
   if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    std::ifstream probe(reinterpret_cast<const char*>(file), std::ios::binary);
-    if (probe) out = FontFile{reinterpret_cast<const char*>(file), index, family, weight >= FC_WEIGHT_SEMIBOLD};
+    // Read only when a face is opened (once a file); a file listed but gone does not count.
+    std::error_code gone;
+    if (std::filesystem::is_regular_file(reinterpret_cast<const char*>(file), gone))
+      out = FontFile{reinterpret_cast<const char*>(file), index, family, weight >= FC_WEIGHT_SEMIBOLD};
   }
   FcPatternDestroy(match);
   if (out && bold && !out->bold) return std::nullopt;
@@ -113,7 +118,9 @@ FontFace* FontLibrary::TryLoad(const std::string& family, bool bold) {
       return f.get();
     }
   }
-  faces.push_back(std::make_unique<FontFace>(library, *file, static_cast<int>(faces.size()) + 1));
+  hb_blob_t*& data = files[file->path];
+  if (!data) data = hb_blob_create_from_file(file->path.c_str());
+  faces.push_back(std::make_unique<FontFace>(library, data, *file, static_cast<int>(faces.size()) + 1));
   loaded.push_back({family, bold, faces.back().get()});
   return faces.back().get();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Fonts found through fontconfig, opened once: a FreeType face for glyph bitmaps and a HarfBuzz font
 // (in font units) for shaping. Main thread only.
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct hb_font_t hb_font_t;
+typedef struct hb_blob_t hb_blob_t;
 
 namespace engine {
 
@@ -28,7 +30,9 @@ struct FontFile {
 
 class FontFace {
  public:
-  FontFace(FT_Library library, const FontFile& file, int id);
+  // `data`: the whole font file, kept by the library for as long as the face lives (a collection's
+  // faces share one copy).
+  FontFace(FT_Library library, hb_blob_t* data, const FontFile& file, int id);
   ~FontFace();
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
@@ -87,6 +91,9 @@ class FontLibrary {
     FontFace* face;
   };
   std::vector<Entry> loaded;
+  // Every font file read once (mapped where the system allows), by path: the faces of a
+  // collection (the CJK ones) and both shapers' views of a face share it.
+  std::map<std::string, hb_blob_t*> files;
 };
 
 }  // namespace engine

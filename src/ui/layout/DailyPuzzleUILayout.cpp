@@ -50,8 +50,8 @@ DailyPuzzleUI* BuildDailyPuzzle(Builder& b, SceneObject* column) {
   d->PercentageText = b.TextNode(record, "Percentage", k.percentage, "", 46, GOLD, true);
   SceneObject* none = b.Fill(root, "NoRecordObj");
   d->NoRecordObj = none;
-  b.Text(b.Node(none, "Text", k.noRecord), "DAILY_NO_RECORD", 44, WHITE, true, engine::TextAlignH::Center,
-         engine::TextAlignV::Middle, true);
+  d->NoRecordText = b.Text(b.Node(none, "Text", k.noRecord), DailyPuzzleUI::NoRecordStrKey, 44, WHITE, true,
+                           engine::TextAlignH::Center, engine::TextAlignV::Middle, true);
   none->SetActive(false);
   b.TextNode(root, "WorldAverageLabel", k.worldAverageLabel, "DAILY_RESULT_WORLD_AVERAGE", 36, k.soft, true,
              engine::TextAlignH::Right);

@@ -17,7 +17,7 @@ const struct {
   Place newCode = Pin({0.5f, 1}, {0, -480}, {440, 110});
   Place divider = Span({0, 1}, {1, 1}, {0, -580}, {-160, 4});
   Place enterDesc = Span({0, 1}, {1, 1}, {0, -660}, {-120, 100});
-  Place field = Pin({0.5f, 1}, {0, -790}, {560, 120});
+  Place field = Pin({0.5f, 1}, {0, -790}, {780, 120});
   Place fieldText = Span({0, 0}, {1, 1}, {0, 0}, {-60, -20});
   Place join = Pin({0.5f, 1}, {0, -930}, {440, 110});
   Place status = Span({0, 0}, {1, 0}, {0, 120}, {-120, 170});
@@ -41,7 +41,7 @@ LinkDeviceUI* BuildLinkDevice(Builder& b, SceneObject* fullscreen) {
   b.Text(b.Node(panel, "CodeDesc", k.codeDesc), "LINK_CODE_DESC", 36, vec4(1, 1, 1, 0.85f), true,
          engine::TextAlignH::Center, engine::TextAlignV::Middle, true);
   // The code is a name, not a text of the table: drawn as it is.
-  l->Code = b.Text(b.Node(panel, "Code", k.code), "", 84, GOLD, true);
+  l->Code = b.Text(b.Node(panel, "Code", k.code), "", 64, GOLD, true);
   l->NewCodeButton = b.Button(panel, "NewCode", k.newCode, b.Pill("LINK_NEW_CODE", true));
   b.Rounded(b.Node(panel, "Divider", k.divider), vec4(1, 1, 1, 0.2f), vec4(1, 1, 1, 0.2f), 2);
   b.Text(b.Node(panel, "EnterDesc", k.enterDesc), "LINK_ENTER_DESC", 36, vec4(1, 1, 1, 0.85f), true,
@@ -50,7 +50,7 @@ LinkDeviceUI* BuildLinkDevice(Builder& b, SceneObject* fullscreen) {
   b.Rounded(field, vec4(1, 1, 1, 0.16f), vec4(1, 1, 1, 0.12f), 40, true);
   SceneObject* fieldText = b.Node(field, "Text", k.fieldText);
   auto* label = fieldText->AddComponent<engine::Label>();
-  label->FontSize = 64;
+  label->FontSize = 56;
   label->Bold = true;
   label->Wrap = false;
   label->AlignH = engine::TextAlignH::Center;
