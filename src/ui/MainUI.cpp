@@ -45,12 +45,7 @@ void MainUI::PlayUIBGM(GameMode mode) { FlowServices::Instance().PlayMenuBGM(mod
 void MainUI::Awake() {
   Instance = this;
   GameManager::ScreensHandleArrowKeys = true;
-  GameServiceManager::OpenLeaderBoardScreen = [] {
-    if (Instance) Instance->ShowLeaderBoard();
-  };
-  GameServiceManager::OpenAchievementScreen = [] {
-    if (Instance) Instance->ShowAchievement();
-  };
+  GameServiceManager::SetScreens(this);
 }
 
 void MainUI::Start() {
@@ -78,8 +73,7 @@ void MainUI::OnDestroy() {
   UnbindPossessions();
   Instance = nullptr;
   GameManager::ScreensHandleArrowKeys = false;
-  GameServiceManager::OpenLeaderBoardScreen = nullptr;
-  GameServiceManager::OpenAchievementScreen = nullptr;
+  GameServiceManager::SetScreens(nullptr);
 }
 
 MainUI::~MainUI() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/StageInfo.h"
+#include "online/OnlineScreens.h"
 #include "session/GameScreens.h"
 #include "ui/BackKey.h"
 #include "ui/BackdropWidgets.h"
@@ -58,8 +59,10 @@ struct UiAnimation {
   bool isAnim = false;
 };
 
-class MainUI : public jamgrid::MainUI {
+class MainUI : public jamgrid::MainUI, public GameServiceScreens {
  public:
+  void OpenLeaderBoardScreen() override { ShowLeaderBoard(); }
+  void OpenAchievementScreen() override { ShowAchievement(); }
   static inline MainUI* Instance = nullptr;
 
   ButtonUI* RestartButton = nullptr;
