@@ -397,7 +397,8 @@ void GameManager::Update() {
     if (action) action();
   }
   // The arrow keys step through the set while a stage is shown before play.
-  if (!ScreensHandleArrowKeys && game && game->IsBeforePlay()) {
+  MainUI* screens = UI();
+  if (!(screens && screens->HandlesArrowKeys()) && game && game->IsBeforePlay()) {
     auto& in = GetEngine().GetInput();
     if (in.GetKeyDown(engine::Key::Left)) MoveLeft();
     if (in.GetKeyDown(engine::Key::Right)) MoveRight();

@@ -44,7 +44,6 @@ void MainUI::PlayUIBGM(GameMode mode) { FlowServices::Instance().PlayMenuBGM(mod
 
 void MainUI::Awake() {
   Instance = this;
-  GameManager::ScreensHandleArrowKeys = true;
   GameServiceManager::SetScreens(this);
 }
 
@@ -72,14 +71,14 @@ void MainUI::OnDestroy() {
   if (Instance != this) return;
   UnbindPossessions();
   Instance = nullptr;
-  GameManager::ScreensHandleArrowKeys = false;
   GameServiceManager::SetScreens(nullptr);
 }
 
 MainUI::~MainUI() {
   if (Instance != this) return;
   Instance = nullptr;
-  GameManager::ScreensHandleArrowKeys = false;
+  // Never left pointing at screens that are gone.
+  GameServiceManager::SetScreens(nullptr);
 }
 
 GamePlayer* MainUI::Game() {

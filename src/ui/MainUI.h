@@ -168,6 +168,7 @@ class MainUI : public jamgrid::MainUI, public GameServiceScreens {
   // Back during a measured play: the play pauses and the stage top comes back.
   void PauseToStageTop(const StageInfo& info);
   SceneBackdrop* Backdrop() override { return &blurBackdrop; }
+  bool HandlesArrowKeys() const override { return true; }
   // The screens in the order the back key reaches them; BuildScreens fills it.
   BackKeyOrder BackKeys;
   // The stage in the box, if any.
