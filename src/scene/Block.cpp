@@ -199,7 +199,7 @@ void Block::OnTriggerEnter(engine::Collider& other) {
     h = d;
     if (Int3::Dot(cells[i], d) < Int3::Dot(p, d)) h = -d;
   }
-  float w = o->Selected ? std::clamp(BoxSession::BlockSpeed, 0.0f, 1.5f) : o->hitPower / 3;
+  float w = o->Selected ? std::clamp(o->Session ? o->Session->BlockSpeed : 0.0f, 0.0f, 1.5f) : o->hitPower / 3;
   glm::vec3 hv = ToVec(h);
   glm::vec3 dp = hv * 0.2f * 0.06f * w;
   glm::vec3 dr = glm::cross(hv, ToVec(Direction)) * ((Length() * 0.5f - 0.5f - float(i)) * 5.0f) * w;

@@ -25,7 +25,7 @@ class BoxSession : public engine::Component {
   // Extra drag allowed beyond the free cells, in cells, on each side (applied twice).
   static constexpr float blockMargin = 0.05f;
   // Speed of the last drag step; wall hits and knocks read it for ripple and sound strength.
-  static inline float BlockSpeed = 0;
+  float BlockSpeed = 0;
 
   // Where the scene's sounds and its backdrop's refreshes go: the session passes on what the game
   // gave it; silent by default.

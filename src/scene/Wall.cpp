@@ -270,7 +270,7 @@ void WallCollider::OnTriggerEnter(engine::Collider& other) {
   if (block->Selected) {
     engine::Transform* parent = wall->GetTransform().Parent();
     glm::vec3 world = parent ? parent->TransformPoint(contact) : contact;
-    game->Audio().PlayBlockBlockSound(world, std::clamp(BoxSession::BlockSpeed, 0.0f, 1.5f));
+    game->Audio().PlayBlockBlockSound(world, std::clamp(game->BlockSpeed, 0.0f, 1.5f));
   }
 }
 
