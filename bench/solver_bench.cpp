@@ -5,19 +5,31 @@
 // "boards" is what each search saw: the fast one tests boards for the goal as it finds them, so
 // it need not find the rest of the last layer.
 //
-// WideFastThreads/N spreads the wide stage's large layers over N threads: its Time column is wall
-// time and its CPU column the whole process's CPU time.
+// BM_Sweep/<stage> sweeps a whole cluster with no way out, both searches in the same iteration, on
+// one thread: the wide stage above (14 layers), a deep 6 x 6 x 2 stage of 23 blocks (3.6 million
+// boards in 33 layers) and a deep 6 x 6 x 3 stage of 27 blocks (4.6 million in 30 layers, board
+// numbers of 63 bits). "speedup" is the plain search's thread CPU time over the fast one's,
+// "memory" the fast one's peak heap over the plain one's.
 //
-//   build/bin/bench_solver_bench [--benchmark_filter=Wide]
+// BM_Spread/<stage>/<threads> solves each stage on one thread (jamgrid-solve's default) and then
+// on N, in the same iteration: "wall" and "cpu" are N threads' wall and whole-process CPU time over
+// one thread's. Note the machine's core count (printed first) beside the figures.
+//
+//   build/bin/bench_solver_bench [--benchmark_filter=Sweep]
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/LiteralSolver.h"
 #include "model/StageData.h"
@@ -51,6 +63,23 @@ void operator delete(void* p) noexcept {
   std::free(base);
 }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
+// Large tables are allocated aligned to large pages: counted the same way, the size kept one
+// alignment before the block.
+void* operator new(size_t bytes, std::align_val_t align) {
+  const size_t a = static_cast<size_t>(align);
+  void* p = std::aligned_alloc(a, (bytes + 2 * a - 1) / a * a);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = bytes;
+  Track(bytes);
+  return static_cast<char*>(p) + a;
+}
+void operator delete(void* p, std::align_val_t align) noexcept {
+  if (!p) return;
+  void* base = static_cast<char*>(p) - static_cast<size_t>(align);
+  gCurrent.fetch_sub(*static_cast<size_t*>(base));
+  std::free(base);
+}
+void operator delete(void* p, size_t, std::align_val_t align) noexcept { operator delete(p, align); }
 
 namespace {
 
@@ -143,6 +172,77 @@ void BM_SameSolutions(benchmark::State& state) {
   }
 }
 
+double Seconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+const char* kSweeps[] = {"wide.txt", "sweep_6x6x2.txt", "sweep_6x6x3.txt"};
+
+// Both searches sweep the whole cluster; the fast one's figures count only when it agrees.
+void BM_Sweep(benchmark::State& state) {
+  const char* name = kSweeps[state.range(0)];
+  const StageData d = DataStage(name);
+  double fastSecs = 0, plainSecs = 0;
+  size_t fastPeak = 0, plainPeak = 0, boards = 0;
+  for (auto _ : state) {
+    size_t before = gCurrent.load();
+    gPeak.store(before);
+    double t0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    jamgrid::SolveStats stats;
+    const auto fast = jamgrid::StageSolver::SolveStage(d, &stats, jamgrid::StageSolver::kDefaultMaxBoards, 1);
+    fastSecs = Seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+    fastPeak = gPeak.load() - before;
+    before = gCurrent.load();
+    gPeak.store(before);
+    t0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const literal::Result plain = literal::Solve(d);
+    plainSecs = Seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+    plainPeak = gPeak.load() - before;
+    if (fast.isClear || plain.solved || stats.seen != plain.seen) state.SkipWithError("not the same full sweep");
+    boards = stats.seen;
+  }
+  state.counters["boards"] = static_cast<double>(boards);
+  state.counters["fast_ms"] = fastSecs * 1e3;
+  state.counters["plain_ms"] = plainSecs * 1e3;
+  state.counters["fast_boards/s"] = static_cast<double>(boards) / fastSecs;
+  state.counters["speedup"] = plainSecs / fastSecs;
+  state.counters["fast_MB"] = static_cast<double>(fastPeak) / (1 << 20);
+  state.counters["plain_MB"] = static_cast<double>(plainPeak) / (1 << 20);
+  state.counters["memory"] = static_cast<double>(fastPeak) / static_cast<double>(plainPeak);
+  state.SetLabel(name);
+}
+
+// One thread, then N, on the same stage; the answers must be the same.
+void BM_Spread(benchmark::State& state) {
+  const std::vector<std::pair<std::string, StageData>> stages = {
+      {"flat", FromText(kFlat)},          {"box.txt", DataStage("box.txt")},
+      {"shallow.txt", DataStage("shallow.txt")}, {"wide.txt", DataStage("wide.txt")},
+      {"sweep_6x6x2.txt", DataStage("sweep_6x6x2.txt")}, {"sweep_6x6x3.txt", DataStage("sweep_6x6x3.txt")}};
+  const auto& [name, d] = stages[static_cast<size_t>(state.range(0))];
+  const int threads = static_cast<int>(state.range(1));
+  double wall[2] = {}, cpu[2] = {};
+  for (auto _ : state) {
+    jamgrid::SolveResult results[2];
+    for (int run = 0; run < 2; ++run) {
+      const auto w0 = std::chrono::steady_clock::now();
+      const double c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+      results[run] = jamgrid::StageSolver::SolveStage(d, nullptr, jamgrid::StageSolver::kDefaultMaxBoards,
+                                                      run == 0 ? 1 : threads);
+      cpu[run] = Seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+      wall[run] = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    }
+    if (results[0].solution != results[1].solution || results[0].isClear != results[1].isClear)
+      state.SkipWithError("the spread search disagrees");
+  }
+  state.counters["one_ms"] = wall[0] * 1e3;
+  state.counters["spread_ms"] = wall[1] * 1e3;
+  state.counters["wall"] = wall[1] / wall[0];
+  state.counters["cpu"] = cpu[1] / cpu[0];
+  state.SetLabel(name);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FlatFast)->Unit(benchmark::kMillisecond);
@@ -155,5 +255,11 @@ BENCHMARK(BM_BoxLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShallowFast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShallowLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SameSolutions)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sweep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Spread)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,6 +1,4 @@
 // jamgrid-solve: reads a stage text and prints its first-found shortest solution.
-#include <sched.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,10 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "CommandLine.h"
+#include "model/HintGuide.h"
 #include "model/Log.h"
+#include "model/SolverCore.h"
 #include "model/Stage.h"
 #include "model/StageData.h"
 #include "model/StageSolver.h"
@@ -35,11 +34,15 @@ row y separated by blanks or tabs; one character per cell x: "." empty, "*" the 
 other character a block. Blocks are two or three cells in a straight line; boxes at most 6 a side.
 A stage text is at most 64 KB; a UTF-8 byte-order mark at its start is skipped.
 
---threads spreads the large layers of a large search over several threads; the solution and the
-boards seen are the same for any number. --asset runs the in-game hint search instead (on one thread): the board is put into the block order of the asset's
+--threads spreads the large layers of a large search over several threads (layers of a hundred
+thousand boards and more; smaller ones run on one thread); the solution and the boards seen are
+the same for any number. --asset runs the in-game hint search instead (on one thread): the board is put into the block order of the asset's
 stage, the search joins the asset's stored solution (JSON with "name", "stage", "move", "solution"
 as [[index, delta], ...], "otherStates" as [{"stateHash": "<decimal>", "solution": [...]}, ...])
-and the joined list is tidied.
+and the joined list is tidied. --guided makes that search the game's own: it first builds the
+stage's guide (the distance of every board of the stage's cluster to the nearest stopping board, as
+the game does off the frame) and then follows it; the moves are those of the plain hint search.
+With --stats, "guide" is the time the build took and "time" the search's alone.
 
 Exit status: 0 solved or proven unsolvable, 2 bad input or command line, 3 search too large (see
 --max-boards).)";
@@ -172,24 +175,11 @@ StageAsset ReadAsset(const std::string& text) {
   return a;
 }
 
-// Past a few threads the search waits on the one thread that enters new boards, and the machine
-// is often busy with other work: more would only cost. Spreading costs about three times the work
-// of one thread, so with fewer than four cores it is no faster, and one thread is the default there.
-constexpr int kMaxDefaultThreads = 8;
-constexpr int kMinSpreadCores = 4;
+// Spread, the threads expand boards while the first looks their neighbours up, so the gain is
+// small: measured on 15 cores, 2 threads took 0.9 to 1.05 times one thread's time on the bench's
+// full sweeps, 4 to 8 threads 0.75 to 1.05 times, faster only on stages of twenty blocks and more.
+// One thread is the default, so that no search is slower than it need be.
 constexpr uint64_t kMaxThreads = 256;
-
-// The cores this process may run on (taskset, a container's CPU set), else all of them.
-int UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-  return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-int DefaultThreads() {
-  const int cores = UsableCores();
-  return cores < kMinSpreadCores ? 1 : std::min(cores, kMaxDefaultThreads);
-}
 
 int TooLarge(uint64_t maxBoards, uint64_t seen) {
   if (seen < maxBoards) {
@@ -213,8 +203,9 @@ void Print(const SolveResult& r) {
 int main(int argc, char** argv) {
   std::string assetPath, file = "-";
   bool stats = false;
+  bool guided = false;
   uint64_t maxBoards = StageSolver::kDefaultMaxBoards;
-  int threads = DefaultThreads();
+  int threads = 1;
   CLI::App app{kAbout, "jamgrid-solve"};
   app.add_option("file", file, "the stage text, or - for standard input (the default)")->type_name("FILE");
   app.add_option("--asset", assetPath, "run the in-game hint search with this stage asset (JSON; see below)")
@@ -228,9 +219,10 @@ int main(int argc, char** argv) {
         return ParseU64(v, n) && n > 0 ? std::string() : "wants a whole number above 0, not " + v;
       }));
   app.add_option("--threads", threads,
-                 "spread the large layers of a large search over N threads (default " + std::to_string(threads) +
-                     ": the cores it may use, up to " + std::to_string(kMaxDefaultThreads) + ", or 1 below " +
-                     std::to_string(kMinSpreadCores) + " cores); the solution is the same for any N")
+                 "spread the large layers of a large search over N threads, at most " +
+                     std::to_string(detail::SearchParallel::kMostThreads) +
+                     " of them (default 1; more pay only on large stages of many blocks); the solution is "
+                     "the same for any N")
       ->type_name("N")
       ->check(cli::Check([](const std::string& v) {
         uint64_t n = 0;
@@ -238,7 +230,10 @@ int main(int argc, char** argv) {
                    ? std::string()
                    : "wants a whole number from 1 to " + std::to_string(kMaxThreads) + ", not " + v;
       }));
-  app.add_flag("--stats", stats, "print boards expanded, boards seen and the time taken to standard error");
+  app.add_flag("--guided", guided,
+               "with --asset: build the stage's hint guide first and search along it, as the game does")
+      ->needs("--asset");
+  app.add_flag("--stats", stats, "print boards expanded, boards seen and the time taken (with --guided also the guide's build time) to standard error");
   app.footer(kFooter);
   if (const std::optional<int> status = cli::Parse(app, argc, argv)) return *status;
 
@@ -252,9 +247,11 @@ int main(int argc, char** argv) {
   if (auto why = ValidateStage(board)) return Fail(file + ": " + *why);
   SetModelLogSink({});
 
-  const auto t0 = std::chrono::steady_clock::now();
+  auto t0 = std::chrono::steady_clock::now();
   SolveResult result;
   SolveStats st;
+  double guideSecs = -1;  // no guide was built
+  std::string guideNote;
   if (!assetPath.empty()) {
     std::string assetText;
     if (auto why = ReadLimited(assetPath, kMaxAssetText, "the asset", assetText); !why.empty()) return Fail(why);
@@ -273,20 +270,38 @@ int main(int argc, char** argv) {
     std::string whyNot;
     auto aligned = AlignToStageOrder(board, stage, &whyNot);
     if (!aligned) return Fail(file + " is not a board of the asset's stage: " + whyNot);
+    std::shared_ptr<const HintGuide> guide;
+    if (guided) {
+      HintGuide::BuildInfo info;
+      const auto g0 = std::chrono::steady_clock::now();
+      guide = HintGuide::Build(stage, asset, HintGuide::kDefaultMaxBytes, nullptr, &info);
+      t0 = std::chrono::steady_clock::now();
+      guideSecs = std::chrono::duration<double>(t0 - g0).count();
+      if (!guide) {
+        guideNote = info.outcome == HintGuide::Outcome::TooLarge     ? "its cluster is too large for a guide"
+                    : info.outcome == HintGuide::Outcome::Unsolvable ? "its stage cannot be solved"
+                                                                     : "the guide could not be built";
+      }
+    }
     auto task = StageSolver::SolveStageInGame(&*aligned, &asset, [&](const SolveResult& r) { result = r; },
-                                              [] { return 0.0; }, maxBoards);
+                                              [] { return 0.0; }, maxBoards, guide);
+    if (guide && !task->Guided()) guideNote = "the board is not one of the guide's";
     while (!task->Step()) {
     }
     st = task->Stats();
+    // A guide that proved not to fit leaves the search to go on without it.
+    if (guide && guideNote.empty() && !task->Guided()) guideNote = "the guide did not fit the board";
   } else {
     result = StageSolver::SolveStage(board, &st, maxBoards, threads);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!st.tooLarge) Print(result);
+  if (!guideNote.empty()) std::cerr << "jamgrid-solve: " << guideNote << "; the hint search ran without it\n";
   if (stats) {
-    std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.3f s\nthreads %d\n",
+    if (guideSecs >= 0) std::fprintf(stderr, "guide %.6f s\n", guideSecs);
+    std::fprintf(stderr, "boards expanded %llu\nboards seen %llu\ntime %.6f s\nthreads %d\n",
                  static_cast<unsigned long long>(st.expanded), static_cast<unsigned long long>(st.seen), secs,
-                 assetPath.empty() ? threads : 1);
+                 assetPath.empty() ? std::min(threads, detail::SearchParallel::kMostThreads) : 1);
   }
   return st.tooLarge ? TooLarge(maxBoards, st.seen) : 0;
 }

@@ -9,10 +9,13 @@
 // take the overflow.
 // A slot may also carry a few bits of payload about its board; they play no part in finding it.
 // Slot layout, high to low: remainder, payload, distance from home + 1 (0: the slot is empty).
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace jamgrid::detail {
@@ -31,6 +34,36 @@ class KeyMixer {
  private:
   uint64_t mask_;
   int shift_;
+};
+
+// A large table is looked up at random, so on small pages nearly every lookup also misses the
+// processor's cache of page addresses. Arrays of a few megabytes and more are put on 2 MB pages
+// where the system offers them (only a hint: without, they work the same).
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+  static constexpr size_t kLargePage = size_t{2} << 20;
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}
+  static size_t Rounded(size_t n) { return (n * sizeof(T) + kLargePage - 1) / kLargePage * kLargePage; }
+  T* allocate(size_t n) {
+    if (n * sizeof(T) < 2 * kLargePage) return static_cast<T*>(::operator new(n * sizeof(T)));
+    void* p = ::operator new(Rounded(n), std::align_val_t{kLargePage});
+#ifdef MADV_HUGEPAGE
+    madvise(p, Rounded(n), MADV_HUGEPAGE);
+#endif
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) < 2 * kLargePage) {
+      ::operator delete(p);
+    } else {
+      ::operator delete(p, std::align_val_t{kLargePage});
+    }
+  }
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const { return true; }
 };
 
 template <typename Entry>
@@ -104,64 +137,7 @@ class BoardTable {
 
   bool Contains(uint64_t h) const { return Find(h) != nullptr; }
 
-  // Adds a key that is not there with `payload`, touching no slot at or past `end`, so that other
-  // threads may add keys beyond it at once; false, with nothing changed, when it would have to
-  // (or would sit too far from home). It leaves count() alone: see AddCount.
-  bool AddBefore(uint64_t h, uint64_t payload, size_t end) {
-    Entry* t = slots_.data();
-    size_t i = static_cast<size_t>(h >> remBits_);
-    Entry want = Encode(h, 1);
-    for (;; ++i, ++want) {
-      if (i >= end) return false;
-      if ((t[i] & metaMask_) < (want & metaMask_)) break;  // nearer its home, or empty
-    }
-    if ((want & metaMask_) > maxMeta_) return false;
-    size_t j = i;
-    for (;; ++j) {
-      if (j >= end) return false;
-      if (t[j] == 0) break;
-      if ((t[j] & metaMask_) == maxMeta_) return false;
-    }
-    for (; j > i; --j) t[j] = static_cast<Entry>(t[j - 1] + 1);
-    t[i] = want | static_cast<Entry>(payload << metaBits_);
-    return true;
-  }
-  void AddCount(size_t added) { count_ += added; }
   size_t slots() const { return slots_.size(); }
-
-  // Whether the key is there, and its payload. Only reads, so any number of threads may look up
-  // at once while nothing changes the table.
-  bool Lookup(uint64_t h, uint64_t& payload) const {
-    const Entry* near = slots_.data() + (h >> remBits_);
-    const Entry want = Encode(h, 1);
-    for (int k = 0; k < kNear; ++k) {
-      if ((near[k] & keyMask_) == static_cast<Entry>(want + k)) {
-        payload = Payload(near[k]);
-        return true;
-      }
-    }
-    const Entry* e = Find(h);
-    if (!e) return false;
-    payload = Payload(*e);
-    return true;
-  }
-
-  // ORs `merge` into the payload of a key, if it is there, while other threads may do the same to
-  // any slot; nothing else may change the table meanwhile. Payload bits never decide where a key
-  // sits, so the scan is the same whatever the others OR in. Returns whether the key is there.
-  bool MergeShared(uint64_t h, uint64_t merge) {
-    const Entry bits = static_cast<Entry>(merge << metaBits_);
-    size_t i = static_cast<size_t>(h >> remBits_);
-    for (Entry want = Encode(h, 1);; ++i, ++want) {
-      std::atomic_ref<Entry> slot(slots_[i]);
-      const Entry e = slot.load(std::memory_order_relaxed);
-      if ((e & keyMask_) == want) {
-        if ((e & bits) != bits) slot.fetch_or(bits, std::memory_order_relaxed);
-        return true;
-      }
-      if ((e & metaMask_) < (want & metaMask_)) return false;
-    }
-  }
 
   // The payload of a key that is there, else 0.
   uint64_t PayloadOf(uint64_t h) const {
@@ -197,7 +173,7 @@ class BoardTable {
 
   // RemoveIf over the slots [from, to) alone, for threads that each take a range: kept keys move
   // back no further than `from`. Returns how many it dropped and leaves count() alone (see
-  // AddCount). Then CloseSeam at each range's start but the first, in order, gives the table
+  // Dropped). Then CloseSeam at each range's start but the first, in order, gives the table
   // RemoveIf would have.
   template <typename F>
   size_t RemoveIfIn(size_t from, size_t to, F&& drop) {
@@ -236,6 +212,7 @@ class BoardTable {
       next = at + 1;
     }
   }
+  // After RemoveIfIn: the keys they dropped together.
   void Dropped(size_t dropped) { count_ -= dropped; }
 
   size_t count() const { return count_; }
@@ -307,7 +284,7 @@ class BoardTable {
     return static_cast<Entry>((rem << (metaBits_ + payloadBits_)) | meta);
   }
 
-  std::vector<Entry> slots_;
+  std::vector<Entry, LargePageAllocator<Entry>> slots_;
   int keyBits_ = 0;
   int homeBits_ = 0;
   int remBits_ = 0;

@@ -78,6 +78,21 @@ int LineMoves::NeighboursB(uint64_t s, uint64_t* out, Move* moves) const {
     for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
   }
   int made = 0;
+  if (!moves) {
+    // Boards alone: every slide a block could make is written and as many kept as there are free
+    // cells, so the number of free cells decides no branch (out has room for 2 * kMaxSlide more).
+    for (const Mover& m : movers_) {
+      const int p = digits[m.block];
+      const unsigned line = static_cast<unsigned>(lines[static_cast<size_t>(m.word)] >> m.shift) & 0xFFu;
+      const int ahead = std::countr_zero(line >> (p + m.len));
+      const int behind = p - std::bit_width(line & ((1u << p) - 1));
+      for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s + m.pow * static_cast<uint64_t>(k + 1);
+      made += ahead;
+      for (int k = 0; k < kMaxSlide; ++k) out[made + k] = s - m.pow * static_cast<uint64_t>(k + 1);
+      made += behind;
+    }
+    return made;
+  }
   for (const Mover& m : movers_) {
     const int p = digits[m.block];
     const unsigned line = static_cast<unsigned>(lines[static_cast<size_t>(m.word)] >> m.shift) & 0xFFu;
@@ -201,9 +216,10 @@ std::shared_ptr<const HintGuide> HintGuide::Build(const StageData& start, const 
   BoardTable<uint64_t> table;
   table.Reset(keyBits, std::min(10, keyBits), kMarkBits);
   std::vector<uint64_t> layer, next, sources;
-  std::vector<uint64_t> near(static_cast<size_t>(moves.MaxOut()));
+  std::vector<uint64_t> cand, mixed;  // a run's neighbours and their mixed keys
   auto held = [&] {
-    return table.bytes() + (layer.capacity() + next.capacity() + sources.capacity() + near.capacity()) * sizeof(uint64_t);
+    return table.bytes() +
+           (layer.capacity() + next.capacity() + sources.capacity() + cand.capacity() + mixed.capacity()) * sizeof(uint64_t);
   };
   auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
   bool tooLarge = false;
@@ -248,30 +264,41 @@ std::shared_ptr<const HintGuide> HintGuide::Build(const StageData& start, const 
   if (add(mix(b0)) < 0) tooLarge = true;
   layer.push_back(b0);
   if (isStop(b0)) sources.push_back(b0);
-  size_t sinceCheck = 0;
+  // Boards are expanded a run at a time: first all the run's neighbours, then their lookups, each
+  // a fixed distance behind the fetch of its slot, so that the cache misses overlap.
+  constexpr size_t kRun = 256;
+  constexpr size_t kAhead = 16;
+  cand.resize(kRun * static_cast<size_t>(moves.MaxOut()));
+  mixed.resize(cand.size());
+  size_t made = 0;  // the run's neighbours in cand
+  auto expandRun = [&](const uint64_t* boards, size_t count) {
+    made = 0;
+    for (size_t i = 0; i < count; ++i) made += static_cast<size_t>(moves.Neighbours(boards[i], cand.data() + made, nullptr));
+    for (size_t k = 0; k < made; ++k) mixed[k] = mix(cand[k]);
+    for (size_t k = 0; k < std::min(kAhead, made); ++k) __builtin_prefetch(table.HomeSlot(mixed[k]));
+  };
+  auto fetchAhead = [&](size_t k) {
+    if (k + kAhead < made) __builtin_prefetch(table.HomeSlot(mixed[k + kAhead]), 1);
+  };
   while (!layer.empty() && !tooLarge) {
     next.clear();
-    for (uint64_t b : layer) {
-      const int made = moves.Neighbours(b, near.data(), nullptr);
-      for (int k = 0; k < made && !tooLarge; ++k) {
-        const uint64_t c = near[static_cast<size_t>(k)];
-        const int r = add(mix(c));
+    for (size_t from = 0; from < layer.size() && !tooLarge; from += kRun) {
+      expandRun(layer.data() + from, std::min(kRun, layer.size() - from));
+      for (size_t k = 0; k < made && !tooLarge; ++k) {
+        fetchAhead(k);
+        const int r = add(mixed[k]);
         if (r < 0) tooLarge = true;
         if (r <= 0) continue;
-        next.push_back(c);
-        if (isStop(c)) sources.push_back(c);
-        if (held() > maxBytes) tooLarge = true;
+        next.push_back(cand[k]);
+        if (isStop(cand[k])) sources.push_back(cand[k]);
       }
       if (tooLarge) break;
-      if (++sinceCheck == 4096) {
-        sinceCheck = 0;
-        if (stopped()) {
-          out.outcome = Outcome::Stopped;
-          out.boards = table.count();
-          return nullptr;
-        }
-        if (held() > maxBytes) tooLarge = true;
+      if (stopped()) {
+        out.outcome = Outcome::Stopped;
+        out.boards = table.count();
+        return nullptr;
       }
+      if (held() > maxBytes) tooLarge = true;
     }
     out.peakBytes = std::max(out.peakBytes, held());
     if (held() > maxBytes) tooLarge = true;
@@ -295,25 +322,21 @@ std::shared_ptr<const HintGuide> HintGuide::Build(const StageData& start, const 
   for (int d = 1; !layer.empty(); ++d) {
     const uint64_t mark = static_cast<uint64_t>(d % 3 + 1);
     next.clear();
-    for (uint64_t b : layer) {
-      const int made = moves.Neighbours(b, near.data(), nullptr);
-      for (int k = 0; k < made; ++k) {
-        const uint64_t c = near[static_cast<size_t>(k)];
-        const uint64_t h = mix(c);
-        if (table.PayloadOf(h) != 0) continue;
-        table.Insert(h, 0, mark);
-        next.push_back(c);
+    for (size_t from = 0; from < layer.size(); from += kRun) {
+      expandRun(layer.data() + from, std::min(kRun, layer.size() - from));
+      for (size_t k = 0; k < made; ++k) {
+        fetchAhead(k);
+        if (table.PayloadOf(mixed[k]) != 0) continue;
+        table.Insert(mixed[k], 0, mark);
+        next.push_back(cand[k]);
       }
       if (held() > maxBytes) {
         out.outcome = Outcome::TooLarge;
         return nullptr;
       }
-      if (++sinceCheck == 4096) {
-        sinceCheck = 0;
-        if (stopped()) {
-          out.outcome = Outcome::Stopped;
-          return nullptr;
-        }
+      if (stopped()) {
+        out.outcome = Outcome::Stopped;
+        return nullptr;
       }
     }
     out.peakBytes = std::max(out.peakBytes, held());

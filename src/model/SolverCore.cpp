@@ -89,71 +89,53 @@ class Search::Crew {
   std::vector<std::jthread> threads_;
 };
 
-// One thread's share of a spread batch. As the expander of a run of the batch's boards: their
-// neighbours, split into those in the table when the batch began, whose mover's bit may still be
-// missing, and those not there, which go to the thread that owns their home slots. As the owner
-// of a range of home slots: the first finder of each new board there, which it enters.
-struct Search::Lane {
-  std::vector<uint64_t> next;  // a run of neighbours, as in a batch of the single-thread search
-  std::vector<uint64_t> mixed;
+// One run of a spread batch: the neighbours of its boards, in discovery order, with their movers.
+struct Search::Share {
+  std::vector<uint64_t> next;
   std::vector<uint8_t> by;
-  // Not there: found[t] holds, in discovery order, those homed in owner t's range, with their
-  // movers; their owner marks the first finder of each board. newOwner says, in discovery order,
-  // whose list each one went to.
-  struct Found {
-    uint64_t board;
-    uint8_t by;
-    uint8_t first;
-  };
-  std::vector<std::vector<Found>> found;
-  std::vector<uint8_t> newOwner;
-  size_t news = 0;
-  // As owner: the keys seen in this batch with the bits of all their finders' movers; slots are in
-  // use when their stamp is this batch's. firsts lists the slots in use.
-  std::vector<uint64_t> seenKey, seenBits;
-  std::vector<uint32_t> seenStamp, firsts;
-  uint32_t stamp = 0;
-  // As owner: keys it could not enter without touching slots past its range, with their payload.
-  std::vector<std::pair<uint64_t, uint64_t>> deferred;
-  size_t entered = 0;
-  // The first finders, in discovery order, for the caller to enqueue.
-  std::vector<uint64_t> addBoard;
-  std::vector<uint8_t> addBy;
-  size_t adds = 0;
+  size_t made = 0;
 
-  size_t bytes() const {
-    size_t foundBytes = 0;
-    for (const auto& f : found) foundBytes += f.capacity() * sizeof(Found);
-    return (next.capacity() + mixed.capacity() + seenKey.capacity() + seenBits.capacity() +
-            addBoard.capacity()) *
-               sizeof(uint64_t) +
-           by.capacity() + newOwner.capacity() + addBy.capacity() + foundBytes +
-           (seenStamp.capacity() + firsts.capacity()) * sizeof(uint32_t) + deferred.capacity() * sizeof(deferred[0]);
-  }
+  size_t bytes() const { return next.capacity() * sizeof(uint64_t) + by.capacity(); }
 };
 
 Search::~Search() = default;
 
 Search::Search(const StageData& data, uint64_t maxBoards, Parallel parallel)
     : layout_(Stage(data)), maxBoards_(std::max<uint64_t>(maxBoards, 1)), parallel_(parallel) {
-  parallel_.threads = std::clamp(parallel_.threads, 1, 256);  // an owner is a byte
+  // Past a few threads the caller's lookups bound the gain, and the others would only wait.
+  parallel_.threads = std::clamp(parallel_.threads, 1, SearchParallel::kMostThreads);
   parallel_.from = std::max<size_t>(parallel_.from, 1);
   parallel_.batch = std::max<size_t>(parallel_.batch, 1);
   Stage stage(data);
+  // Keys: the movers' digits in radixes of their own places, the first mover lowest.
+  uint64_t place = 1;
   for (const LineLayout::Mover& l : layout_.movers) {
     Mover m;
     static_cast<LineLayout::Mover&>(m) = l;
-    for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = l.pow * static_cast<uint64_t>(k + 1);
+    m.radix = static_cast<uint64_t>(layout_.lineLen[l.block] - l.len + 1);
+    m.magic = ((uint64_t{1} << kMagicShift) + m.radix - 1) / m.radix;
+    m.place = place;
+    for (int k = 0; k < kMaxSlide; ++k) m.steps[k] = place * static_cast<uint64_t>(k + 1);
     movers_.push_back(m);
+    place *= m.radix;  // at most base^blocks, below 2^64
+  }
+  // Pieces of digits whose places span less than 2^29, so that a digit comes from a multiply.
+  for (size_t first = 0; first < movers_.size();) {
+    Piece piece{1, static_cast<int>(first), static_cast<int>(first)};
+    while (static_cast<size_t>(piece.last) < movers_.size() && piece.span * movers_[piece.last].radix < (uint64_t{1} << 29))
+      piece.span *= movers_[piece.last++].radix;
+    pieces_.push_back(piece);
+    first = static_cast<size_t>(piece.last);
   }
   liveMovers_ = movers_.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << movers_.size()) - 1;
   batchNext_.resize(kBatch + 2 * kMaxSlide);
   batchMixed_.resize(kBatch);
   batchBy_.resize(kBatch + 2 * kMaxSlide);
-  keyBits_ = layout_.keyBits;
+  keyBits_ = std::max(1, static_cast<int>(std::bit_width(place - 1)));
   mix_ = KeyMixer(keyBits_);
   layerStart_ = {0, 1};
-  const uint64_t start = stage.GetStateHash();
+  uint64_t start = 0;
+  KeyOf(stage.GetStateHash(), start);
   // With a bit for every mover, a board never looks up a board of the layer before its own: that
   // board's slides of the block were all looked up by an earlier board, which set the bit. Then
   // the table needs only the layer being expanded and the next; without, the one before too.
@@ -178,7 +160,9 @@ void Search::SetJoinBoards(const std::vector<uint64_t>& boards) {
   while (slots < 4 * boards.size()) slots *= 2;
   joinSet_.assign(slots, 0);
   joinShift_ = 64 - std::countr_zero(slots);
-  for (uint64_t b : boards) {
+  for (const uint64_t board : boards) {
+    uint64_t b = 0;
+    if (!KeyOf(board, b)) continue;  // not a board of this stage: never reached
     if (b == 0) {
       joinZero_ = true;
       continue;
@@ -189,8 +173,41 @@ void Search::SetJoinBoards(const std::vector<uint64_t>& boards) {
   }
 }
 
+bool Search::KeyOf(uint64_t board, uint64_t& key) const {
+  std::vector<int> digits(static_cast<size_t>(layout_.blocks) + 1);
+  const uint64_t base = static_cast<uint64_t>(layout_.base);
+  uint64_t rest = board;
+  for (int i = 0; i < layout_.blocks; ++i) {
+    const uint64_t q = base ? rest / base : 0;
+    digits[static_cast<size_t>(i)] = static_cast<int>(rest - q * base);
+    rest = q;
+  }
+  if (rest != 0) return false;
+  key = 0;
+  size_t m = 0;
+  for (int i = 0; i < layout_.blocks; ++i) {
+    const int d = digits[static_cast<size_t>(i)];
+    if (m < movers_.size() && movers_[m].block == i) {
+      if (static_cast<uint64_t>(d) >= movers_[m].radix) return false;
+      key += static_cast<uint64_t>(d) * movers_[m].place;
+      ++m;
+    } else if (d != 0) {
+      return false;  // a block that cannot slide stands at its only place
+    }
+  }
+  return true;
+}
+
+uint64_t Search::BoardOf(uint64_t key) const {
+  int digits[64] = {};
+  DecodeKey(key, digits);
+  uint64_t board = 0;
+  for (const Mover& m : movers_) board += static_cast<uint64_t>(digits[m.block]) * m.pow;
+  return board;
+}
+
 void Search::Push(uint64_t board) {
-  if ((count_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique<uint64_t[]>(kChunkSize));
+  if ((count_ & (kChunkSize - 1)) == 0) chunks_.push_back(std::make_unique_for_overwrite<uint64_t[]>(kChunkSize));
   chunks_.back()[count_ & (kChunkSize - 1)] = board;
   ++count_;
 }
@@ -202,8 +219,11 @@ void Search::SetMaskBits(int bits) {
 }
 
 void Search::NewLayer(int tag) {
-  if (entryBits_ != 0) WithSlot(entryBits_, [&](auto slot) { DropTag<decltype(slot)>(tag); });  // 0: no table yet
-  const size_t boards = table16_.count() + table32_.count() + table64_.count();
+  // The layer that leaves the table: the one `window_` layers back, whose boards all carry `tag`.
+  const size_t layers = layerStart_.size() - 1;  // complete ones, and the one now being found
+  const bool dropping = entryBits_ != 0 && layers >= static_cast<size_t>(window_);  // 0: no table yet
+  const size_t leaving = dropping ? layerStart_[layers - window_ + 1] - layerStart_[layers - window_] : 0;
+  const size_t boards = table16_.count() + table32_.count() + table64_.count() - leaving;
   int bits = std::min(kMinHomeBits, keyBits_);
   while (bits < keyBits_ && (size_t{1} << bits) < boards * 2) ++bits;  // start at most half full
   // The smallest slot that keeps every mover's bit; failing that (never with a window of two
@@ -221,10 +241,16 @@ void Search::NewLayer(int tag) {
   }
   int homeBits = -1;
   if (entryBits_ != 0) WithSlot(entryBits_, [&](auto slot) { homeBits = Table<decltype(slot)>().homeBits(); });
-  if (entryBits == entryBits_ && bits == homeBits && maskBits == maskBits_) return;
+  if (entryBits == entryBits_ && bits == homeBits && maskBits == maskBits_) {
+    if (dropping) WithSlot(entryBits_, [&](auto slot) { DropTag<decltype(slot)>(tag); });
+    return;
+  }
+  // A new table: the leaving layer is left out as the rest moves, in the same pass.
   const int from = entryBits_ != 0 ? entryBits_ : entryBits;  // the first table: nothing to move
   entryBits_ = entryBits;
-  WithSlot(from, [&](auto f) { WithSlot(entryBits, [&](auto t) { Transfer<decltype(f), decltype(t)>(bits, maskBits); }); });
+  WithSlot(from, [&](auto f) {
+    WithSlot(entryBits, [&](auto t) { Transfer<decltype(f), decltype(t)>(bits, maskBits, dropping ? tag : -1); });
+  });
 }
 
 template <typename E>
@@ -234,7 +260,7 @@ void Search::DropTag(int tag) {
   auto dropped = [&](uint64_t payload) { return (payload & tagMask) == drop; };
   BoardTable<E>& table = Table<E>();
   // A search that has spread its layers drops the old one by ranges, on all its threads.
-  const size_t ranges = lanes_.size();
+  const size_t ranges = crew_ ? 4 * static_cast<size_t>(crew_->size()) : 1;
   if (!crew_ || table.slots() < 64 * ranges) {
     table.RemoveIf(dropped);
     return;
@@ -248,15 +274,20 @@ void Search::DropTag(int tag) {
 }
 
 template <typename From, typename To>
-void Search::Transfer(int bits, int maskBits) {
+void Search::Transfer(int bits, int maskBits, int dropTag) {
   BoardTable<From>& from = Table<From>();
   BoardTable<To> to;
   // A mover whose bit no longer fits is only never skipped.
   const uint64_t keep = (uint64_t{1} << (tagBits_ + maskBits)) - 1;
+  const uint64_t tagMask = (uint64_t{1} << tagBits_) - 1;
+  const uint64_t drop = dropTag < 0 ? ~uint64_t{0} : static_cast<uint64_t>(dropTag);
   for (;; ++bits) {
     to.Reset(keyBits_, bits, tagBits_ + maskBits);
     bool fits = true;
-    from.ForEach([&](uint64_t h, uint64_t payload) { fits = fits && to.Insert(h, payload & keep) != BoardTable<To>::Result::Full; });
+    from.ForEach([&](uint64_t h, uint64_t payload) {
+      if ((payload & tagMask) == drop) return;
+      fits = fits && to.Insert(h, payload & keep) != BoardTable<To>::Result::Full;
+    });
     if (fits) break;
   }
   from.Release();
@@ -306,33 +337,41 @@ bool Search::Discover(uint64_t board, uint64_t h, int by) {
   return true;
 }
 
-template <int B>
-void Search::Decode(uint64_t s, int* digits) const {
-  for (int i = 0; i < layout_.blocks; ++i) {
-    const uint64_t q = s / B;
-    digits[i] = static_cast<int>(s - q * B);
-    s = q;
-  }
-}
-
-void Search::DecodeSlow(uint64_t s, int* digits) const {
-  const uint64_t base = static_cast<uint64_t>(layout_.base);
-  for (int i = 0; i < layout_.blocks; ++i) {
-    const uint64_t q = base ? s / base : 0;
-    digits[i] = static_cast<int>(s - q * base);
-    s = q;
-  }
-}
-
-int Search::Neighbours(uint64_t s, const int* digits, uint64_t skip, uint64_t* __restrict out,
-                       uint8_t* __restrict by) const {
+void Search::DecodeKey(uint64_t key, int* digits) const {
   const Mover* movers = movers_.data();
-  const size_t count = movers_.size();
-  LineBits lines = layout_.fixedLines;
-  for (size_t i = 0; i < count; ++i) {
-    const LineBits& bits = layout_.masks[static_cast<size_t>(movers[i].masks + digits[movers[i].block])];
+  const size_t pieces = pieces_.size();
+  for (size_t p = 0; p < pieces; ++p) {
+    const Piece& piece = pieces_[p];
+    uint64_t n = key;  // the last piece is all that is left
+    if (p + 1 < pieces) {
+      const uint64_t q = key / piece.span;
+      n = key - q * piece.span;
+      key = q;
+    }
+    for (int i = piece.first; i < piece.last; ++i) {
+      const uint64_t d = (n * movers[i].magic) >> kMagicShift;  // n / radix, exactly below 2^29
+      digits[movers[i].block] = static_cast<int>(n - d * movers[i].radix);
+      n = d;
+    }
+  }
+}
+
+void Search::DecodeLines(uint64_t key, int* digits, LineBits& lines) const {
+  DecodeKey(key, digits);
+  LinesOf(digits, lines);
+}
+
+void Search::LinesOf(const int* digits, LineBits& lines) const {
+  lines = layout_.fixedLines;
+  for (const Mover& m : movers_) {
+    const LineBits& bits = layout_.masks[static_cast<size_t>(m.masks + digits[m.block])];
     for (size_t w = 0; w < lines.size(); ++w) lines[w] |= bits[w];
   }
+}
+
+int Search::Neighbours(uint64_t s, const int* digits, const LineBits& lines, uint64_t skip, uint64_t* __restrict out,
+                       uint8_t* __restrict by) const {
+  const Mover* movers = movers_.data();
   // Each block writes all the slides it could make and keeps as many as there are free cells, so
   // the number of free cells decides no branch.
   int made = 0;
@@ -356,26 +395,32 @@ int Search::Neighbours(uint64_t s, const int* digits, uint64_t skip, uint64_t* _
 }
 
 template <typename E>
-void Search::DiscoverBatch(size_t made) {
+bool Search::DiscoverBatch(const uint64_t* next, const uint8_t* by, size_t made) {
   BoardTable<E>& table = Table<E>();
   // Lookups run a fixed distance behind the prefetches of their slots, so that a steady number of
   // cache misses is in flight. (Visiting a large table region by region was tried: the sort cost
   // more than the misses it saved.)
-  constexpr size_t kAhead = 16;
-  for (size_t k = 0; k < made; ++k) batchMixed_[k] = mix_(batchNext_[k]);
-  for (size_t k = 0; k < made; ++k) {
-    if (k + kAhead < made) {
-      const E* home = table.HomeSlot(batchMixed_[k + kAhead]);
-      __builtin_prefetch(home);
-      // Wide slots: a key sits a few slots past its home, often on the next cache line.
-      if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8);
+  constexpr size_t kAhead = 32;
+  for (size_t done = 0; done < made; done += kBatch) {
+    const size_t n = std::min(kBatch, made - done);
+    const uint64_t* nextHere = next + done;
+    const uint8_t* byHere = by + done;
+    for (size_t k = 0; k < n; ++k) batchMixed_[k] = mix_(nextHere[k]);
+    for (size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) {
+        const E* home = table.HomeSlot(batchMixed_[k + kAhead]);
+        __builtin_prefetch(home);
+        // Wide slots: the near slots may end on the next cache line.
+        if constexpr (sizeof(E) == 8) __builtin_prefetch(home + BoardTable<E>::kNear - 1);
+      }
+      // Most neighbours are known already: those need only their near slots compared.
+      const uint64_t bit = moverBit_[byHere[k]];
+      if (table.MergeIfNear(batchMixed_[k], bit)) continue;
+      if (Discover<E>(nextHere[k], batchMixed_[k], byHere[k]) && EndsSearch(nextHere[k], byHere[k])) return true;
+      if (overflow_) return true;
     }
-    // Most neighbours are known already: those need only their near slots compared.
-    const uint64_t bit = moverBit_[batchBy_[k]];
-    if (table.MergeIfNear(batchMixed_[k], bit)) continue;
-    if (Discover<E>(batchNext_[k], batchMixed_[k], batchBy_[k]) && EndsSearch(batchNext_[k], batchBy_[k])) return;
-    if (overflow_) return;
   }
+  return false;
 }
 
 bool Search::EndsSearch(uint64_t board, int by) {
@@ -384,28 +429,13 @@ bool Search::EndsSearch(uint64_t board, int by) {
     joinIndex_ = count_ - 1;
     return true;
   }
-  if (by == layout_.targetMover && static_cast<int>((board / layout_.targetPow) % static_cast<uint64_t>(layout_.base)) == layout_.targetGoal) {
+  if (by == layout_.targetMover && static_cast<int>((board / movers_[static_cast<size_t>(by)].place) %
+                                                    movers_[static_cast<size_t>(by)].radix) == layout_.targetGoal) {
     goalFound_ = true;
     goalIndex_ = count_ - 1;
     return true;
   }
   return false;
-}
-
-// The owners split the home slots into equal ranges, in order.
-template <typename E>
-size_t Search::OwnerOf(uint64_t h, uint64_t owners) const {
-  const BoardTable<E>& table = Table<E>();
-  const unsigned __int128 home = h >> (table.keyBits() - table.homeBits());
-  return static_cast<size_t>((home * owners) >> table.homeBits());
-}
-
-// The first home slot of an owner's range.
-template <typename E>
-size_t Search::OwnedFrom(size_t owner, uint64_t owners) const {
-  const BoardTable<E>& table = Table<E>();
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(owner) << table.homeBits();
-  return static_cast<size_t>((scaled + owners - 1) / owners);
 }
 
 bool Search::SpreadNow(size_t left) {
@@ -420,179 +450,56 @@ bool Search::SpreadNow(size_t left) {
       parallel_.threads = 1;  // no threads to be had: the search runs on alone, as it would anyway
       return false;
     }
-    // Several shares a thread, taken by whoever is free.
-    const size_t shares = std::min<size_t>(256, 4 * static_cast<size_t>(crew_->size()));
-    for (size_t i = 0; i < shares; ++i) {
-      auto lane = std::make_unique<Lane>();
-      lane->next.resize(kBatch + 2 * kMaxSlide);
-      lane->mixed.resize(kBatch);
-      lane->by.resize(kBatch + 2 * kMaxSlide);
-      lane->found.resize(shares);
-      lanes_.push_back(std::move(lane));
-    }
+    // Several runs a thread, taken by whoever is free, so that a thread the machine holds back
+    // holds up little.
+    const size_t shares = 4 * static_cast<size_t>(crew_->size());
+    for (size_t i = 0; i < shares; ++i) shares_.push_back(std::make_unique<Share>());
   }
   return true;
 }
 
 template <int B, typename E>
-void Search::ExpandLane(Lane& lane, size_t from, size_t to, size_t first) {
-  BoardTable<E>& table = Table<E>();
-  int digits[64];
-  constexpr size_t kAhead = 16;
-  lane.news = 0;
-  for (auto& f : lane.found) f.clear();
-  const uint64_t owners = lane.found.size();
-  for (size_t index = from; index < to;) {
-    size_t made = 0;
-    for (; index < to && made + static_cast<size_t>(layout_.maxMoves) <= kBatch; ++index) {
-      const uint64_t s = QueueAt(index);
-      if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
-      made += static_cast<size_t>(
-          Neighbours(s, digits, skips_[index - first], lane.next.data() + made, lane.by.data() + made));
+void Search::ExpandShare(Share& share, size_t from, size_t to) {
+  const BoardTable<E>& table = Table<E>();
+  int digits[64] = {};  // blocks that cannot slide stay at 0
+  LineBits lines;
+  constexpr size_t kAhead = 8;
+  share.made = 0;
+  for (size_t index = from; index < to; ++index) {
+    const size_t room = share.made + static_cast<size_t>(layout_.maxMoves) + 2 * kMaxSlide;
+    if (share.next.size() < room) {
+      share.next.resize(std::max(room, 2 * share.next.size()));
+      share.by.resize(share.next.size());
     }
-    for (size_t k = 0; k < made; ++k) lane.mixed[k] = mix_(lane.next[k]);
-    if (lane.newOwner.size() < lane.news + made) lane.newOwner.resize(std::max(lane.news + made, 2 * lane.newOwner.size()));
-    for (size_t k = 0; k < made; ++k) {
-      if (k + kAhead < made) {
-        const E* home = table.HomeSlot(lane.mixed[k + kAhead]);
-        __builtin_prefetch(home, 1);
-        if constexpr (sizeof(E) == 8) __builtin_prefetch(home + 8, 1);
-      }
-      const uint64_t h = lane.mixed[k];
-      const uint8_t by = lane.by[k];
-      // A board that is there takes its mover's bit at once: the bits that this batch skips were
-      // read before any was merged, and merges commute.
-      if (!table.MergeShared(h, moverBit_[by])) {
-        const size_t owner = OwnerOf<E>(h, owners);
-        lane.newOwner[lane.news++] = static_cast<uint8_t>(owner);
-        lane.found[owner].push_back({lane.next[k], by, 0});
-      }
-    }
+    const uint64_t s = QueueAt(index);
+    if (index + kAhead < to) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
+    DecodeLines(s, digits, lines);
+    const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
+    share.made += static_cast<size_t>(
+        Neighbours(s, digits, lines, skip, share.next.data() + share.made, share.by.data() + share.made));
   }
-}
-
-template <typename E>
-void Search::EnterFirsts(size_t owner) {
-  Lane& own = *lanes_[owner];
-  size_t keys = 0;
-  for (const auto& lane : lanes_) keys += lane->found[owner].size();
-  if (own.seenKey.size() < keys + keys / 2 || own.seenKey.empty()) {  // at most two thirds full
-    own.seenKey.assign(std::max<size_t>(std::bit_ceil(keys + keys / 2), 1024), 0);
-    own.seenBits.assign(own.seenKey.size(), 0);
-    own.seenStamp.assign(own.seenKey.size(), 0);
-    own.stamp = 0;
-  }
-  if (++own.stamp == 0) {  // the stamps wrapped: start them afresh
-    std::fill(own.seenStamp.begin(), own.seenStamp.end(), 0);
-    own.stamp = 1;
-  }
-  own.firsts.clear();
-  const size_t mask = own.seenKey.size() - 1;
-  const int shift = 64 - std::countr_zero(own.seenKey.size());
-  for (const auto& lane : lanes_) {
-    for (Lane::Found& f : lane->found[owner]) {
-      const uint64_t h = mix_(f.board);
-      size_t i = static_cast<size_t>((h * 0xD6E8FEB86659FD93ull) >> shift);
-      while (own.seenStamp[i] == own.stamp && own.seenKey[i] != h) i = (i + 1) & mask;
-      if (own.seenStamp[i] == own.stamp) {
-        own.seenBits[i] |= moverBit_[f.by];
-      } else {
-        own.seenStamp[i] = own.stamp;
-        own.seenKey[i] = h;
-        own.seenBits[i] = moverBit_[f.by];
-        own.firsts.push_back(static_cast<uint32_t>(i));
-        f.first = 1;
-      }
-    }
-  }
-  // Enter them, each with the bits of all its finders. Where a board sits among the boards of its
-  // home slot depends on the order they are entered in, which no lookup and no result depends on.
-  BoardTable<E>& table = Table<E>();
-  const size_t end = owner + 1 == lanes_.size() ? table.slots() : OwnedFrom<E>(owner + 1, lanes_.size());
-  own.deferred.clear();
-  own.entered = 0;
-  constexpr size_t kAhead = 16;
-  for (size_t k = 0; k < own.firsts.size(); ++k) {
-    if (k + kAhead < own.firsts.size()) __builtin_prefetch(table.HomeSlot(own.seenKey[own.firsts[k + kAhead]]), 1);
-    const size_t i = own.firsts[k];
-    const uint64_t payload = static_cast<uint64_t>(tag_) | own.seenBits[i];
-    if (table.AddBefore(own.seenKey[i], payload, end)) {
-      ++own.entered;
-    } else {
-      own.deferred.emplace_back(own.seenKey[i], payload);
-    }
-  }
-}
-
-void Search::GatherFirsts(Lane& lane) {
-  if (lane.addBoard.size() < lane.news) {
-    lane.addBoard.resize(lane.news);
-    lane.addBy.resize(lane.news);
-  }
-  std::array<size_t, 256> at{};
-  size_t n = 0;
-  for (size_t k = 0; k < lane.news; ++k) {
-    const size_t owner = lane.newOwner[k];
-    const Lane::Found& f = lane.found[owner][at[owner]++];
-    lane.addBoard[n] = f.board;
-    lane.addBy[n] = f.by;
-    n += f.first;
-  }
-  lane.adds = n;
 }
 
 template <int B, typename E>
 void Search::ExpandSpread(size_t boards) {
   const size_t first = head_;
-  const size_t lanes = lanes_.size();
-  const size_t per = (boards + lanes - 1) / lanes;
-  // First the movers every board skips, as they were when the batch began; then the shares
-  // expand, looking their neighbours up and merging bits into those that are there.
-  if (skips_.size() < boards) skips_.resize(boards);
-  crew_->ForEach(lanes, [&](size_t at) {
-    const BoardTable<E>& table = Table<E>();
-    const size_t to = first + std::min(boards, (at + 1) * per);
-    constexpr size_t kAhead = 8;
-    for (size_t index = first + std::min(boards, at * per); index < to; ++index) {
-      if (index + kAhead < to) __builtin_prefetch(table.HomeSlot(mix_(QueueAt(index + kAhead))));
-      skips_[index - first] = maskBits_ ? table.PayloadOf(mix_(QueueAt(index))) >> tagBits_ : 0;
-    }
-  });
-  crew_->ForEach(lanes, [&](size_t at) {
-    ExpandLane<B, E>(*lanes_[at], first + std::min(boards, at * per), first + std::min(boards, (at + 1) * per), first);
+  const size_t shares = shares_.size();
+  const size_t per = (boards + shares - 1) / shares;
+  crew_->ForEach(shares, [&](size_t at) {
+    ExpandShare<B, E>(*shares_[at], first + std::min(boards, at * per), first + std::min(boards, (at + 1) * per));
   });
   head_ += boards;
   stats_.expanded += boards;
-  // Each owner finds the first finders of the new boards of its range and enters them.
-  crew_->ForEach(lanes, [&](size_t i) { EnterFirsts<E>(i); });
-  BoardTable<E>& table = Table<E>();
-  size_t entered = 0;
-  for (const auto& lane : lanes_) entered += lane->entered;
-  table.AddCount(entered);
-  for (const auto& lane : lanes_) {
-    for (const auto& [h, payload] : lane->deferred) {
-      while (table.Insert(h, payload) == BoardTable<E>::Result::Full) Grow<E>();
-    }
+  // In discovery order, the caller alone looks them up and enters the new ones.
+  for (const auto& share : shares_) {
+    if (DiscoverBatch<E>(share->next.data(), share->by.data(), share->made)) return;
   }
-  // In discovery order, the caller alone enqueues them and tests them as DiscoverBatch does.
-  crew_->ForEach(lanes, [&](size_t i) { GatherFirsts(*lanes_[i]); });
-  for (const auto& lane : lanes_) {
-    for (size_t k = 0; k < lane->adds; ++k) {
-      if (count_ >= maxBoards_) {
-        overflow_ = true;
-        return;
-      }
-      Push(lane->addBoard[k]);
-      ++stats_.seen;
-      if (EndsSearch(lane->addBoard[k], lane->addBy[k])) return;
-    }
-  }
-  if (table.homeBits() < keyBits_ && table.count() * 20 > table.homes() * 19) Grow<E>();
 }
 
 template <int B, typename E>
 uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
-  int digits[64];
+  int digits[64] = {};  // blocks that cannot slide stay at 0
+  LineBits lines;
   uint64_t expanded = 0;
   const BoardTable<E>& table = Table<E>();
   constexpr size_t kAhead = 8;  // boards whose own slots are fetched ahead of their expansion
@@ -627,7 +534,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
           ended = Status::Joined;
           break;
         }
-        if constexpr (B > 0) Decode<B>(s, digits); else DecodeSlow(s, digits);
+        DecodeLines(s, digits, lines);
         if (layout_.target >= 0 && digits[layout_.target] + layout_.len[layout_.target] == layout_.lineLen[layout_.target]) {
           endIndex_ = index;
           ended = Status::Finished;
@@ -635,11 +542,11 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
         }
         ++head_;
         const uint64_t skip = maskBits_ ? table.PayloadOf(mix_(s)) >> tagBits_ : 0;
-        made += static_cast<size_t>(Neighbours(s, digits, skip, batchNext_.data() + made, batchBy_.data() + made));
+        made += static_cast<size_t>(Neighbours(s, digits, lines, skip, batchNext_.data() + made, batchBy_.data() + made));
         ++stats_.expanded;
         ++expanded;
       }
-      DiscoverBatch<E>(made);
+      DiscoverBatch<E>(batchNext_.data(), batchBy_.data(), made);
     }
     if (joinFound_ && ended == Status::Running) {
       endIndex_ = joinIndex_;
@@ -662,13 +569,7 @@ uint64_t Search::ExpandImpl(uint64_t maxExpansions) {
 
 template <typename E>
 uint64_t Search::ExpandWith(uint64_t maxExpansions) {
-  switch (layout_.base) {
-    case 2: return ExpandImpl<2, E>(maxExpansions);
-    case 3: return ExpandImpl<3, E>(maxExpansions);
-    case 4: return ExpandImpl<4, E>(maxExpansions);
-    case 5: return ExpandImpl<5, E>(maxExpansions);
-    default: return ExpandImpl<0, E>(maxExpansions);
-  }
+  return ExpandImpl<0, E>(maxExpansions);
 }
 
 Search::Status Search::Expand(uint64_t maxExpansions) {
@@ -690,8 +591,10 @@ std::vector<Move> Search::PathToEnd() const {
   while (layer > 0) {
     // The board this one was first reached from: the earliest discovered neighbour one layer up.
     const uint64_t board = QueueAt(index);
-    DecodeSlow(board, child.data());
-    const int count = Neighbours(board, child.data(), 0, near.data(), by.data());
+    DecodeKey(board, child.data());
+    LineBits lines;
+    LinesOf(child.data(), lines);
+    const int count = Neighbours(board, child.data(), lines, 0, near.data(), by.data());
     std::sort(near.begin(), near.begin() + count);
     size_t found = layerStart_[layer];
     for (size_t i = layerStart_[layer - 1]; i < layerStart_[layer]; ++i) {
@@ -701,7 +604,7 @@ std::vector<Move> Search::PathToEnd() const {
       }
     }
     if (found == layerStart_[layer]) break;  // cannot happen: every board was reached from one
-    DecodeSlow(QueueAt(found), parent.data());
+    DecodeKey(QueueAt(found), parent.data());
     for (int i = 0; i < layout_.blocks; ++i) {
       if (child[i] != parent[i]) {
         path.emplace_back(i, child[i] - parent[i]);
@@ -717,7 +620,7 @@ std::vector<Move> Search::PathToEnd() const {
 
 size_t Search::MemoryBytes() const {
   size_t lanes = 0;
-  for (const auto& lane : lanes_) lanes += lane->bytes();
+  for (const auto& share : shares_) lanes += share->bytes();
   return chunks_.size() * kChunkSize * sizeof(uint64_t) + layerStart_.capacity() * sizeof(size_t) +
          table16_.bytes() + table32_.bytes() + table64_.bytes() + layout_.masks.capacity() * sizeof(LineBits) +
          (batchNext_.capacity() + batchMixed_.capacity()) * sizeof(uint64_t) + batchBy_.capacity() + lanes;

@@ -1,7 +1,10 @@
 #pragma once
-// The breadth-first search behind both solver entry points. Boards are 64-bit board-state numbers;
-// each is decoded into digits and the occupancy of the lines its blocks slide on, so an expansion
-// allocates nothing and takes no branch per free cell.
+// The breadth-first search behind both solver entry points. Inside, a board is a key: the digits
+// of the blocks that slide, each in a radix of its own places (5 for a block of 2 on a line of 6),
+// which takes far fewer bits than the board-state number with a digit of the box's base for every
+// block; with fewer bits, table slots keep every block's skip bit (below) and a window of two
+// layers. A key is decoded into digits and the occupancy of the lines its blocks slide on, so an
+// expansion allocates nothing and takes no branch per free cell. Boards go in and out as numbers.
 // No parent links are kept: the board a board was first reached from is always the earliest
 // discovered of its neighbours one layer closer to the start, so paths are rebuilt from layers.
 // The boards one block's slides reach from a board, with that board, are all one move apart: once
@@ -9,12 +12,12 @@
 // block that says so, and its expansion skips those blocks, which saves most lookups.
 // Discovery order, and so the first shortest solution found, is exactly that of a plain search with
 // a FIFO queue, a "from" map and moves in the fixed move order.
-// A large layer may be spread over threads, batch by batch, with the same discovery order. The
-// threads expand contiguous runs of the batch and look every neighbour up in the table as it was
-// when the batch began. Each thread owns a range of home slots: of the new boards homed there it
-// finds the first finder in discovery order and enters the board with the bits of all its finders.
-// The caller alone enqueues the new boards in discovery order and tests them. Last, the threads
-// merge the movers' bits into the boards that were there, which commute.
+// A large layer may be spread over threads, batch by batch, with the same discovery order: the
+// threads expand contiguous runs of the batch, each board with the blocks to skip as they stand
+// then, and the caller alone looks their neighbours up in order. The lookups are the larger part
+// of the work, so spreading gains less than the threads, but it costs little beside them: each
+// board is expanded once either way, and the skip bits read before the batch's merges only cost
+// a few more lookups (the bits a board of the layer before gave are there when the layer starts).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,13 +34,17 @@ namespace jamgrid::detail {
 // How a large search spreads over threads. The default runs on the caller alone; helper threads
 // start with the first batch that is spread and stay until the search is gone.
 struct SearchParallel {
+  // More threads than this are not started: with the caller's lookups the larger part of a
+  // batch's work, they would only wait (measured: 4 threads took 1.2 to 1.4 times one thread's
+  // CPU for 0.8 to 1 times its time; 8 took 1.5 times for no more).
+  static constexpr int kMostThreads = 4;
   int threads = 1;
-  // A batch is spread when its layer has at least this many boards left to expand; smaller
-  // layers would spend more on waking the threads than they save.
-  size_t from = size_t{1} << 14;
-  // Boards in a spread batch, whatever the number of threads: enough that waiting for the slowest
-  // thread is cheap, few enough that the lists of their neighbours stay small beside the table.
-  size_t batch = 12 * 1024;
+  // A batch is spread when its layer has at least this many boards left to expand; on smaller
+  // layers (searches of a few hundred thousand boards) waking the threads cost more than they saved.
+  size_t from = size_t{1} << 17;
+  // Boards in a spread batch, whatever the number of threads: enough that waking the threads and
+  // waiting for the slowest is cheap, few enough that the lists of new boards stay small.
+  size_t batch = 16 * 1024;
 };
 
 class Search {
@@ -57,7 +64,7 @@ class Search {
   Status Expand(uint64_t maxExpansions);
   Status status() const { return status_; }
   // The finishing or joining board.
-  uint64_t EndBoard() const { return QueueAt(endIndex_); }
+  uint64_t EndBoard() const { return BoardOf(QueueAt(endIndex_)); }
   // Moves from the start board to the finishing or joining board.
   std::vector<Move> PathToEnd() const;
   const SolveStats& Stats() const { return stats_; }
@@ -76,17 +83,31 @@ class Search {
   struct Mover : LineLayout::Mover {
     // The furthest a block slides in one move: a line of 6 less a block of 2.
     static constexpr int kMaxSlide = 4;
-    uint64_t steps[kMaxSlide] = {};  // pow times 1, 2, 3, 4: the change of a slide by that much
+    uint64_t steps[kMaxSlide] = {};  // place times 1, 2, 3, 4: the change of a slide by that much
+    uint64_t radix = 1;  // its places
+    uint64_t place = 1;  // the value of its digit in a key
+    uint64_t magic = 0;  // (n * magic) >> kMagicShift is n / radix for n below 2^29
   };
+  static constexpr int kMagicShift = 35;
+  // A run of movers whose digits take less than 2^29 together.
+  struct Piece {
+    uint64_t span;
+    int first, last;
+  };
+  std::vector<Piece> pieces_;
   static constexpr int kMaxSlide = Mover::kMaxSlide;
 
-  template <int B>
-  void Decode(uint64_t s, int* digits) const;
-  void DecodeSlow(uint64_t s, int* digits) const;
-  // Writes the boards one move from `s` (with these digits) to `out`, in the fixed move order, and
-  // the index of the mover of each to `by`, leaving out the movers whose bit is set in `skip`;
-  // returns how many. `out` and `by` need room for 2 * kMaxSlide more than that.
-  int Neighbours(uint64_t s, const int* digits, uint64_t skip, uint64_t* out, uint8_t* by) const;
+  // A board's key from its number; false when the number is no board of this stage.
+  bool KeyOf(uint64_t board, uint64_t& key) const;
+  uint64_t BoardOf(uint64_t key) const;
+  // The digits of the movers (the others stay as they are) and the occupancy of the lines.
+  void DecodeKey(uint64_t key, int* digits) const;
+  void DecodeLines(uint64_t key, int* digits, LineBits& lines) const;
+  void LinesOf(const int* digits, LineBits& lines) const;
+  // Writes the boards one move from `s` (with these digits and lines) to `out`, in the fixed move
+  // order, and the index of the mover of each to `by`, leaving out the movers whose bit is set in
+  // `skip`; returns how many. `out` and `by` need room for 2 * kMaxSlide more than that.
+  int Neighbours(uint64_t s, const int* digits, const LineBits& lines, uint64_t skip, uint64_t* out, uint8_t* by) const;
 
   // Runs the search with the table of E-sized slots until the budget is spent, the search ended
   // or the layer start chose another slot size; returns the boards expanded.
@@ -118,25 +139,19 @@ class Search {
   // new (and enqueues it).
   template <typename E>
   bool Discover(uint64_t board, uint64_t h, int by);
-  // Enters the first `made` boards of batchNext_, in that order.
+  // Looks up these neighbours in order, merging their movers' bits into the boards that are there
+  // and entering the others; true when one of them ended the search (or the bound was reached).
   template <typename E>
-  void DiscoverBatch(size_t made);
+  bool DiscoverBatch(const uint64_t* next, const uint8_t* by, size_t made);
   // Tests a board just entered for the join boards and the goal; true when it ends the search.
   bool EndsSearch(uint64_t board, int by);
   // One batch of `boards` boards of the current layer spread over the threads (see the top).
-  struct Lane;
+  struct Share;
   class Crew;
   template <int B, typename E>
   void ExpandSpread(size_t boards);
   template <int B, typename E>
-  void ExpandLane(Lane& lane, size_t from, size_t to, size_t first);
-  template <typename E>
-  void EnterFirsts(size_t owner);
-  void GatherFirsts(Lane& lane);
-  template <typename E>
-  size_t OwnerOf(uint64_t h, uint64_t owners) const;
-  template <typename E>
-  size_t OwnedFrom(size_t owner, uint64_t owners) const;
+  void ExpandShare(Share& share, size_t from, size_t to);
   // Whether the batch starting now is spread; starts the threads the first time.
   bool SpreadNow(size_t left);
   // At the start of a layer: drops the layer that can no longer be reached, then moves the rest
@@ -144,8 +159,10 @@ class Search {
   void NewLayer(int tag);
   template <typename E>
   void DropTag(int tag);
+  // Moves the keys to a table of the To-sized slots with 2^homeBits homes (or more, if they do
+  // not fit), leaving out those of the layer tagged `dropTag` (none when negative).
   template <typename From, typename To>
-  void Transfer(int homeBits, int maskBits);
+  void Transfer(int homeBits, int maskBits, int dropTag);
   // Doubles the table's homes, keeping its keys and its slot size.
   template <typename E>
   void Grow();
@@ -212,8 +229,7 @@ class Search {
   bool joinFound_ = false;
   size_t joinIndex_ = 0;
   Parallel parallel_;
-  std::vector<uint64_t> skips_;  // the movers each board of a spread batch skips
-  std::vector<std::unique_ptr<Lane>> lanes_;  // the shares of a spread batch, a few per thread
+  std::vector<std::unique_ptr<Share>> shares_;  // the runs of a spread batch, a few per thread
   std::unique_ptr<Crew> crew_;
 };
 

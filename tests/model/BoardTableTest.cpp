@@ -148,61 +148,6 @@ TEST(BoardTable, CarriesPayloadsThroughMergesAndRemovals) {
   CheckPayloads<uint64_t>(64, 11, 6);
 }
 
-// The spread search's way in: each of three ranges of homes takes its keys without touching slots
-// past its range, the keys it refuses go in afterwards as usual, and the bits merged into shared
-// slots stay with their keys. A quarter of the keys crowd a quarter of the homes, so that runs
-// cross from one range into the next.
-TEST(BoardTable, TakesKeysRangeByRange) {
-  constexpr int kKeyBits = 30, kHomeBits = 10, kPayloadBits = 3;
-  std::mt19937_64 rng(5);
-  const uint64_t mask = (uint64_t{1} << kKeyBits) - 1;
-  BoardTable<uint32_t> table;
-  table.Reset(kKeyBits, kHomeBits, kPayloadBits);
-  const size_t ends[] = {table.homes() / 3, 2 * table.homes() / 3, table.slots()};
-  std::map<uint64_t, uint64_t> want;
-  std::vector<std::pair<uint64_t, uint64_t>> refused;
-  size_t added = 0;
-  while (want.size() < table.homes() * 8 / 10) {
-    uint64_t h = rng() & mask;
-    if (want.size() % 4 == 0) h = (h & (mask >> 2)) | (uint64_t{1} << (kKeyBits - 2));  // homes 256..511
-    if (want.count(h)) continue;
-    const uint64_t payload = rng() & 7;
-    want[h] = payload;
-    uint64_t seen = 0;
-    ASSERT_FALSE(table.Lookup(h, seen));
-    const size_t home = static_cast<size_t>(h >> (kKeyBits - kHomeBits));
-    const size_t end = *std::upper_bound(std::begin(ends), std::end(ends) - 1, home);
-    if (table.AddBefore(h, payload, end)) {
-      ++added;
-    } else {
-      refused.emplace_back(h, payload);
-    }
-  }
-  EXPECT_GT(refused.size(), 0u);
-  table.AddCount(added);
-  for (const auto& [h, payload] : refused) ASSERT_EQ(table.Insert(h, payload), BoardTable<uint32_t>::Result::Added);
-  for (auto& [h, payload] : want) {
-    if (h % 3 == 0) {
-      table.MergeShared(h, 4);
-      payload |= 4;
-    }
-  }
-  EXPECT_EQ(table.count(), want.size());
-  std::map<uint64_t, uint64_t> got;
-  uint64_t last = 0;
-  table.ForEach([&](uint64_t h, uint64_t payload) {
-    EXPECT_GE(h >> (kKeyBits - kHomeBits), last >> (kKeyBits - kHomeBits));  // home order
-    last = h;
-    got[h] = payload;
-  });
-  EXPECT_EQ(got, want);
-  for (const auto& [h, payload] : want) {
-    uint64_t seen = 0;
-    ASSERT_TRUE(table.Lookup(h, seen));
-    EXPECT_EQ(seen, payload);
-  }
-}
-
 // Dropping keys range by range and closing the seams gives the very table one pass gives.
 TEST(BoardTable, RemovesRangeByRangeAsInOnePass) {
   constexpr int kKeyBits = 30, kHomeBits = 10;

@@ -5,6 +5,7 @@
 
 #include "support/LiteralSolver.h"
 #include "support/RandomStage.h"
+#include "model/LineLayout.h"
 #include "model/Log.h"
 #include "model/SolverCore.h"
 #include "model/Stage.h"
@@ -151,6 +152,36 @@ TEST(Solver, AgreesMoveForMoveWithAPlainSearch) {
   }
   // The sample must exercise both outcomes.
   EXPECT_GT(solvedCount, total / 4);
+  EXPECT_LT(solvedCount, total);
+}
+
+// Boards of many blocks, whose keys decode in more than one piece (a piece spans less than 2^29
+// keys), in 4 x 4 x 4 boxes (base 3), 5 x 5 x 5 (base 4) and 6 x 6 x 2 (base 5). Stages whose search
+// would pass 20 000 boards are left out, so that the plain search stays quick.
+TEST(Solver, BoardsOfManyPiecesAgreeWithAPlainSearch) {
+  std::mt19937 rng(31);
+  struct Shape { Int3 size; int blocks; };
+  const Shape shapes[] = {{{4, 4, 4}, 23}, {{5, 5, 5}, 30}, {{6, 6, 2}, 25}};
+  int solvedCount = 0, total = 0;
+  for (const Shape& sh : shapes) {
+    int kept = 0;
+    for (int n = 0; n < 400 && kept < 6; ++n) {
+      const StageData d = testutil::RandomStage(rng, sh.size, sh.blocks);
+      if (ValidateStage(d)) continue;
+      const detail::LineLayout layout{Stage(d)};
+      double keys = 1;  // every block's places
+      for (int i = 0; i < layout.blocks; ++i) keys *= layout.lineLen[i] - layout.len[i] + 1;
+      if (keys < static_cast<double>(uint64_t{1} << 29)) continue;
+      SolveStats bounded;
+      StageSolver::SolveStage(d, &bounded, 20'000);
+      if (bounded.tooLarge) continue;
+      ASSERT_NO_FATAL_FAILURE(ExpectAgrees(d, &solvedCount));
+      ++kept;
+      ++total;
+    }
+    EXPECT_GT(kept, 0) << sh.size.ToString();
+  }
+  EXPECT_GT(solvedCount, 0);
   EXPECT_LT(solvedCount, total);
 }
 

@@ -1,6 +1,5 @@
 // A jamgrid-server whose clock is off the Redis host's keeps what it writes: Redis expires keys by
 // its own clock, so the server must only ever tell it how long a key has left.
-#include <hiredis/hiredis.h>
 #include <httplib.h>
 
 #include "BoardServerFixture.h"
@@ -11,39 +10,12 @@ namespace {
 using std::chrono::days;
 using std::chrono::milliseconds;
 
-struct RedisReplyFree {
-  void operator()(redisReply* r) const { freeReplyObject(r); }
-};
-using OwnedReply = std::unique_ptr<redisReply, RedisReplyFree>;
-
-// A plain connection for looking at the keys behind the store's back.
-class RedisPeek {
- public:
-  explicit RedisPeek(int port) : c(redisConnect("127.0.0.1", port)) {
-    if (!c || c->err) throw std::runtime_error("cannot reach the test's redis-server");
-  }
-  ~RedisPeek() { redisFree(c); }
-  OwnedReply Run(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    std::vector<size_t> lengths;
-    for (const auto& a : args) {
-      argv.push_back(a.c_str());
-      lengths.push_back(a.size());
-    }
-    auto* r = static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data()));
-    if (!r) throw std::runtime_error("redis command failed");
-    return OwnedReply(r);
-  }
-  // The Redis host's own clock: the one it expires keys by.
-  TimePoint HostNow() {
-    const OwnedReply t = Run({"TIME"});
-    const int64_t s = std::stoll(t->element[0]->str), us = std::stoll(t->element[1]->str);
-    return TimePoint(std::chrono::microseconds(s * 1000000 + us));
-  }
-
- private:
-  redisContext* c;
-};
+// The Redis host's own clock: the one it expires keys by.
+TimePoint RedisHostNow(int port) {
+  const std::vector<std::string> t = testsupport::RedisAsk(port, {"TIME"});
+  if (t.size() != 2) throw std::runtime_error("the test's redis-server does not tell its time");
+  return TimePoint(std::chrono::seconds(std::stoll(t[0])) + std::chrono::microseconds(std::stoll(t[1])));
+}
 
 Json Body(const httplib::Result& r) {
   if (!r) throw std::runtime_error("no answer: " + httplib::to_string(r.error()));
@@ -60,8 +32,7 @@ TEST(RedisClockSkew, AServerADayOrAYearOffTheRedisHostKeepsEveryScoreSessionAndC
     RedisAddress address;
     ASSERT_TRUE(ParseRedisUrl(redis.Url(), address, error)) << error;
     RedisStore store(address);
-    RedisPeek peek(redis.Port());
-    ManualClock clock(peek.HostNow() + offset);
+    ManualClock clock(RedisHostNow(redis.Port()) + offset);
     ServerOptions options;
     options.rateLimitPerMinute = 0;
     BoardServer server(store, clock, options);
@@ -82,11 +53,12 @@ TEST(RedisClockSkew, AServerADayOrAYearOffTheRedisHostKeepsEveryScoreSessionAndC
 
     // Whatever the skew, every key lives for the time the server meant, give or take the grace
     // Redis is given to sweep: a week and a day for a board, a day or so for a session or a code.
-    const OwnedReply keys = peek.Run({"KEYS", "jamgrid:*"});
-    ASSERT_GT(keys->elements, 0u);
-    for (size_t i = 0; i < keys->elements; ++i) {
-      const std::string key = keys->element[i]->str;
-      const int64_t ttl = peek.Run({"PTTL", key})->integer;
+    const std::vector<std::string> keys = testsupport::RedisAsk(redis.Port(), {"KEYS", "jamgrid:*"});
+    ASSERT_FALSE(keys.empty());
+    for (const std::string& key : keys) {
+      const std::vector<std::string> pttl = testsupport::RedisAsk(redis.Port(), {"PTTL", key});
+      ASSERT_EQ(pttl.size(), 1u) << key;
+      const int64_t ttl = std::stoll(pttl[0]);
       if (ttl == -1) continue;  // accounts and saves do not expire
       EXPECT_GT(ttl, milliseconds(std::chrono::hours(1)).count()) << key;
       EXPECT_LE(ttl, milliseconds(days(8)).count()) << key;

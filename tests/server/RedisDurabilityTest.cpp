@@ -17,19 +17,7 @@ using testsupport::JamgridServerProcess;
 using testsupport::RedisServerProcess;
 
 void RedisCall(int port, const std::vector<std::string>& args) {
-  redisContext* c = redisConnect("127.0.0.1", port);
-  ASSERT_TRUE(c && !c->err);
-  std::vector<const char*> argv;
-  std::vector<size_t> lengths;
-  for (const auto& a : args) {
-    argv.push_back(a.c_str());
-    lengths.push_back(a.size());
-  }
-  auto* r = static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data()));
-  ASSERT_TRUE(r);
-  EXPECT_NE(r->type, REDIS_REPLY_ERROR) << r->str;
-  freeReplyObject(r);
-  redisFree(c);
+  EXPECT_FALSE(testsupport::RedisAsk(port, args).empty()) << args[0] << " failed or was refused";
 }
 
 // Turns the append-only file on and waits for its first rewrite: Redis will not stop before that.

@@ -125,6 +125,7 @@ TEST(SolveTool, RefusesBadInputWithExitTwo) {
       {"no threads", {"--threads", "0", "-"}, kFlat},
       {"threads that are no number", {"--threads", "two", "-"}, kFlat},
       {"too many threads", {"--threads", "100000", "-"}, kFlat},
+      {"a guide without an asset", {"--guided", "-"}, kFlat},
   };
   for (const Case& c : cases) {
     const ToolRun r = Solve(c.args, c.input);
@@ -256,6 +257,28 @@ TEST(SolveTool, AssetSearchStartsFromABoardInTheStagesOrder) {
   EXPECT_EQ(read, moves);
   EXPECT_TRUE(replay.IsClear());
   EXPECT_EQ(moves, best.moveCount - 6);
+
+  // Along the stage's guide the game's hint search gives the very same moves, and --stats times
+  // the guide's build and the search apart, to the microsecond.
+  const ToolRun guided = Solve({"--asset", asset, "--guided", "--stats", "-"}, boardText);
+  ASSERT_EQ(guided.exitCode, 0) << guided.err;
+  EXPECT_EQ(guided.out, r.out);
+  double guideSecs = -1, searchSecs = -1;
+  char guideDigits[16] = {}, searchDigits[16] = {};
+  ASSERT_NE(guided.err.find("guide "), std::string::npos) << guided.err;
+  ASSERT_EQ(std::sscanf(guided.err.c_str() + guided.err.find("guide "), "guide %lf s", &guideSecs), 1) << guided.err;
+  ASSERT_EQ(std::sscanf(guided.err.c_str() + guided.err.find("\ntime ") + 1, "time %lf s", &searchSecs), 1) << guided.err;
+  std::sscanf(guided.err.c_str() + guided.err.find("guide "), "guide %*[0-9].%15[0-9]", guideDigits);
+  std::sscanf(guided.err.c_str() + guided.err.find("\ntime ") + 1, "time %*[0-9].%15[0-9]", searchDigits);
+  EXPECT_EQ(std::string(guideDigits).size(), 6u) << guided.err;
+  EXPECT_EQ(std::string(searchDigits).size(), 6u) << guided.err;
+  EXPECT_GE(guideSecs, 0);
+  EXPECT_GE(searchSecs, 0);
+  // The guided search follows the guide: it expands no more boards than the moves it returns.
+  unsigned long long expanded = 0;
+  std::sscanf(guided.err.c_str() + guided.err.find("boards expanded "), "boards expanded %llu", &expanded);
+  EXPECT_LE(expanded, static_cast<unsigned long long>(moves) + 1) << guided.err;
+  EXPECT_EQ(guided.err.find("ran without it"), std::string::npos) << guided.err;
 
   const std::string notThisStage = "..** ....";
   EXPECT_EQ(Solve({"--asset", asset, "-"}, notThisStage).exitCode, 2);
