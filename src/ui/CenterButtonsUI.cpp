@@ -218,6 +218,7 @@ void CenterButtonsUI::SetPlayButtonShine() {
 }
 
 void CenterButtonsUI::HideAnim() {
+  playTapHeld = 0;
   for (ButtonUI* b : {PlayButton, DailyPuzzleButton, DailyPuzzleLockButton, ChallengeButton}) {
     if (b && b->Object().ActiveSelf() && b->IsShow()) b->HideAnim();
     // A shine left looping on a hidden button would keep the screen drawing; showing sets it again.
@@ -229,6 +230,7 @@ void CenterButtonsUI::HideAnim() {
 }
 
 void CenterButtonsUI::HideImmediatly() {
+  playTapHeld = 0;
   for (ButtonUI* b : {PlayButton, DailyPuzzleButton, DailyPuzzleLockButton, ChallengeButton})
     if (b) b->HideImmediatly();
   if (appearTask) StopTask(appearTask);
@@ -267,7 +269,31 @@ void CenterButtonsUI::MoveToBasic() {
   if (state != State::Basic) OnClickedPlayButton();
 }
 
+namespace {
+// How long a tap on the play button waits for the stage top to come in; the title bar follows the
+// button by half a second.
+constexpr float PLAY_TAP_HOLD_SECONDS = 1.0f;
+}  // namespace
+
+bool CenterButtonsUI::StageTopComingIn() const {
+  return (PlayButton && PlayButton->buttonAnim && PlayButton->buttonAnim->IsPlaying(ButtonUI::ButtonShowAnimName)) ||
+         (state == State::Basic && MainUI::Instance && !MainUI::Instance->IsButtonPossible());
+}
+
+void CenterButtonsUI::Update() {
+  if (playTapHeld <= 0) return;
+  playTapHeld -= static_cast<float>(GetEngine().GetTime().DeltaTime);
+  if (!isShow || !PlayButton || !PlayButton->IsShow()) playTapHeld = 0;
+  if (playTapHeld <= 0 || StageTopComingIn()) return;
+  playTapHeld = 0;
+  OnClickedPlayButton();
+}
+
 void CenterButtonsUI::OnClickedPlayButton() {
+  if (StageTopComingIn()) {
+    playTapHeld = PLAY_TAP_HOLD_SECONDS;
+    return;
+  }
   if (Animating(PlayButton)) return;
   GameManager* gm = GameManager::Instance;
   switch (state) {

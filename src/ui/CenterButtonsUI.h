@@ -48,6 +48,7 @@ class CenterButtonsUI : public BaseUI {
   bool isShow = false;
 
   void Start() override;
+  void Update() override;
   bool IsShow() const override { return isShow; }
   void ShowAnim() override { Show(true); }
   void ShowImmediatly() override { Show(false); }
@@ -89,12 +90,17 @@ class CenterButtonsUI : public BaseUI {
   // The reset and daily buttons share one place: only one of them is up.
   void SwapResetForDaily();
   bool RowMoving() const;
+  bool StageTopComingIn() const;
   const StageInfo* Loaded() const;
 
   State state = State::Basic;
   std::optional<StageInfo> info;
   bool bound = false;
   int appearTask = 0;
+  // A tap on the play button while the stage top comes in (the button's show clip, the title bar
+  // still to follow): the button looks ready from the clip's first frames, so the tap is answered
+  // once both are in instead of being lost. Seconds left to answer it; 0 when none is held.
+  float playTapHeld = 0;
 };
 
 }  // namespace jamgrid::ui

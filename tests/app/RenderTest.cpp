@@ -16,6 +16,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/ShaderLibrary.h"
 #include "engine/render/GL.h"
 #include "engine/text/TextShaper.h"
 #include "engine/ui/Canvas.h"
@@ -266,6 +267,44 @@ TEST(GlLifetimeTest, ObjectsOutlivingTheirContextAreForgottenAndRemadeInTheNext)
   texture.reset();
   mesh.reset();
   EXPECT_EQ(engine::TakeGLErrors("freed"), "");
+}
+
+TEST(GlLifetimeTest, EachShaderStageCompilesOncePerContext) {
+  REQUIRE_GL();
+  const std::vector<std::string> names = {"Lit", "Unlit", "Glow", "Background", "Gradient", "UI", "Copy", "Blur"};
+  engine::ShaderLibrary library;
+  std::vector<GLuint> programs;
+  for (const std::string& n : names) programs.push_back(library.Get(n).Program());
+  EXPECT_EQ(library.ProgramsLinked(), static_cast<int>(names.size()));
+  // The 3D programs share one vertex stage: fewer stages than two a program.
+  EXPECT_LT(library.StagesCompiled(), 2 * library.ProgramsLinked());
+  const int stages = library.StagesCompiled();
+  for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(library.Get(names[k]).Program(), programs[k]) << names[k];
+  EXPECT_EQ(&library.Get("NoSuchShader"), &library.Get("Unlit"));
+  EXPECT_EQ(library.StagesCompiled(), stages);
+  EXPECT_EQ(library.ProgramsLinked(), static_cast<int>(names.size()));
+  for (GLuint p : programs) EXPECT_EQ(glIsProgram(p), GL_TRUE);
+  EXPECT_EQ(engine::TakeGLErrors("shaders"), "");
+}
+
+TEST(GlLifetimeTest, ShadersOfAContextNowGoneAreMadeAgainInTheNext) {
+  REQUIRE_GL();
+  engine::ShaderLibrary library;
+  {
+    engine::WindowOptions o;
+    o.Width = o.Height = 32;
+    o.Hidden = true;
+    std::string error;
+    auto window = engine::SdlWindow::Create(o, &error);
+    ASSERT_TRUE(window) << error;
+    library.Get("Lit");
+    ASSERT_EQ(library.ProgramsLinked(), 1);
+  }
+  jamgrid_test::GlContext::Shared().Window->MakeCurrent();
+  library.Get("Lit").Use();
+  EXPECT_EQ(library.ProgramsLinked(), 2);
+  EXPECT_EQ(glIsProgram(library.Get("Lit").Program()), GL_TRUE);
+  EXPECT_EQ(engine::TakeGLErrors("next context"), "");
 }
 
 TEST(RenderTargetTest, ARequestedBlurHoldsThe3DPictureWithoutTheInterface) {

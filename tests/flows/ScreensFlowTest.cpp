@@ -100,6 +100,36 @@ TEST(ScreensFlow, PlayButtonStartsPlayAndShowsTheHud) {
   EXPECT_TRUE(w.main->Title->isShowBackButton());
 }
 
+TEST(ScreensFlow, ATapOnThePlayButtonAsSoonAsItIsDrawnStartsPlayOnceTheStageTopIsIn) {
+  // A first launch (the tutorial: no title bar) and a later one (the title bar comes in after the
+  // button, and play waits for it).
+  for (int tutorialStep : {0, 3}) {
+    SCOPED_TRACE("tutorial step " + std::to_string(tutorialStep));
+    ScreensOptions options;
+    options.tutorialStep = tutorialStep;
+    ScreensWorld w(options);
+    ui::ButtonUI* play = w.main->CenterButtons->PlayButton;
+    ASSERT_NE(play, nullptr);
+    // The first frame the button shows: its show clip has just begun.
+    ASSERT_TRUE(w.WaitFor([&] { return play->IsShow() && play->IsAnimating(); }, 10));
+    ASSERT_TRUE(w.TapObject(play->ControlObject()));
+    ASSERT_TRUE(play->IsAnimating()) << "the tap should land while the button comes in";
+    EXPECT_FALSE(w.Game().IsPlay()) << "nothing starts while the button is still coming in";
+    ASSERT_TRUE(w.WaitFor([&] { return !play->IsAnimating() && w.main->IsButtonPossible(); }, 1));
+    EXPECT_TRUE(w.WaitFor([&] { return w.Game().IsPlay(); }, 0.1)) << "the held tap was lost";
+  }
+}
+
+TEST(ScreensFlow, ATapHeldWhileThePlayButtonComesInIsDroppedWhenTheRowHides) {
+  ScreensWorld w;
+  ui::ButtonUI* play = w.main->CenterButtons->PlayButton;
+  ASSERT_TRUE(w.WaitFor([&] { return play->IsShow() && play->IsAnimating(); }, 10));
+  ASSERT_TRUE(w.TapObject(play->ControlObject()));
+  w.main->CenterButtons->HideImmediatly();
+  w.Settle(1.0);
+  EXPECT_FALSE(w.Game().IsPlay());
+}
+
 TEST(ScreensFlow, ATapRightAfterTheStageTopAppearsDoesNotStartPlay) {
   ScreensWorld w;
   StartAtStageTop(w);

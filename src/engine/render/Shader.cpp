@@ -40,7 +40,8 @@ std::string Shader::VersionHeader() {
   return "#version 330 core\n";
 }
 
-static GLuint CompileStage(GLenum type, const std::string& source, std::string* error) {
+GLuint Shader::CompileStage(GLenum type, const std::string& body, std::string* error) {
+  const std::string source = VersionHeader() + body;
   GLuint s = glCreateShader(type);
   const char* src = source.c_str();
   glShaderSource(s, 1, &src, nullptr);
@@ -61,15 +62,21 @@ static GLuint CompileStage(GLenum type, const std::string& source, std::string* 
 
 bool Shader::Build(const std::string& shaderName, const std::string& vertexBody,
                    const std::string& fragmentBody, std::string* error) {
-  name = shaderName;
-  const std::string header = VersionHeader();
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, header + vertexBody, error);
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexBody, error);
   if (!vs) return false;
-  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, header + fragmentBody, error);
+  GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentBody, error);
   if (!fs) {
     glDeleteShader(vs);
     return false;
   }
+  const bool linked = Link(shaderName, vs, fs, error);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  return linked;
+}
+
+bool Shader::Link(const std::string& shaderName, GLuint vs, GLuint fs, std::string* error) {
+  name = shaderName;
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
@@ -84,8 +91,9 @@ bool Shader::Build(const std::string& shaderName, const std::string& vertexBody,
                                                 "iNormal1", "iNormal2", "iColor", "iEmission"};
   for (GLuint k = 0; k < 9; ++k) glBindAttribLocation(p, 4 + k, INSTANCE_INPUTS[k]);
   glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  // The stages may serve other programs; a linked program needs them no longer.
+  glDetachShader(p, vs);
+  glDetachShader(p, fs);
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {

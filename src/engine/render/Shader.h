@@ -18,6 +18,10 @@ class Shader {
   // Compiles and links; on failure returns false and fills `error` with the driver's log.
   bool Build(const std::string& name, const std::string& vertexBody, const std::string& fragmentBody,
              std::string* error);
+  // Links two stages already compiled (CompileStage); the stages stay the caller's.
+  bool Link(const std::string& name, GLuint vertexStage, GLuint fragmentStage, std::string* error);
+  // One stage from a body without its version line; 0 with the driver's log in `error` on failure.
+  static GLuint CompileStage(GLenum type, const std::string& body, std::string* error);
   void Use() const;
   GLint Uniform(const char* name);
   GLuint Program() const { return program; }

@@ -245,20 +245,56 @@ bool ShaderLibrary::AnimatesWithTime(const std::string& name) {
   return false;
 }
 
+ShaderLibrary::~ShaderLibrary() {
+  if (generation != GLContextGeneration()) return;
+  for (auto& [key, stage] : stages) glDeleteShader(stage);
+}
+
+void ShaderLibrary::ForgetOtherContext() {
+  if (generation == GLContextGeneration()) return;
+  // Made under a context now gone: nothing to delete, everything to make again.
+  byName.clear();
+  programs.clear();
+  stages.clear();
+  generation = GLContextGeneration();
+}
+
+GLuint ShaderLibrary::Stage(GLenum type, const char* body) {
+  auto key = std::make_pair(type, std::string(body));
+  auto it = stages.find(key);
+  if (it != stages.end()) return it->second;
+  std::string error;
+  const GLuint stage = Shader::CompileStage(type, body, &error);
+  if (!stage) throw std::runtime_error("a built-in shader failed to compile: " + error);
+  ++stagesCompiled;
+  stages.emplace(std::move(key), stage);
+  return stage;
+}
+
 Shader& ShaderLibrary::Get(const std::string& name) {
-  auto it = shaders.find(name);
-  if (it != shaders.end()) return *it->second;
+  ForgetOtherContext();
+  auto it = byName.find(name);
+  if (it != byName.end()) return *it->second;
   const Source* src = nullptr;
   for (const Source& s : SOURCES)
     if (name == s.name) src = &s;
   if (!src) return Get("Unlit");
-  auto shader = std::make_unique<Shader>();
-  std::string error;
-  if (!shader->Build(name, src->vs, src->fs, &error))
-    throw std::runtime_error("shader \"" + name + "\" failed to build: " + error);
-  Shader& ref = *shader;
-  shaders.emplace(name, std::move(shader));
-  return ref;
+  auto key = std::make_pair(std::string(src->vs), std::string(src->fs));
+  auto program = programs.find(key);
+  if (program == programs.end()) {
+    auto shader = std::make_unique<Shader>();
+    std::string error;
+    try {
+      if (!shader->Link(name, Stage(GL_VERTEX_SHADER, src->vs), Stage(GL_FRAGMENT_SHADER, src->fs), &error))
+        throw std::runtime_error(error);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error("shader \"" + name + "\" failed to build: " + e.what());
+    }
+    ++programsLinked;
+    program = programs.emplace(key, std::move(shader)).first;
+  }
+  byName.emplace(name, program->second.get());
+  return *program->second;
 }
 
 }  // namespace engine
