@@ -68,7 +68,8 @@ std::string Footer(const std::string& program) {
          "  wait N                     let N frames pass\n"
          "  tap X Y                    press and release (2 frames)\n"
          "  drag X1 Y1 X2 Y2 FRAMES    press, move over FRAMES frames, release\n"
-         "  key NAME                   press and release a key: " + ScriptKeyNames() + "\n"
+         "  key NAME [REPEATS]         press and release a key (held: REPEATS repeats, one a frame): " +
+             ScriptKeyNames() + "\n"
          "  wheel DY [X Y]             turn the mouse wheel DY notches (negative: towards you, down a list)\n"
          "  screenshot FILE.png        write the last frame drawn (not with --headless)\n"
          "  resize W H                 resize the window\n"

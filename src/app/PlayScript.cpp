@@ -25,6 +25,8 @@ constexpr KeyName KEY_NAMES[] = {
     {"Up", engine::Key::Up},         {"Down", engine::Key::Down},   {"Enter", engine::Key::Enter},
     {"Space", engine::Key::Space},   {"Backspace", engine::Key::Backspace}, {"Tab", engine::Key::Tab},
     {"Delete", engine::Key::Delete}, {"Home", engine::Key::Home},   {"End", engine::Key::End},
+    {"SelectAll", engine::Key::SelectAll}, {"Copy", engine::Key::Copy}, {"Cut", engine::Key::Cut},
+    {"Paste", engine::Key::Paste},
 };
 
 std::string Lower(std::string s) {
@@ -97,7 +99,7 @@ long PlayScript::TotalFrames() const {
     switch (s.StepKind) {
       case ScriptStep::Kind::Wait: n += s.Frames; break;
       case ScriptStep::Kind::Tap:
-      case ScriptStep::Kind::Key: n += 2; break;
+      case ScriptStep::Kind::Key: n += 2 + s.Frames; break;
       case ScriptStep::Kind::Type: n += 1; break;
       case ScriptStep::Kind::Drag: n += s.Frames + 2; break;
       case ScriptStep::Kind::Wheel:
@@ -147,7 +149,9 @@ std::optional<PlayScript> ParsePlayScript(const std::string& text, const std::st
            p.Point(3, step.To) && p.Frames(5, 1, step.Frames, "frame count");
     } else if (verb == "key") {
       step.StepKind = ScriptStep::Kind::Key;
-      ok = p.Count(1, 1, "one key name: key NAME");
+      // Held keys repeat as the platform repeats them: one a frame after the press.
+      ok = p.Count(1, 2, "a key name and, for a held key, its repeats: key NAME [REPEATS]") &&
+           (words.size() < 3 || p.Frames(2, 0, step.Frames, "repeat count"));
       if (ok) {
         step.KeyCode = KeyFromName(words[1]);
         if (step.KeyCode == engine::Key::Unknown) {
@@ -262,10 +266,11 @@ int RunPlayScript(const PlayScript& script, ScriptHost& host, ScriptInput& input
     input.Push(e);
     pointer = at;
   };
-  auto keyEvent = [&](T type, engine::Key k) {
+  auto keyEvent = [&](T type, engine::Key k, bool repeat = false) {
     engine::InputEvent e;
     e.EventType = type;
     e.KeyCode = k;
+    e.Repeat = repeat;
     input.Push(e);
   };
   for (const ScriptStep& s : script.Steps) {
@@ -294,6 +299,10 @@ int RunPlayScript(const PlayScript& script, ScriptHost& host, ScriptInput& input
       case ScriptStep::Kind::Key:
         keyEvent(T::KeyDown, s.KeyCode);
         if (!frame()) return 0;
+        for (int i = 0; i < s.Frames; ++i) {
+          keyEvent(T::KeyDown, s.KeyCode, true);
+          if (!frame()) return 0;
+        }
         keyEvent(T::KeyUp, s.KeyCode);
         if (!frame()) return 0;
         break;

@@ -31,7 +31,7 @@ struct ScriptStep {
   enum class Kind { Wait, Tap, Drag, Key, Wheel, Screenshot, Resize, Type };
   Kind StepKind = Kind::Wait;
   int Line = 0;
-  int Frames = 0;                // Wait, Drag
+  int Frames = 0;                // Wait, Drag; Key: its repeats
   glm::vec2 From{0.0f};          // Tap, Drag, Wheel (window pixels)
   glm::vec2 To{0.0f};            // Drag
   bool HasPosition = false;      // Wheel given X Y

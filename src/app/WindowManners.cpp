@@ -1,6 +1,9 @@
 #include "app/WindowManners.h"
 
+#include <chrono>
+
 #include "app/Settings.h"
+#include "engine/core/Engine.h"
 #include "engine/platform/AssetsDirectory.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/WindowPlacement.h"
@@ -43,6 +46,26 @@ void RememberPlacement(const engine::SdlWindow& window, const std::filesystem::p
   std::string why;
   if (!engine::SaveWindowPlacement(file, window.Placement(), &why))
     engine::Log::Error("window placement not kept: " + why);
+}
+
+PlacementWriter::PlacementWriter(const engine::SdlWindow& window, std::filesystem::path file)
+    : window(window), file(std::move(file)), keeper(window.Placement()) {}
+
+void PlacementWriter::Poll(engine::Engine& engine) {
+  if (file.empty()) return;
+  using clock = std::chrono::steady_clock;
+  const double now = std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+  const engine::WindowPlacement current = window.Placement();
+  switch (keeper.Poll(current, now)) {
+    case engine::PlacementKeeper::Verdict::Nothing: break;
+    case engine::PlacementKeeper::Verdict::Wait: engine.RequestFrame(); break;
+    case engine::PlacementKeeper::Verdict::Write: {
+      std::string why;
+      if (!engine::SaveWindowPlacement(file, current, &why)) engine::Log::Error("window placement not kept: " + why);
+      keeper.Written(current);  // a failing disk is said once, not on every frame
+      break;
+    }
+  }
 }
 
 void SetGameIcon(engine::SdlWindow& window) {

@@ -3,7 +3,10 @@
 // in the settings folder (window.json beside settings.json), and the game's icon.
 #include <filesystem>
 
+#include "engine/platform/WindowPlacement.h"
+
 namespace engine {
+class Engine;
 struct WindowOptions;
 class SdlWindow;
 }  // namespace engine
@@ -20,6 +23,19 @@ void ApplyRememberedPlacement(engine::WindowOptions& wo, bool sizeGiven, bool fu
                               const std::filesystem::path& file = WindowPlacementFile());
 // Writes the window's placement, however the game ends (quit from the menu or the window closed).
 void RememberPlacement(const engine::SdlWindow& window, const std::filesystem::path& file = WindowPlacementFile());
+
+// Writes the placement while the game runs, once a move or resize has settled, so a killed game
+// still comes back where it was.
+class PlacementWriter {
+ public:
+  explicit PlacementWriter(const engine::SdlWindow& window, std::filesystem::path file = WindowPlacementFile());
+  void Poll(engine::Engine& engine);
+
+ private:
+  const engine::SdlWindow& window;
+  std::filesystem::path file;
+  engine::PlacementKeeper keeper;
+};
 
 // The icon from the data folder (icons/jamgrid-256.png); a missing icon is logged, not fatal.
 void SetGameIcon(engine::SdlWindow& window);

@@ -259,8 +259,17 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   wo.Height = options.Height;
   wo.Fullscreen = options.Fullscreen;
   wo.VSync = !FixedFrames(options);
-  // A played window comes back where it was left; a fixed-length run keeps exactly its --size.
-  if (!FixedFrames(options)) ApplyRememberedPlacement(wo, options.SizeGiven, options.Fullscreen);
+  // A played window comes back where it was left and keeps the layouts' smallest size; a
+  // fixed-length run keeps exactly its --size.
+  if (!FixedFrames(options)) {
+    ApplyRememberedPlacement(wo, options.SizeGiven, options.Fullscreen);
+    wo.MinWidth = ui::SMALLEST_WINDOW_WIDTH;
+    wo.MinHeight = ui::SMALLEST_WINDOW_HEIGHT;
+    if (wo.Width < wo.MinWidth || wo.Height < wo.MinHeight)
+      engine::Log::Info("window " + std::to_string(wo.Width) + "x" + std::to_string(wo.Height) +
+                        " is smaller than the screens are laid out for; it opens at least " +
+                        std::to_string(wo.MinWidth) + "x" + std::to_string(wo.MinHeight));
+  }
   std::string error;
   std::unique_ptr<engine::SdlWindow> window = engine::SdlWindow::Create(wo, &error);
   if (!window) return Fail(error);
@@ -284,6 +293,8 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   // Text input (and a phone's on-screen keyboard) only while a text field is being edited.
   engine::SdlInput::SetTextInput(false);
   eng.GetInput().TextInputHook = engine::SdlInput::SetTextInput;
+  eng.GetInput().ClipboardGetHook = engine::SdlInput::GetClipboard;
+  eng.GetInput().ClipboardSetHook = engine::SdlInput::SetClipboard;
   ScriptInput scriptInput(&input);
   engine::SceneRenderer renderer;
   renderer.SetSamples(options.Samples);
@@ -313,7 +324,9 @@ int RunWindow(const AppOptions& options, const std::optional<StageAsset>& stage,
   if (!FixedFrames(options)) {
     // Played in a window: frames follow the display, and a still screen draws nothing.
     PacedLoopHooks hooks;
-    hooks.AfterFrame = [&options, &parts](engine::Engine& e) {
+    PlacementWriter placement(*window);
+    hooks.AfterFrame = [&options, &parts, &placement](engine::Engine& e) {
+      placement.Poll(e);
       if (parts.reminders) parts.reminders->notifier.Poll();
       if (parts.analyticsCollector) parts.analyticsCollector->Poll();
       // Escape is the back key of the screens; the plain stage view has none and quits on it.

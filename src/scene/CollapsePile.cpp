@@ -125,11 +125,18 @@ void CollapsePile::Step(float dt) {
       // Where the bottom edge of the view crosses the upright plane through the box.
       glm::vec3 toBox = centre - cam->GetTransform().Position();
       toBox.y = 0;
-      float distance = 0;
-      engine::Ray ray = cam->ViewportPointToRay({0.5f, 0.0f});
-      if (glm::length(toBox) > 1e-4f &&
-          engine::Plane::FromNormalAndPoint(-glm::normalize(toBox), centre).Raycast(ray, distance))
-        floorY = std::min(floorY, ray.GetPoint(distance).y + 0.75f * width);
+      auto atView = [&](float v, float* y) {
+        float distance = 0;
+        engine::Ray ray = cam->ViewportPointToRay({0.5f, v});
+        if (glm::length(toBox) < 1e-4f ||
+            !engine::Plane::FromNormalAndPoint(-glm::normalize(toBox), centre).Raycast(ray, distance))
+          return false;
+        *y = ray.GetPoint(distance).y + 0.75f * width;
+        return true;
+      };
+      float y = 0;
+      if (atView(0.0f, &y)) floorY = std::min(floorY, y);
+      if (ViewFloor > 0 && atView(ViewFloor, &y)) floorY = std::max(floorY, y);
     }
     floorSet = true;
   }

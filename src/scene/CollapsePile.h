@@ -28,6 +28,9 @@ class CollapsePile : public engine::Component {
   float floorY = 0;
   // How far below the lowest block the floor lies, in block widths.
   float FloorDrop = 1.5f;
+  // The floor stays at or above this height of the view (0 the bottom edge, 1 the top), so the
+  // pile lands above what the screen keeps at its foot (the hint and undo buttons in play).
+  float ViewFloor = 0;
   // The blocks shrink away from ShrinkStart for ShrinkTime seconds (none when ShrinkTime is 0), so
   // the pile does not vanish at once when the box goes.
   float ShrinkStart = 0;

@@ -73,7 +73,7 @@ void GamePlayer::Update() {
   if (state != State::Play) return;
   float dt = float(GetEngine().GetTime().DeltaTime);
   const bool measured = Rule().Measured();
-  play.Tick(dt, measured);
+  play.Tick(dt, measured, ClockHeld);
   if (measured)
     if (GameUI* ui = FindGameUI()) ui->SetHintShine(play.HintShine());
 }
@@ -166,6 +166,7 @@ void GamePlayer::InitCommonTail() {
   for (int i = 0; i < int(play.Data()->blocks.size()); ++i) createBlockObj(i);
   IsFirstDaily = false;
   state = State::StartAnimation;
+  ClockHeld = false;
 }
 
 void GamePlayer::createBlockObj(int index) {

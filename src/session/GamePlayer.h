@@ -155,6 +155,8 @@ class GamePlayer : public BoxSession {
 
   // The play's clocks, as the screens and the rules read them.
   float& ElapsedTime = play.ElapsedTime;
+  // A question over the board (leave the daily puzzle?) stops the clock until it is answered.
+  bool ClockHeld = false;
   int& RotateCount = play.RotateCount;
   bool IsFirstPlay = false;
   bool IsFirstDaily = false;

@@ -151,6 +151,9 @@ engine::Task GamePlayer::BanishDown(engine::SceneObject* tm, bool exceptTarget, 
   auto* pile = tm->AddComponent<CollapsePile>();
   pile->ShrinkStart = 0.9f;
   pile->ShrinkTime = 0.3f;
+  // Above the hint and undo buttons at the foot of the play screen (their tops lie at about a
+  // sixth of its height): a reset must not fly the old blocks across them.
+  pile->ViewFloor = 0.2f;
   StartTask(BlurForTime(1.0f));
   co_await engine::Seconds(1.2);
   GetScene().Destroy(tm);

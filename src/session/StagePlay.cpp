@@ -112,8 +112,8 @@ void StagePlay::StartClocks() {
   lastMoveTime = 0;
 }
 
-void StagePlay::Tick(float seconds, bool measured) {
-  ElapsedTime += seconds;
+void StagePlay::Tick(float seconds, bool measured, bool playClockHeld) {
+  if (!playClockHeld) ElapsedTime += seconds;
   if (measured) lastMoveTime += seconds;
 }
 

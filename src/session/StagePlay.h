@@ -80,8 +80,9 @@ class StagePlay {
   // A play (re)starts: the play clock and the turn count from zero, the idle clock too.
   void StartClocks();
   void RestartIdle() { lastMoveTime = 0; }
-  // Time passes in play; the idle clock runs only in a measured mode.
-  void Tick(float seconds, bool measured);
+  // Time passes in play: the play clock unless it is held (a question over the board), the idle
+  // clock only in a measured mode.
+  void Tick(float seconds, bool measured, bool playClockHeld = false);
   void Turned() { ++RotateCount; }
   float LastMoveTime() const { return lastMoveTime; }
   bool HintShine() const { return !hint && lastMoveTime > HintShineAfter; }

@@ -10,6 +10,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "catalog/StageManager.h"
+#include "player/UserData.h"
 #include "services/PlatformDependent.h"
 #include "ui/UITextLanguage.h"
 
@@ -77,6 +79,23 @@ void AchievementUI::Refresh() {
   });
 }
 
+std::string AchievementUI::LocalProgress(const std::string& id) {
+  // The services report a set's achievement as 0 or 100 only; the stages done on this device
+  // say how far along it is.
+  const StageManager* sm = StageManager::Instance();
+  if (!sm || id.empty() || !UserData::HasInstance()) return "";
+  for (const StageSet& set : sm->Sets()) {
+    const int count = static_cast<int>(set.stages.size());
+    if (StageManager::GetAchievementClearKey(set) == id) {
+      return std::to_string(sm->GetClearCount(set)) + " / " + std::to_string(count);
+    }
+    if (StageManager::GetAchievementPerfectKey(set) == id) {
+      return std::to_string(sm->GetStarCount(set)) + " / " + std::to_string(3 * count);
+    }
+  }
+  return "";
+}
+
 void AchievementUI::ShowUnavailable() { ShowLanguageText(Summary, [] { return Text("GAME_SERVICES_UNAVAILABLE"); }); }
 
 void AchievementUI::ShowProgress(const std::vector<AchievementView>& list) {
@@ -92,7 +111,9 @@ void AchievementUI::ShowProgress(const std::vector<AchievementView>& list) {
     }
     unlocked += done ? 1 : 0;
     Row& row = Rows[i];
-    SetLabelText(row.Percent, std::to_string(static_cast<int>(std::floor(progress))) + "%");
+    const std::string local = ids[i].Value ? LocalProgress(*ids[i].Value) : "";
+    const std::string percent = std::to_string(static_cast<int>(std::floor(progress))) + "%";
+    SetLabelText(row.Percent, local.empty() || done ? percent : local + " \u00b7 " + percent);
     if (row.Bar) row.Bar->AnchorMax.x = static_cast<float>(progress / 100.0);
     if (row.Check) row.Check->SetActive(done);
   }

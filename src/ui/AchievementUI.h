@@ -31,6 +31,9 @@ class AchievementUI : public BaseUI {
     engine::RectTransform* Bar = nullptr;  // stretched from the left to the progress
     engine::SceneObject* Check = nullptr;  // shown once unlocked
   };
+  // The stages (or stars) done on this device toward a set's achievement, "3 / 30"; "" for
+  // the others.
+  static std::string LocalProgress(const std::string& achievementId);
   std::vector<Row> Rows;  // one per achievement, in the game's order
   engine::Label* Summary = nullptr;  // how many are unlocked, or loading / unavailable
   engine::ScrollView* List = nullptr;

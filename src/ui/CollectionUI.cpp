@@ -10,6 +10,7 @@
 #include "services/AnalyticsManager.h"
 #include "session/GameManager.h"
 #include "ui/CloneRemap.h"
+#include "ui/CommonPopupUI.h"
 #include "ui/MainUI.h"
 #include "ui/SkinPurchaseUI.h"
 #include "ui/TitleUI.h"
@@ -162,6 +163,13 @@ void SkinItemUI::OnClicked() {
     if (borderImage) borderImage->Object().SetActive(isSelected);
     UserData::Instance().UpdateSelectedSkin(skin.name, isSelected);
     PlayButtonSound(isSelected ? ButtonSound::OK : ButtonSound::Cancel);
+    return;
+  }
+  if (Coins() < skin.Price) {
+    // The buy popup does not open for it: say why, rather than answer the tap with nothing.
+    PlayButtonSound(ButtonSound::Cancel);
+    if (MainUI* m = MainUI::Instance; m && m->Popup)
+      m->Popup->ShowPopup(Format(Text(SKIN_COINS_SHORT_KEY), std::to_string(skin.Price), std::to_string(Coins())));
     return;
   }
   if (CollectionManager* cm = CollectionManager::Instance()) cm->ShowSkinPurchase(skin);

@@ -49,6 +49,8 @@ class SkinItemPriceUI : public engine::CloneableComponent<SkinItemPriceUI> {
 
 class SkinItemUI : public engine::CloneableComponent<SkinItemUI> {
  public:
+  // Said when a skin that costs more than the player has is tapped: {0} its price, {1} the coins.
+  static constexpr const char* SKIN_COINS_SHORT_KEY = "SKIN_COINS_SHORT";
   static inline const glm::vec3 posUnpurchased{0, 50, 0};
   static inline const glm::vec3 posPurchased{0, 0, 0};
 

@@ -47,6 +47,7 @@ void CommonPopupUI::Open() {
     m->LeftRight()->HideAnim();
   }
   Object().SetActive(true);
+  openedFrame = GetEngine().GetTime().FrameCount;
   SetLabelText(DescText, desc);
   // Right-to-left readers find the answer that goes on at the left.
   if (OKButton && CancelButton) {
@@ -82,6 +83,25 @@ void CommonPopupUI::ShowPopup(const std::string& d, voidDelNoArg ok, voidDelNoAr
   if (CancelButton) CancelButton->ShowAnim();
   if (SingleOKButton) SingleOKButton->HideImmediatly();
   Open();
+}
+
+void CommonPopupUI::Confirm() {
+  Bind();
+  if (OKButton && OKButton->IsShow()) OKButton->OnButtonClicked();
+  else if (SingleOKButton && SingleOKButton->IsShow()) SingleOKButton->OnButtonClicked();
+  else ClosePopup();
+}
+
+void CommonPopupUI::Cancel() {
+  Bind();
+  if (CancelButton && CancelButton->IsShow()) CancelButton->OnButtonClicked();
+  else if (SingleOKButton && SingleOKButton->IsShow()) SingleOKButton->OnButtonClicked();
+  else ClosePopup();
+}
+
+void CommonPopupUI::Update() {
+  if (!IsShow() || GetEngine().GetTime().FrameCount == openedFrame) return;
+  if (GetEngine().GetInput().GetKeyDown(engine::Key::Enter)) Confirm();
 }
 
 void CommonPopupUI::ClosePopup() {

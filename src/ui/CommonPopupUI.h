@@ -1,5 +1,6 @@
 #pragma once
 // The common message box.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -35,6 +36,11 @@ class CommonPopupUI : public BaseUI {
   void ShowPopup(const std::string& desc);
   void ShowPopup(const std::string& desc, voidDelNoArg okDel, voidDelNoArg cancelDel);
   void ClosePopup();
+  // What the keyboard does: Enter presses the OK button shown, Escape the Cancel one (or the
+  // single OK), exactly as a tap on that button would.
+  void Confirm();
+  void Cancel();
+  void Update() override;
   bool HasCancelDel() const { return static_cast<bool>(cancelDel); }
   bool LeftRightHidden() const { return leftRightShow; }
   const std::string& Desc() const { return desc; }
@@ -46,6 +52,7 @@ class CommonPopupUI : public BaseUI {
   bool leftRightShow = false;
   bool bound = false;
   std::string desc;
+  uint64_t openedFrame = 0;  // the Enter that opened the box is not its answer
 };
 
 }  // namespace jamgrid::ui

@@ -83,7 +83,12 @@ engine::Task DailyResultUI::HideEnum() {
     while (Anim->IsPlaying()) co_await engine::NextFrame();
   }
   isShow = false;
-  if (MainUI* m = MainUI::Instance) m->BackToDailyMain();
+  if (MainUI* m = MainUI::Instance) {
+    // The coins earned were shown with the card; on the daily screen the counter would sit on
+    // its buttons.
+    m->HideCoinUI();
+    m->BackToDailyMain();
+  }
   Object().SetActive(false);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/DailyUnlockPopupUI.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "services/AnalyticsManager.h"
 #include "session/GamePlayer.h"
@@ -23,6 +24,10 @@ void DailyUnlockPopupUI::ShowPopup() {
   Object().SetActive(true);
   if (OKButton) OKButton->ShowAnim();
   if (anim) anim->Play(ShowAnimName);
+}
+
+void DailyUnlockPopupUI::Update() {
+  if (isShow && OKButton && GetEngine().GetInput().GetKeyDown(engine::Key::Enter)) OKButton->OnButtonClicked();
 }
 
 void DailyUnlockPopupUI::HidePopup() {

@@ -21,6 +21,7 @@ class DailyUnlockPopupUI : public engine::Component {
   void ShowPopup();
   void HidePopup();
   bool IsShow() const { return isShow; }
+  void Update() override;  // Enter is its OK
 
  private:
   bool isShow = false;

@@ -165,6 +165,11 @@ void GameUI::HideAnim() {
 void GameUI::Update() {
   GamePlayer* g = Game();
   if (!g) return;
+  // Undo is refused while a hint shows: the button says so by looking disabled.
+  if (const bool undoable = !g->IsHintNow(); UndoButton && undoable != undoEnabled) {
+    undoEnabled = undoable;
+    UndoButton->SetButtonEnable(undoable);
+  }
   const ModeTable& row = ModeOf(mode);
   if (row.stars && g->MoveCount() != prevMoveCount) {
     prevMoveCount = g->MoveCount();
@@ -289,8 +294,8 @@ void TutorialUI::SetHintedTarget(bool target) {
 }
 
 void TutorialUI::ApplyBlockMoveText() {
-  // "Move the glowing block to clear the way" is wrong once the way is clear and the glowing block
-  // is the pink one: then it asks for the pink block into the goal.
+  // The block-move words are wrong once the way is clear and the hinted block is the pink one:
+  // then it asks for the pink block into the goal.
   engine::SceneObject* text = StepBlockMove ? StepBlockMove->FindChild("Text") : nullptr;
   if (auto* l = text ? text->GetComponent<UITextLanguage>() : nullptr)
     l->SetKey(hintedTarget ? "TUTORIAL_DRAG" : "TUTORIAL_BLOCK_MOVE");

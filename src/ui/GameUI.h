@@ -88,6 +88,7 @@ class GameUI : public jamgrid::GameUI, public UiWidget {
   bool isShow = false;
   int prevMoveCount = -1;
   int prevDailySecond = -1;
+  bool undoEnabled = true;
   bool shineHintButton = false;
   bool bound = false;
 };

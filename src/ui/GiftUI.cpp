@@ -256,7 +256,8 @@ GiftUI* BuildGiftUI(Builder& b, SceneObject* fullscreen) {
   SceneObject* safe = b.Fill(root, "Safe");
   safe->AddComponent<engine::SafeAreaFitter>();
   SceneObject* card = b.At(safe, "Card", {0.5f, 0.5f}, {0, 0}, {900, 1240});
-  b.Rounded(card, vec4(0.16f, 0.17f, 0.32f, 0.98f), vec4(0.09f, 0.1f, 0.2f, 0.98f), 70);
+  // Opaque: the menu buttons under the popup must not show through it.
+  b.Rounded(card, vec4(0.16f, 0.17f, 0.32f, 1.0f), vec4(0.09f, 0.1f, 0.2f, 1.0f), 70);
   b.TextNode(card, "Title", {0.5f, 1}, {0, -95}, {680, 90}, "GIFT_TITLE", 62, WHITE, true);
   Builder::ButtonStyle close = b.Round("icon_close");
   close.top = close.bottom = vec4(1, 1, 1, 0.9f);

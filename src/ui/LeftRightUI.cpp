@@ -33,8 +33,9 @@ void LeftRightUI::Update() {
   // presses as soon as the arrow appears must not lose the press.
   if (!isShow) return;
   engine::Input& in = GetEngine().GetInput();
-  if (in.GetKeyDown(engine::Key::Left) && LeftShown()) LeftObj->OnButtonClicked();
-  else if (in.GetKeyDown(engine::Key::Right) && RightShown()) RightObj->OnButtonClicked();
+  // A held arrow goes on stepping through the set, a stage for each of the platform's repeats.
+  if (in.GetKeyPressed(engine::Key::Left) && LeftShown()) LeftObj->OnButtonClicked();
+  else if (in.GetKeyPressed(engine::Key::Right) && RightShown()) RightObj->OnButtonClicked();
 }
 
 void LeftRightUI::ShowAnim() {

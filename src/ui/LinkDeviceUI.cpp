@@ -44,7 +44,8 @@ void LinkDeviceUI::Start() {
 void LinkDeviceUI::ShowAnim() {
   if (isAnim || IsShow()) return;
   Object().SetActive(true);
-  if (Code) SetLabelText(Code, "- - -");
+  // One dash a character, in the code's groups: the shape of what will come.
+  if (Code) SetLabelText(Code, Grouped(std::string(CodeLength, '-')));
   if (CodeField) {
     CodeField->Placeholder = Text("LINK_CODE_PLACEHOLDER");
     if (CodeField->TextLabel) CodeField->TextLabel->LanguageCode = CurrentLanguageCode();
@@ -88,7 +89,8 @@ void LinkDeviceUI::OnClickedNewCode() {
     }
     // Groups of five read out more easily from one screen to another.
     SetLabelText(Code, Grouped(codeOrWhy));
-    SetStatus("LINK_CODE_VALID");
+    // The description above the code already says how long and how often it works.
+    SetStatus("");
   });
 }
 

@@ -530,12 +530,9 @@ void MainUI::BackKey() {
     ReviewPopup->Close(ReviewPopupManager::Answer::Dismiss);
     return;
   }
-  if (!Popup || !Popup->IsShow() || Popup->HasCancelDel()) {
-    if (Popup && Popup->IsShow()) Popup->ClosePopup();
-    else OnClickedStageBackButton();
-    return;
-  }
-  Popup->ClosePopup();
+  // An open message box answers Escape as its Cancel (or single OK) button would.
+  if (Popup && Popup->IsShow()) Popup->Cancel();
+  else OnClickedStageBackButton();
 }
 
 void MainUI::AskQuit() {
@@ -545,7 +542,15 @@ void MainUI::AskQuit() {
 
 void MainUI::OnClickedDailyBackButton() {
   if (!Popup) return;
-  Popup->ShowPopup(Text(CommonPopupUI::MessageDailyGiveupStrKey), [this] { BackToDailyMain(); }, [] {});
+  // The clock stops while the player decides; either answer lets it go.
+  auto release = [this] {
+    if (GamePlayer* g = Game()) g->ClockHeld = false;
+  };
+  if (GamePlayer* g = Game()) g->ClockHeld = true;
+  Popup->ShowPopup(Text(CommonPopupUI::MessageDailyGiveupStrKey), [this, release] {
+    release();
+    BackToDailyMain();
+  }, release);
 }
 
 namespace {

@@ -164,6 +164,8 @@ engine::Task OptionUI::HideTask(const char* clip, bool toLanguage) {
 
 void OptionUI::ShowAnim() {
   if (isAnim || isShow) return;
+  // The coin counter, left up by a clear, would cover the rows.
+  if (MainUI::Instance) MainUI::Instance->HideCoinUI();
   Object().SetActive(true);
   isShow = true;
   StartTask(ShowTask("Option_Show", true));
@@ -252,6 +254,7 @@ engine::Task LanguageUI::HideTask() {
 
 void LanguageUI::ShowAnim() {
   if (isAnim || isShow) return;
+  if (MainUI::Instance) MainUI::Instance->HideCoinUI();  // it would cover the last language
   Object().SetActive(true);
   isShow = true;
   RefreshSelection();

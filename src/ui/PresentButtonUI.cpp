@@ -118,7 +118,7 @@ PresentButtonUI* BuildPresentButton(Builder& b, ButtonUI* giftButton) {
   auto* p = giftButton->Object().AddComponent<PresentButtonUI>();
   p->button = giftButton;
   p->buttonAnim = giftButton->GetComponent<engine::Animation>();
-  SceneObject* box = b.At(control, "Gift", {0.5f, 0.5f}, {0, 16}, {78, 78});
+  SceneObject* box = b.At(control, "Gift", {0.5f, 0.5f}, {0, 0}, {78, 78});
   p->effectAnim = b.Clips(box, {PresentButtonUI::ClickMeAnimName});
   engine::Image* grey = b.Icon(box, "GiftGrey", "gift_box", {0.5f, 0.5f}, {0, 0}, 78, vec4(INK.r, INK.g, INK.b, 0.25f));
   grey->Object().AddComponent<UIColorFromBackground>();
@@ -146,8 +146,8 @@ PresentButtonUI* BuildPresentButton(Builder& b, ButtonUI* giftButton) {
   b.Rounded(notice, PINK_TOP, PINK_BOTTOM, 20);
   notice->SetActive(false);
   p->noticeIcon = notice;
-  // Under the button, on a dark pill so it reads over any skin.
-  SceneObject* pill = b.Node(control, "TimePill", {0.5f, 0}, {0.5f, 0}, {0, 2}, {170, 46});
+  // Below the button, clear of its circle, on a dark pill so it reads over any skin.
+  SceneObject* pill = b.Node(control, "TimePill", {0.5f, 0}, {0.5f, 0}, {0, -6}, {170, 44}, {0.5f, 1});
   b.Rounded(pill, PANEL, PANEL, 25);
   p->TimeText = b.Text(b.Fill(pill, "Time", {10, 2}), "", 30, WHITE, true);
   return p;

@@ -65,6 +65,8 @@ using glm::vec4;
 inline const vec4 WHITE{1, 1, 1, 1};
 inline const vec4 INK{0.13f, 0.15f, 0.27f, 1};
 inline const vec4 PANEL{0.07f, 0.08f, 0.17f, 0.72f};
+// The same navy for cards whose figures must stand on a clean ground, whatever lies behind.
+inline const vec4 PANEL_OPAQUE{0.07f, 0.08f, 0.17f, 1.0f};
 inline const vec4 PANEL_SOLID{0.07f, 0.08f, 0.17f, 1.0f};  // for panels over other widgets
 inline const vec4 GLASS{1, 1, 1, 0.93f};
 inline const vec4 PINK_TOP{1.0f, 0.52f, 0.68f, 1};

@@ -91,6 +91,7 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->CenterButtons = BuildCenterButtons(b, column);
   main->Separator = BuildSeparator(b, column);
   main->CommonButtons = BuildCommonButtons(b, column);
+  main->Separator->Below = main->CommonButtons;
   main->PresentButton = BuildPresentButton(b, main->CommonButtons->PresentButton);
   main->Result = BuildResult(b, column);
   main->DailyResult = BuildDailyResult(b, column);

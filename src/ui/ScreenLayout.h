@@ -29,6 +29,11 @@ struct ScreenOptions {
   StoreNotice storeNotice;
 };
 
+// The smallest window the screens are laid out for: a third of the reference, where the smallest
+// text (28 canvas units) is still about 9 pixels and a button's label about 12. Smaller, labels
+// blur into each other and buttons overlap.
+constexpr int SMALLEST_WINDOW_WIDTH = 360, SMALLEST_WINDOW_HEIGHT = 640;
+
 MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options = {});
 
 // Keeps the canvas fitted to the width on portrait screens and to the height on landscape ones.

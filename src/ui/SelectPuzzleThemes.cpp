@@ -55,7 +55,14 @@ void ThemeItem::Init(bool showStar, const jamgrid::StageSet& set) {
   HasSet = true;
   Key = set.key;
   const StageManager* sm = StageManager::Instance();
-  const float basic = sm ? sm->GetBasicProgress(set) : 0.0f;
+  // In Challenge mode the bar and the count are of the stages with stars: Basic clears there
+  // read as a finished set when only one stage has been tried.
+  int starred = 0;
+  if (showStar && sm && UserData::HasInstance())
+    for (const StageAsset& s : set.stages) starred += sm->GetStar(s.name, UserData::Instance().GetChallengeMove(s.name)) > 0;
+  const float basic = !sm ? 0.0f
+                      : showStar ? (set.stages.empty() ? 0.0f : static_cast<float>(starred) / set.stages.size())
+                                 : sm->GetBasicProgress(set);
   if (BasicProgress)
     BasicProgress->SizeDelta.x = BasicProgressWidthMin + std::clamp(basic, 0.0f, 1.0f) * (basicBarWidthMax - BasicProgressWidthMin);
   const float challenge = sm ? sm->GetChallengeProgress(set) : 0.0f;
@@ -63,7 +70,7 @@ void ThemeItem::Init(bool showStar, const jamgrid::StageSet& set) {
   if (showStar)
     SetLabelText(ChallengeProgressText, std::to_string(static_cast<int>(std::lround(challenge * 100))) + "%", false);
   if (glowObj) glowObj->SetActive(showStar && std::fabs(challenge - 1.0f) < 0.001f);
-  const int clear = sm ? sm->GetClearCount(set) : 0;
+  const int clear = !sm ? 0 : showStar ? starred : sm->GetClearCount(set);
   SetLabelText(ProgressText, Format(ProgressTextFormat, std::to_string(clear), std::to_string(set.stages.size())), false);
   if (auto* l = DifficultyText ? DifficultyText->Object().GetComponent<UITextLanguage>() : nullptr)
     l->SetKey("DIFFICULTY_" + UpperDifficulty(set.difficulty));

@@ -74,8 +74,9 @@ void SelectPuzzleUI::ShowUI(GameMode m, bool tuto, const jamgrid::StageSet* set)
   if (isTuto) AnalyticsManager::Instance().DesignEvent("tutorial:stage_003:start");
   if (!isTuto) {
     FlowServices& services = FlowServices::Instance();
-    // Just opened: the stage top's unlock popup introduces it first.
-    if (set && services.IsDailyPuzzleOpen() && !services.DailyPuzzleOpenNow) {
+    // Open is open: a lock still reading "45" right after the 45th clear tells the player the
+    // clear did not count (the stage top's unlock popup still introduces it).
+    if (set && services.IsDailyPuzzleOpen()) {
       if (DailyLockButton) DailyLockButton->HideImmediatly();
       if (DailyPuzzleButton) DailyPuzzleButton->ShowAnim();
       if (DailyPuzzleButtonYet) DailyPuzzleButtonYet->SetActive(services.DailyPuzzlePossible(""));

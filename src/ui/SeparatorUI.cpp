@@ -3,6 +3,7 @@
 #include "catalog/StageManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "i18n/LabelText.h"
@@ -20,6 +21,12 @@ namespace jamgrid::ui {
 void SeparatorUI::Awake() {
   isShow = Object().ActiveSelf();
   BaseUI::Awake();
+}
+
+void SeparatorUI::LateUpdate() {
+  if (!Below) return;
+  const bool draw = Below->IsShow();
+  if (engine::Graphic* g = GetComponent<engine::Graphic>(); g && g->Enabled() != draw) g->SetEnabled(draw);
 }
 
 void SeparatorUI::ShowAnim() {

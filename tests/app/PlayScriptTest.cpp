@@ -123,6 +123,26 @@ TEST(PlayScriptTest, EveryStepAndTheFramesItTakes) {
   EXPECT_EQ(error, "play.txt:2: disk full");
 }
 
+TEST(PlayScriptTest, AHeldKeyRepeatsOneAFrameAndEditingKeysHaveNames) {
+  std::string error;
+  const auto script = Parse("key backspace 3\nkey SelectAll\n", &error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->TotalFrames(), 5 + 2);
+  engine::HeadlessBackend h(720, 1280);
+  ScriptInput input;
+  RecordingHost host(h.GetEngine(), input);
+  ASSERT_EQ(RunPlayScript(*script, host, input, &error), 0) << error;
+  ASSERT_EQ(host.Frames.size(), 7u);
+  for (size_t f = 0; f < 4; ++f) {
+    ASSERT_EQ(host.Frames[f].size(), 1u);
+    EXPECT_EQ(host.Frames[f][0].EventType, InputEvent::Type::KeyDown);
+    EXPECT_EQ(host.Frames[f][0].KeyCode, engine::Key::Backspace);
+    EXPECT_EQ(host.Frames[f][0].Repeat, f > 0) << f;
+  }
+  EXPECT_EQ(host.Frames[4].at(0).EventType, InputEvent::Type::KeyUp);
+  EXPECT_EQ(host.Frames[5].at(0).KeyCode, engine::Key::SelectAll);
+}
+
 TEST(PlayScriptTest, ABadLineIsNamedWithWhy) {
   struct Bad {
     const char* text;
@@ -140,6 +160,8 @@ TEST(PlayScriptTest, ABadLineIsNamedWithWhy) {
       {"drag 0 0 10 10 0\n", "frame count \"0\" is not a whole number from 1"},
       {"drag 0 0 10 10\n", "\"drag\" takes two points and a frame count"},
       {"key F13\n", "unknown key \"F13\" (keys: Escape, Left"},
+      {"key Left x\n", "repeat count \"x\""},
+      {"key Left 1 2\n", "\"key\" takes a key name and, for a held key, its repeats"},
       {"wheel 0\n", "wheel notches \"0\" is not a number other than 0"},
       {"wheel up\n", "wheel notches \"up\""},
       {"wheel 1 5\n", "takes a point as two numbers"},

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <tuple>
 #include <vector>
 
 #include "GlContext.h"
@@ -55,15 +56,41 @@ TEST(SdlInputTest, MouseTouchKeysAndWindowEventsBecomeEngineEvents) {
     input.Translate(k, out);
   }
   k.key.repeat = 1;
-  input.Translate(k, out);  // held keys repeat nothing
+  input.Translate(k, out);  // a held key's repeat
   k.key.repeat = 0;
   k.key.keysym.sym = SDLK_F13;
   input.Translate(k, out);  // keys the game does not use are dropped
-  ASSERT_EQ(out.size(), 4u);
+  ASSERT_EQ(out.size(), 5u);
   EXPECT_EQ(out[0].KeyCode, Key::Escape);
   EXPECT_EQ(out[1].KeyCode, Key::Escape) << "the phone's back key is Escape";
   EXPECT_EQ(out[2].KeyCode, Key::Left);
   EXPECT_EQ(out[3].KeyCode, Key::Up);
+  EXPECT_FALSE(out[3].Repeat);
+  EXPECT_EQ(out[4].KeyCode, Key::Up);
+  EXPECT_TRUE(out[4].Repeat);
+
+  // The editing shortcuts; a plain letter is typed text, not a key.
+  out.clear();
+  const std::tuple<SDL_Keycode, Uint16, Key> shortcuts[] = {
+      {SDLK_a, KMOD_LCTRL, Key::SelectAll}, {SDLK_c, KMOD_RCTRL, Key::Copy},   {SDLK_x, KMOD_LCTRL, Key::Cut},
+      {SDLK_v, KMOD_LCTRL, Key::Paste},     {SDLK_v, KMOD_LGUI, Key::Paste},    {SDLK_INSERT, KMOD_LSHIFT, Key::Paste},
+      {SDLK_INSERT, KMOD_LCTRL, Key::Copy}, {SDLK_DELETE, KMOD_LSHIFT, Key::Cut}, {SDLK_DELETE, KMOD_NONE, Key::Delete},
+      {SDLK_a, KMOD_NONE, Key::Unknown},
+  };
+  for (const auto& [code, mod, want] : shortcuts) {
+    out.clear();
+    SDL_Event s{};
+    s.type = SDL_KEYDOWN;
+    s.key.keysym.sym = code;
+    s.key.keysym.mod = mod;
+    input.Translate(s, out);
+    if (want == Key::Unknown) {
+      EXPECT_TRUE(out.empty()) << SDL_GetKeyName(code);
+    } else {
+      ASSERT_EQ(out.size(), 1u) << SDL_GetKeyName(code);
+      EXPECT_EQ(out[0].KeyCode, want) << SDL_GetKeyName(code) << " " << mod;
+    }
+  }
 
   // The wheel: notches away from the player are positive, flipped wheels are turned back.
   out.clear();
@@ -82,23 +109,17 @@ TEST(SdlInputTest, MouseTouchKeysAndWindowEventsBecomeEngineEvents) {
   EXPECT_FLOAT_EQ(out[0].WheelDelta, -2.0f);
   EXPECT_FLOAT_EQ(out[1].WheelDelta, -1.0f);
 
-  // Typed text as it is; Ctrl+V pastes the clipboard's text the same way.
+  // Typed text as it is; the clipboard is the desktop's.
   out.clear();
   SDL_Event t{};
   t.type = SDL_TEXTINPUT;
   std::snprintf(t.text.text, sizeof t.text.text, "%s", "a\xC3\xA9");
   input.Translate(t, out);
-  ASSERT_EQ(SDL_SetClipboardText("ABCD-2345"), 0) << SDL_GetError();
-  SDL_Event v{};
-  v.type = SDL_KEYDOWN;
-  v.key.keysym.sym = SDLK_v;
-  v.key.keysym.mod = KMOD_LCTRL;
-  input.Translate(v, out);
-  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].EventType, InputEvent::Type::TextInput);
   EXPECT_EQ(out[0].Text, "a\xC3\xA9");
-  EXPECT_EQ(out[1].EventType, InputEvent::Type::TextInput);
-  EXPECT_EQ(out[1].Text, "ABCD-2345");
+  SdlInput::SetClipboard("ABCD-2345");
+  EXPECT_EQ(SdlInput::GetClipboard(), "ABCD-2345");
 
   out.clear();
   SDL_Event w{};
@@ -139,4 +160,35 @@ TEST(SdlInputTest, F11AndAltEnterToggleFullScreenAndNeverReachTheGame) {
   int enters = 0;
   for (const InputEvent& e : out) enters += e.EventType == InputEvent::Type::KeyDown && e.KeyCode == Key::Enter;
   EXPECT_EQ(enters, 1);
+}
+
+TEST(SdlWindowTest, AWindowKeepsTheSmallestSizeAndFollowsItsMoves) {
+  REQUIRE_GL();  // a display to open windows on
+  engine::WindowOptions o;
+  o.Width = 100;
+  o.Height = 100;
+  o.MinWidth = 360;
+  o.MinHeight = 640;
+  o.HasPosition = true;
+  o.X = 40;
+  o.Y = 30;
+  o.VSync = false;
+  std::string error;
+  auto window = engine::SdlWindow::Create(o, &error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_EQ(window->WindowSize(), glm::ivec2(360, 640)) << "asked smaller, opened at the smallest";
+  SDL_SetWindowSize(window->Handle(), 120, 90);
+  EXPECT_EQ(window->WindowSize(), glm::ivec2(360, 640)) << "and cannot be shrunk below it";
+  SDL_SetWindowSize(window->Handle(), 400, 700);
+  SdlInput input(*window);
+  std::vector<InputEvent> out;
+  // A move (by the player or another program) reaches the window's remembered placement.
+  SDL_SetWindowPosition(window->Handle(), 70, 60);
+  for (int i = 0; i < 50 && window->Placement().Normal.X != 70; ++i) {
+    input.PollEvents(out);
+    SDL_Delay(10);
+  }
+  const WindowPlacement p = window->Placement();
+  EXPECT_EQ(p.Normal, (WindowRect{70, 60, 400, 700}));
+  EXPECT_FALSE(p.Fullscreen);
 }

@@ -525,3 +525,104 @@ TEST_F(InterfaceTest, ATextFieldTakesTypedAndPastedTextAtItsCaretWithinItsLimit)
   EXPECT_FALSE(field->IsEditing());
   EXPECT_EQ(label->Text(), "code");
 }
+
+TEST_F(InterfaceTest, ATextFieldRepeatsHeldKeysAndMarksCopiesCutsAndPastes) {
+  RectTransform* rt = Element("Field", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 120});
+  rt->Object().AddComponent<Image>();
+  Label* label = Element("Text", &rt->Object(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})->Object().AddComponent<Label>();
+  auto* field = rt->Object().AddComponent<TextField>();
+  field->MaxLength = 10;
+  field->CharacterFilter = [](char32_t c) -> char32_t { return c >= U'0' && c <= U'9' ? c : 0; };
+  std::vector<std::string> changes;
+  field->OnValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+  Input& in = h.GetEngine().GetInput();
+  h.Step();
+  field->BeginEdit();
+  h.Input().Type("12345678");
+  h.Step();
+  ASSERT_EQ(field->Text(), "12345678");
+
+  // A held Backspace goes on deleting, one character for the press and one for each repeat.
+  h.Input().KeyHold(Key::Backspace, 3);
+  h.Step(5);
+  EXPECT_EQ(field->Text(), "1234");
+  // Held Left walks the caret, then Delete takes what is after it.
+  h.Input().KeyHold(Key::Left, 2);
+  h.Step(4);
+  EXPECT_EQ(field->Caret(), 1u);
+  h.Input().KeyPress(Key::Delete);
+  h.Step(2);
+  EXPECT_EQ(field->Text(), "134");
+  // Two repeats within one frame both count.
+  h.Input().KeyDown(Key::Right);
+  h.Input().KeyRepeat(Key::Right);
+  h.Input().KeyUp(Key::Right, h.GetEngine().GetTime().FrameCount + 2);
+  h.Step(2);
+  EXPECT_EQ(field->Caret(), 3u);
+
+  // Select all, copy: the clipboard has it, the text stays; typing over the marked text replaces it.
+  h.Input().KeyPress(Key::SelectAll);
+  h.Step();
+  EXPECT_EQ(field->Selection(), (std::pair<size_t, size_t>{0, 3}));
+  EXPECT_NE(label->Text().find("<color="), std::string::npos) << "the marked text is shown marked";
+  h.Step();
+  h.Input().KeyPress(Key::Copy);
+  h.Step(2);
+  EXPECT_EQ(in.GetClipboardText(), "134");
+  EXPECT_EQ(field->Text(), "134");
+  h.Input().Type("x");  // filtered out entirely: the marked text is kept
+  h.Step();
+  EXPECT_EQ(field->Text(), "134");
+  h.Input().Type("9");
+  h.Step();
+  EXPECT_EQ(field->Text(), "9");
+  EXPECT_EQ(field->Selection(), (std::pair<size_t, size_t>{1, 1}));
+  // Paste twice (a held Ctrl+V), within the limit.
+  h.Input().KeyHold(Key::Paste, 3);
+  h.Step(5);
+  EXPECT_EQ(field->Text(), "9134134134") << "four pastes of three digits cut at ten";
+  // Cut all: the field empties and the clipboard has the text.
+  h.Input().KeyPress(Key::SelectAll);
+  h.Step(2);
+  h.Input().KeyPress(Key::Cut);
+  h.Step(2);
+  EXPECT_EQ(field->Text(), "");
+  EXPECT_EQ(in.GetClipboardText(), "9134134134");
+  EXPECT_EQ(changes.back(), "");
+  // Nothing marked: Copy and Cut leave the clipboard alone; Home and End move to the ends.
+  h.Input().Type("56");
+  h.Step();
+  h.Input().KeyPress(Key::Cut);
+  h.Step(2);
+  EXPECT_EQ(field->Text(), "56");
+  EXPECT_EQ(in.GetClipboardText(), "9134134134");
+  h.Input().KeyPress(Key::Home);
+  h.Step(2);
+  EXPECT_EQ(field->Caret(), 0u);
+  // Backspace on a marked text deletes only the marked text, however long it is held.
+  h.Input().KeyPress(Key::SelectAll);
+  h.Step(2);
+  h.Input().KeyPress(Key::End);
+  h.Step(2);
+  EXPECT_EQ(field->Selection(), (std::pair<size_t, size_t>{2, 2})) << "End lets the marked text go";
+}
+
+TEST_F(InterfaceTest, KeyRepeatsCountAsPressesButNotAsFirstPresses) {
+  Input& in = h.GetEngine().GetInput();
+  h.Input().KeyHold(Key::Escape, 2);
+  h.Step();
+  EXPECT_TRUE(in.GetKeyDown(Key::Escape));
+  EXPECT_EQ(in.KeyPresses(Key::Escape), 1);
+  h.Step();
+  EXPECT_FALSE(in.GetKeyDown(Key::Escape)) << "a screen that walks back must not walk on";
+  EXPECT_TRUE(in.GetKeyPressed(Key::Escape));
+  EXPECT_TRUE(in.GetKey(Key::Escape));
+  h.Step(2);
+  EXPECT_FALSE(in.GetKey(Key::Escape));
+  EXPECT_EQ(in.KeyPresses(Key::Escape), 0);
+  // A repeat whose press was never seen (the focus came back with the key held) is a press.
+  h.Input().KeyRepeat(Key::Left);
+  h.Step();
+  EXPECT_TRUE(in.GetKeyDown(Key::Left));
+  EXPECT_EQ(in.KeyPresses(Key::Left), 1);
+}

@@ -64,3 +64,44 @@ TEST(WindowPlacementTest, KeptWholeAndABadFileIsRefusedWithItsReason) {
   }
   fs::remove_all(dir);
 }
+
+TEST(WindowPlacementTest, AFramedWindowComesBackWhereItWasLeftRestartAfterRestart) {
+  // A window manager puts a window's frame where it is asked and its drawable area one frame
+  // further in; SDL reports the drawable area. Each restart asks for what the last run remembered.
+  struct Case {
+    const char* Name;
+    WindowBorders Frame;
+  };
+  const Case cases[] = {{"a title bar and thin sides", {22, 1, 1, 1}}, {"no window manager", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WindowRect asked{101, 52, 540, 960};
+    for (int run = 0; run < 3; ++run) {
+      const WindowRect client{asked.X + c.Frame.Left, asked.Y + c.Frame.Top, asked.Width, asked.Height};
+      asked = PlaceWindow(RememberedRect(client, c.Frame), true, {{0, 0, 1920, 1080}});
+      EXPECT_EQ(asked, (WindowRect{101, 52, 540, 960})) << "run " << run;
+    }
+  }
+}
+
+TEST(WindowPlacementTest, AMoveIsWrittenOnceItHasSettled) {
+  const WindowPlacement start{{100, 50, 540, 960}, false, false};
+  PlacementKeeper keeper(start);
+  using V = PlacementKeeper::Verdict;
+  EXPECT_EQ(keeper.Poll(start, 0.0), V::Nothing);
+  WindowPlacement moved = start;
+  // Dragged: every step restarts the wait, so nothing is written mid-drag.
+  for (int step = 1; step <= 5; ++step) {
+    moved.Normal.X = 100 + step * 10;
+    EXPECT_EQ(keeper.Poll(moved, 0.1 * step), V::Wait) << step;
+  }
+  EXPECT_EQ(keeper.Poll(moved, 0.5 + PlacementKeeper::SETTLE_SECONDS - 0.01), V::Wait);
+  EXPECT_EQ(keeper.Poll(moved, 0.5 + PlacementKeeper::SETTLE_SECONDS), V::Write);
+  keeper.Written(moved);
+  EXPECT_EQ(keeper.Poll(moved, 5.0), V::Nothing) << "written once";
+  // Going full screen is a change too; coming back before it settled is none.
+  WindowPlacement full = moved;
+  full.Fullscreen = true;
+  EXPECT_EQ(keeper.Poll(full, 6.0), V::Wait);
+  EXPECT_EQ(keeper.Poll(moved, 6.1), V::Nothing);
+}

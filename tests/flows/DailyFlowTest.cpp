@@ -19,6 +19,10 @@
 #include "ui/CenterButtonsUI.h"
 #include "ui/DailyPuzzleUI.h"
 #include "ui/DailyResultUI.h"
+#include "ui/CoinUI.h"
+#include "ui/CommonButtonsUI.h"
+#include "ui/SeparatorUI.h"
+#include "engine/ui/Graphic.h"
 #include "ui/CommonPopupUI.h"
 #include "ui/DailyUnlockPopupUI.h"
 #include "ui/ResultUI.h"
@@ -120,6 +124,14 @@ TEST(DailyFlow, OpenedFromTheStageTopPlayedAndRankedOnTheServer) {
   EXPECT_EQ(Events(reports, "daily_screen", w.Loaded()->dateStr), 1);
   ui::DailyPuzzleUI* top = w.main->DailyPuzzle;
   ASSERT_TRUE(o.StepUntil([&] { return top->IsShow(); })) << "the daily top shows today's figures";
+  w.Settle(0.6);
+  {
+    // Without the button row under it, the divider divides nothing and is not drawn.
+    auto* line = w.main->Separator->GetComponent<engine::Graphic>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(w.main->CommonButtons->IsShow());
+    EXPECT_FALSE(line->Enabled() && w.main->Separator->Object().ActiveInHierarchy());
+  }
   EXPECT_TRUE(top->NoRecordObj->ActiveSelf());
   EXPECT_FALSE(top->RecordObj->ActiveSelf());
   EXPECT_EQ(TextOf(top->InfoClearRateText), "-") << "a fresh board: the marker was only just posted";
@@ -164,12 +176,15 @@ TEST(DailyFlow, OpenedFromTheStageTopPlayedAndRankedOnTheServer) {
   EXPECT_EQ(TextOf(card->RecordText), D::ScoreToTimeStrSimple(score)) << "the only clear is the world's average";
   EXPECT_NE(TextOf(card->CompleteTimeText).find(D::ScoreToTimeStrSimple(score).substr(0, 6)), std::string::npos);
   EXPECT_NE(server.AccessLogShowing({"/score"}).find("/score"), std::string::npos);
+  EXPECT_TRUE(w.main->Coin->IsShow()) << "the coins earned are shown with the card";
 
   // Confirm goes back to the daily top, which now shows the player's time and rank; the day's
   // play is used, so the reset button stands in the centre.
   ASSERT_TRUE(w.TapWhenReady(card->ConfirmButton, 4));
   ASSERT_TRUE(o.StepUntil([&] { return !card->IsShow() && center->IsShow() && top->IsShow(); }));
   EXPECT_EQ(Events(reports, "daily_giveup"), 0) << "a cleared play is not given up";
+  o.StepUntil([&] { return !w.main->Coin->IsShow(); }, 120);
+  EXPECT_FALSE(w.main->Coin->IsShow()) << "the coin counter would cover the daily top's buttons";
   EXPECT_FALSE(D::DailyPuzzlePossible());
   EXPECT_TRUE(top->RecordObj->ActiveSelf());
   EXPECT_FALSE(top->NoRecordObj->ActiveSelf());

@@ -133,16 +133,22 @@ TEST_F(GameServicesFlowTest, TwoInstallsShowTheBoardsAndAchievementsAndShareThei
     EXPECT_EQ(TextOf(list.Rows[0].Percent), "100%");
     EXPECT_TRUE(list.Rows[0].Check->ActiveSelf());
     EXPECT_EQ(TextOf(list.Rows[2].Name), "MARS: every stage cleared");
-    EXPECT_EQ(TextOf(list.Rows[2].Percent), "0%");
+    EXPECT_EQ(TextOf(list.Rows[2].Percent), "0 / 2 \u00b7 0%") << "the services say 0 or 100; the stages done say more";
+    EXPECT_EQ(TextOf(list.Rows[1].Percent), "2 / 4 \u00b7 0%") << TextOf(list.Rows[1].Name);
     run.Back();
 
     // Options, the link row, a code for the other device.
     ASSERT_TRUE(run.w->Tap(m.CommonButtons->OptionButton));
     ASSERT_TRUE(run.StepUntil([&] { return m.Option->IsShow() && !m.Option->IsAnim(); }));
     ASSERT_TRUE(run.w->TapWhenReady(m.Option->LinkButton));
+    EXPECT_EQ(TextOf(m.LinkDevice->Code), "----- ----- -----") << "a dash for each character to come";
     ASSERT_TRUE(run.w->TapWhenReady(m.LinkDevice->NewCodeButton));
     // Three groups of five.
-    ASSERT_TRUE(run.StepUntil([&] { return TextOf(m.LinkDevice->Code).size() == 17; })) << TextOf(m.LinkDevice->Code);
+    ASSERT_TRUE(run.StepUntil([&] {
+      const std::string c = TextOf(m.LinkDevice->Code);
+      return c.size() == 17 && c.find('-') == std::string::npos;
+    })) << TextOf(m.LinkDevice->Code);
+    EXPECT_EQ(TextOf(m.LinkDevice->Status), "") << "the description already says how long it works";
     EXPECT_EQ(TextOf(m.LinkDevice->Code)[5], ' ');
     EXPECT_EQ(TextOf(m.LinkDevice->Code)[11], ' ');
     for (char c : TextOf(m.LinkDevice->Code))

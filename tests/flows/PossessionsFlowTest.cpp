@@ -189,11 +189,17 @@ TEST(PossessionsFlow, BuyingAndChoosingSkinsDressesTheNextStage) {
   EXPECT_TRUE(wood->skinItemPrice->isAvailable);
   EXPECT_FALSE(marble->skinItemPrice->isAvailable);
 
-  // Too dear: no buy popup, nothing paid.
+  // Too dear: no buy popup, nothing paid, and a message says how short the coins are.
   ASSERT_TRUE(w.TapObject(&marble->backgroundImage->Object()));
   w.Settle(0.3);
   EXPECT_FALSE(w.main->SkinPurchase->IsShow());
   EXPECT_EQ(record.Coin, 400);
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  EXPECT_NE(w.main->Popup->Desc().find("500"), std::string::npos) << w.main->Popup->Desc();
+  EXPECT_NE(w.main->Popup->Desc().find("400"), std::string::npos) << w.main->Popup->Desc();
+  w.Key(engine::Key::Escape);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  EXPECT_TRUE(skins->IsShow()) << "Escape closes only the message";
 
   // Affordable: the popup shows the price; buying pays, owns and chooses it.
   ASSERT_TRUE(w.TapObject(&wood->backgroundImage->Object()));

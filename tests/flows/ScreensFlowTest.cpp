@@ -10,6 +10,7 @@
 #include "ui/SelectPuzzleUI.h"
 #include "ui/LeftRightUI.h"
 #include "scene/Wall.h"
+#include "scene/Block.h"
 #include "engine/core/Camera.h"
 #include "scene/BoxSession.h"
 #include "ui/RoundedImage.h"
@@ -26,6 +27,10 @@
 #include "ui/BasicUI.h"
 #include "ui/CommonButtonsUI.h"
 #include "ui/CommonPopupUI.h"
+#include "player/UserData.h"
+#include "session/FlowServices.h"
+#include "ui/ThemeItem.h"
+#include "ui/CoinUI.h"
 #include "ui/IndicatorUI.h"
 
 #include <functional>
@@ -223,6 +228,12 @@ TEST(ScreensFlow, ArrowsStopAtTheEndsOfASet) {
   EXPECT_EQ(LoadedName(w), "earth_3");
   ASSERT_TRUE(w.TapWhenReady(lr->LeftObj));
   ASSERT_TRUE(AtStage(w, "earth_2"));
+  // A held arrow walks on with the key's repeats and stops at the end of the set.
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && lr->IsShow(); }, 6));
+  w.H().Input().KeyHold(engine::Key::Left, 4);
+  EXPECT_TRUE(AtStage(w, "earth_0")) << LoadedName(w);
+  w.Settle(1.0);
+  EXPECT_EQ(LoadedName(w), "earth_0");
 }
 
 TEST(ScreensFlow, APopupHidesTheArrowsAndClosingItBringsThemBack) {
@@ -286,11 +297,19 @@ TEST(ScreensFlow, StageSelectionByThemeAndStageInBothModes) {
   EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
   EXPECT_TRUE(w.main->Title->isShowListButton);
 
-  // Challenge mode through the toggle.
+  // Challenge mode through the toggle. Its theme header counts the stages with stars, not the
+  // Basic clears: every Earth stage cleared in Basic, one with stars.
+  for (const char* key : {"earth_0", "earth_1", "earth_2", "earth_3"}) UserData::Instance().ClearBasic(key);
+  UserData::Instance().ClearChallenge("earth_0", 99);
   ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
   ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  ui::ThemeItem* earth = Theme(w, "THE EARTH");
+  ASSERT_NE(earth, nullptr);
+  EXPECT_EQ(earth->ProgressText->Text(), "4 / 4") << "Basic: the clears";
   ASSERT_TRUE(w.Tap(w.main->SelectPuzzle->ModeToggleButton));
   EXPECT_EQ(w.main->SelectPuzzle->Mode(), GameMode::Challenge);
+  EXPECT_EQ(earth->ProgressText->Text(), "1 / 4") << "Challenge: the stages with stars";
+  EXPECT_LT(earth->BasicProgress->SizeDelta.x, earth->basicBarWidthMax * 0.5f);
   PickStage(w, "THE EARTH", 2);
   ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && LoadedName(w) == "earth_2"; }, 8));
   EXPECT_EQ(w.Loaded()->mode, GameMode::Challenge);
@@ -327,10 +346,15 @@ TEST(ScreensFlow, BackKeyFromEachScreen) {
   w.Key(engine::Key::Escape);
   ASSERT_TRUE(w.WaitFor([&] { return !w.main->SelectPuzzle->IsShow() && w.StageTopReady(); }, 6));
   // Options, then languages: the back key from the language screen returns to the options.
+  // A coin counter left up by a clear goes with the options and the languages, whose rows it covers.
+  w.main->ShowCoinUI();
   ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->OptionButton));
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
+  EXPECT_TRUE(w.WaitFor([&] { return !w.main->Coin->IsShow(); }, 2));
+  w.main->ShowCoinUI();
   ASSERT_TRUE(w.TapWhenReady(w.main->Option->LanguageButton));
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Language->IsShow() && !w.main->Language->IsAnim(); }));
+  EXPECT_TRUE(w.WaitFor([&] { return !w.main->Coin->IsShow(); }, 2));
   w.Key(engine::Key::Escape);
   ASSERT_TRUE(w.WaitFor([&] { return w.main->Option->IsShow() && !w.main->Option->IsAnim(); }));
   EXPECT_FALSE(w.main->Language->IsShow());
@@ -367,6 +391,55 @@ TEST(ScreensFlow, BackKeyWithAMessageWithoutCancelOnlyClosesIt) {
   EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
 }
 
+TEST(ScreensFlow, EnterAndEscapeAnswerAMessageAsItsButtonsDo) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  int oks = 0, cancels = 0;
+  auto ask = [&] { w.main->Popup->ShowPopup("?", [&] { ++oks; }, [&] { ++cancels; }); };
+  ask();
+  w.Key(engine::Key::Enter);
+  EXPECT_EQ(oks, 1);
+  EXPECT_EQ(cancels, 0);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  ask();
+  w.Key(engine::Key::Escape);
+  EXPECT_EQ(oks, 1);
+  EXPECT_EQ(cancels, 1) << "Escape is the Cancel button, its action included";
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  EXPECT_TRUE(w.Game().IsBeforePlay()) << "and nothing under the box walked back";
+  EXPECT_FALSE(w.main->SelectPuzzle->IsShow());
+  // A message with its single OK: Enter closes it.
+  w.main->ShowCommonPopup("ERROR_DAILY_PLAYED");
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  w.Key(engine::Key::Enter);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  // The quit question: Enter is its OK.
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.main->Popup->IsShow());
+  EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_QUIT"));
+  w.Key(engine::Key::Enter);
+  EXPECT_TRUE(w.quitAsked);
+}
+
+// The daily puzzle opens with the clear that reaches the count: the list shows it open at once.
+struct JustOpened : FlowServices {
+  bool IsDailyPuzzleOpen() const override { return true; }
+  bool DailyPuzzlePossible(const std::string&) const override { return true; }
+};
+
+TEST(ScreensFlow, TheStageListShowsTheDailyOpenRightAfterTheClearThatOpensIt) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  JustOpened open;
+  FlowServices::SetInstance(&open);
+  open.DailyPuzzleOpenNow = true;
+  ASSERT_TRUE(w.TapWhenReady(w.main->Title->listButton));
+  ASSERT_TRUE(w.WaitFor([&] { return SelectionIdle(w); }));
+  EXPECT_TRUE(w.main->SelectPuzzle->DailyPuzzleButton->IsShow());
+  EXPECT_FALSE(w.main->SelectPuzzle->DailyLockButton->IsShow()) << "no lock reading the count just reached";
+  FlowServices::SetInstance(nullptr);
+}
+
 TEST(ScreensFlow, ALanguageChangeRedrawsTheTitleAndTheLabels) {
   ScreensWorld w;
   StartAtStageTop(w);
@@ -391,6 +464,16 @@ TEST(ScreensFlow, BackKeyInADailyPlayAsksToGiveUpAndKeepsTheBoard) {
   ASSERT_TRUE(w.main->Popup->IsShow());
   EXPECT_EQ(w.main->Popup->Desc(), w.language->GetText("MESSAGE_DAILY_GIVEUP"));
   EXPECT_TRUE(w.Game().IsPlay()) << "nothing happens before the answer";
+  // but the clock stops while the question is open, and Cancel lets it run on.
+  const float asked = w.Game().ElapsedTime;
+  w.Settle(2.0);
+  EXPECT_FLOAT_EQ(w.Game().ElapsedTime, asked);
+  w.Key(engine::Key::Escape);
+  EXPECT_FALSE(w.main->Popup->IsShow());
+  w.Settle(1.0);
+  EXPECT_GT(w.Game().ElapsedTime, asked + 0.5f);
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.main->Popup->IsShow());
   w.Settle(0.4);
   ASSERT_TRUE(w.Tap(w.main->Popup->OKButton));
   EXPECT_TRUE(w.Game().IsPause());
@@ -437,6 +520,23 @@ TEST(ScreensFlow, ALeftDailyBoardComesBackTheSameAndHintsJoinEvenAfterTheFinish)
   EXPECT_EQ(back->blocks.size(), start.blocks.size());
 }
 
+TEST(ScreensFlow, TheDailyButtonKeepsItsSideOnTheBasicAndTheChallengeHome) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  ui::CenterButtonsUI* row = w.main->CenterButtons;
+  auto x = [](ButtonUI* b) { return b->Object().GetComponent<engine::RectTransform>()->ScreenRect().Center().x; };
+  const float middle = x(row->PlayButton);
+  ButtonUI* daily = row->DailyPuzzleLockButton->IsShow() ? row->DailyPuzzleLockButton : row->DailyPuzzleButton;
+  EXPECT_LT(x(daily), middle - 100) << "Basic home: daily on the left";
+  EXPECT_GT(x(row->ChallengeButton), middle + 100);
+  ASSERT_TRUE(w.TapWhenReady(row->ChallengeButton));
+  ASSERT_TRUE(w.WaitFor([&] { return w.StageTopReady() && w.Loaded()->mode == GameMode::Challenge; }, 8));
+  w.Settle(0.6);
+  EXPECT_LT(x(daily), middle - 100) << "Challenge home: daily still on the left";
+  EXPECT_NEAR(x(row->ChallengeButton), middle, 2);
+  EXPECT_GT(x(row->PlayButton), middle + 100) << "Basic takes the other side";
+}
+
 TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   ScreensWorld w;
   StartAtStageTop(w);
@@ -466,6 +566,34 @@ TEST(ScreensFlow, HudUndoHintAndMoveCounter) {
   const auto* hint = w.Game().CurrentHint();
   ASSERT_TRUE(w.Tap(hud->HintButton));
   EXPECT_EQ(w.Game().CurrentHint(), hint);
+  // Undo waits for the hint, and its button looks it: disabled, in the disabled tint.
+  w.H().Step();
+  EXPECT_FALSE(hud->UndoButton->button->IsInteractable());
+  ASSERT_NE(hud->UndoButton->button->TargetGraphic, nullptr);
+  EXPECT_EQ(hud->UndoButton->button->TargetGraphic->Tint, hud->UndoButton->button->DisabledTint);
+}
+
+TEST(ScreensFlow, AResetDropsTheOldBlocksAboveTheHintAndUndoButtons) {
+  ScreensWorld w;
+  StartAtStageTop(w);
+  PlayFromStageTop(w);
+  w.Settle(1.0);
+  std::vector<engine::SceneObject*> old;
+  for (Block* b : w.Game().Blocks()) old.push_back(&b->Object());
+  ASSERT_TRUE(w.TapWhenReady(w.main->RestartButton));
+  ui::GameUI* hud = w.main->Hud;
+  const float top = std::max(hud->HintButton->Object().GetComponent<engine::RectTransform>()->ScreenRect().YMax(),
+                             hud->UndoButton->Object().GetComponent<engine::RectTransform>()->ScreenRect().YMax());
+  // Through the fall and the landing (the old box goes after 1.2 s), each old block stays above
+  // the buttons.
+  for (int frame = 0; frame < 60; ++frame) {
+    w.H().Step();
+    for (engine::SceneObject* o : old) {
+      if (!o->ActiveInHierarchy()) continue;
+      const glm::vec2 at = w.ScreenOf(o->GetTransform().Position());
+      EXPECT_GT(at.y, top) << "frame " << frame << ": a falling block crosses the hint and undo buttons";
+    }
+  }
 }
 
 TEST(ScreensFlow, BackKeyOnTheResultAsksToQuit) {

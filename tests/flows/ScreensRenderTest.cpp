@@ -222,6 +222,11 @@ TEST_F(ScreensRender, StageTopPlaySelectionAndResultInThreeLanguages) {
   }
 }
 
+// The pixels of `rect` that `change(true)` alters (defined below).
+std::vector<bool> ChangedBy(ScreensWorld& w, engine::SceneRenderer& r, const engine::Rect& rect,
+                            const std::function<void(bool)>& change, int threshold = 24);
+int Count(const std::vector<bool>& m);
+
 TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
   for (const char* lang : {"DE", "RU", "AR_XA"}) {
     for (const Screen& s : {kScreens[0], kScreens[2]}) {
@@ -234,8 +239,19 @@ TEST_F(ScreensRender, OptionsLanguagesChallengeAndMessageInLongLanguages) {
       ASSERT_TRUE(w->WaitFor([&] { return w->main->Option->IsShow() && !w->main->Option->IsAnim(); }));
       w->Settle(0.5);
       Shot(*w, tag + "_options");
-      for (const char* row : {"Row0", "Row1", "Row2", "Row3"})
-        ExpectText(*w, *renderer, LabelIn(w->main->Option->Object().FindChild(std::string("Safe/Column/Panel/") + row), "Label"), row);
+      auto rowLabel = [&](const char* row) {
+        return LabelIn(w->main->Option->Object().FindChild(std::string("Safe/Column/Panel/") + row), "Label");
+      };
+      for (const char* row : {"Row0", "Row1", "Row2", "Row3", "Row4"}) ExpectText(*w, *renderer, rowLabel(row), row);
+      // Every row's label starts at one line; the link row's ("Anderes Gerät verknüpfen") stays
+      // clear of its button.
+      auto rectOf = [](engine::Label* l) { return l->Object().GetComponent<engine::RectTransform>()->ScreenRect(); };
+      for (const char* row : {"Row3", "Row4"}) EXPECT_NEAR(rectOf(rowLabel(row)).X, rectOf(rowLabel("Row0")).X, 1.0f) << row;
+      engine::Label* link = rowLabel("Row4");
+      const std::string linkText = link->Text();
+      const engine::Rect button = w->main->Option->LinkButton->Object().GetComponent<engine::RectTransform>()->ScreenRect();
+      EXPECT_EQ(Count(ChangedBy(*w, *renderer, button, [&](bool blank) { link->SetText(blank ? "" : linkText); })), 0)
+          << "the link row's label runs under its button";
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "options";
       // Languages.
       ASSERT_TRUE(w->TapWhenReady(w->main->Option->LanguageButton));
@@ -394,7 +410,7 @@ TEST_F(ScreensRender, TutorialOverlaysShowTheirTexts) {
 
 // Pixels (as a mask over the picture) that change when `change` is applied, within `rect`.
 std::vector<bool> ChangedBy(ScreensWorld& w, engine::SceneRenderer& r, const engine::Rect& rect,
-                            const std::function<void(bool)>& change, int threshold = 24) {
+                            const std::function<void(bool)>& change, int threshold) {
   auto grab = [&] {
     w.H().GetEngine().SetRenderer(&r);
     w.H().Step();
@@ -508,6 +524,18 @@ TEST_F(ScreensRender, PanelsOverTheBlurredBackdropHideThe3DPicture) {
   EXPECT_EQ(ThroughPanel(*w, *renderer, Inset(rectOf(grid), 20)), 0) << "skins grid";
 }
 
+// The daily result card stands over the 3D box: none of its blocks show through the figures.
+TEST_F(ScreensRender, TheDailyResultCardHidesTheBoxBehindIt) {
+  auto w = Make(kScreens[0], "EN");
+  ASSERT_TRUE(w->WaitFor([&] { return StageTop(*w); }, 10));
+  w->main->ShowResultDaily(83.456f);
+  w->Settle(2.0);
+  ui::DailyResultUI* card = w->main->DailyResult;
+  ASSERT_TRUE(card->IsShow());
+  const engine::Rect rect = card->Object().GetComponent<engine::RectTransform>()->ScreenRect();
+  EXPECT_EQ(ThroughPanel(*w, *renderer, Inset(rect, 60)), 0);
+}
+
 // Texts stay readable over the lightest skins' backgrounds, on the screens over the 3D picture and
 // on the full-screen ones, which take the skin's colours.
 TEST_F(ScreensRender, TextsOverLightBackgrounds) {
@@ -570,6 +598,15 @@ TEST_F(ScreensRender, GiftPopupAndSkinsScreenFitAndShowTheirArt) {
       engine::Picture box = Shot(*w, tag + "_gift_box");
       ExpectText(*w, *renderer, gift->BoxDescText, "gift ready text");
       EXPECT_EQ(OutsideSafeArea(*w), std::vector<std::string>{}) << "gift box";
+      // The menu under the card does not show through it.
+      engine::SceneObject* card = gift->Object().FindChild("Safe/Card");
+      ASSERT_NE(card, nullptr);
+      engine::SceneObject* menu = &w->main->CenterButtons->Object();
+      // Its foot, where the play button lies under it (the box above it moves on its own).
+      const engine::Rect cr = card->GetComponent<engine::RectTransform>()->ScreenRect();
+      EXPECT_EQ(Count(ChangedBy(*w, *renderer, {cr.X + 80, cr.Y + 20, cr.Width - 160, cr.Height * 0.3f},
+                                [menu](bool off) { menu->SetActive(!off); }, 3)),
+                0);
       // The ready box is drawn in gold (left of its ribbon).
       const glm::ivec4 gold = ColourIn(box, *gift->GiftYellow->FindChild("Box"), {0.3f, 0.3f});
       EXPECT_GT(gold.r, 200);

@@ -128,6 +128,9 @@ TEST(StagePlayClocks, PlayTimeTurnsAndTheIdleShine) {
   f.play.Tick(16, true);
   EXPECT_FLOAT_EQ(f.play.ElapsedTime, 26);
   EXPECT_TRUE(f.play.HintShine());
+  f.play.Tick(3, true, true);
+  EXPECT_FLOAT_EQ(f.play.ElapsedTime, 26) << "a held play clock stands";
+  EXPECT_FLOAT_EQ(f.play.LastMoveTime(), 19) << "the idle clock goes on";
   f.play.Count(Move(f.a, 1));
   EXPECT_FALSE(f.play.HintShine()) << "a move restarts the idle clock";
   f.play.Tick(16, true);

@@ -10,6 +10,7 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
   text_.clear();
   std::fill(std::begin(keyDown_), std::end(keyDown_), false);
   std::fill(std::begin(keyUp_), std::end(keyUp_), false);
+  std::fill(std::begin(keyPresses_), std::end(keyPresses_), 0);
   // Fingers lifted last frame are gone; the rest stand still until an event says otherwise.
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                 [](const Touch& t) { return t.Phase == TouchPhase::Ended; }),
@@ -68,9 +69,15 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
         break;
       case T::KeyDown: {
         const int k = static_cast<int>(e.KeyCode);
-        if (k > 0 && k < KEY_COUNT && !keyHeld_[k]) {
+        if (k <= 0 || k >= KEY_COUNT) break;
+        if (!keyHeld_[k]) {
+          // A repeat whose first press went by unseen (the window got the focus while held) is
+          // a first press.
           keyHeld_[k] = true;
           keyDown_[k] = true;
+          ++keyPresses_[k];
+        } else if (e.Repeat) {
+          ++keyPresses_[k];
         }
         break;
       }
@@ -95,5 +102,6 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
 bool Input::GetKey(Key k) const { return keyHeld_[static_cast<int>(k) % KEY_COUNT]; }
 bool Input::GetKeyDown(Key k) const { return keyDown_[static_cast<int>(k) % KEY_COUNT]; }
 bool Input::GetKeyUp(Key k) const { return keyUp_[static_cast<int>(k) % KEY_COUNT]; }
+int Input::KeyPresses(Key k) const { return keyPresses_[static_cast<int>(k) % KEY_COUNT]; }
 
 }  // namespace engine

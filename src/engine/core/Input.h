@@ -29,6 +29,12 @@ enum class Key {
   Delete,
   Home,
   End,
+  // Editing commands, from the platform's own shortcuts (Ctrl+A/C/X/V, Shift+Insert, ...), so a
+  // text field need not know which modifier a desktop uses.
+  SelectAll,
+  Copy,
+  Cut,
+  Paste,
 };
 
 struct InputEvent {
@@ -52,6 +58,7 @@ struct InputEvent {
   glm::vec2 Position{0.0f};  // PointerDown/Move/Up
   int FingerId = -1;         // PointerDown/Move/Up
   Key KeyCode = Key::Unknown;
+  bool Repeat = false;        // KeyDown: the platform's auto-repeat of a key still held
   int Width = 0, Height = 0;  // ScreenResize
   float WheelDelta = 0;       // Wheel: notches, positive away from the player (scroll up)
   std::string Text{};         // TextInput: UTF-8
@@ -90,8 +97,22 @@ class Input {
   const Touch& GetTouch(int index) const { return touches_.at(static_cast<size_t>(index)); }
 
   bool GetKey(Key k) const;
+  // The first press only: screens that walk back or open something must not act on every repeat.
   bool GetKeyDown(Key k) const;
   bool GetKeyUp(Key k) const;
+  // The first press and the auto-repeats of a held key this frame: for caret moves, deleting and
+  // stepping through lists, where holding a key should keep going.
+  int KeyPresses(Key k) const;
+  bool GetKeyPressed(Key k) const { return KeyPresses(k) > 0; }
+
+  // The clipboard's text; without a backend hook a clipboard of the process's own (tests).
+  std::string GetClipboardText() const { return ClipboardGetHook ? ClipboardGetHook() : clipboard_; }
+  void SetClipboardText(const std::string& text) {
+    if (ClipboardSetHook) ClipboardSetHook(text);
+    else clipboard_ = text;
+  }
+  std::function<std::string()> ClipboardGetHook;
+  std::function<void(const std::string&)> ClipboardSetHook;
 
   // Pointer of the most recent pointer event, mouse or touch; for the interface event system.
   glm::vec2 LastPointerPosition() const { return lastPointer_; }
@@ -110,7 +131,8 @@ class Input {
   std::function<void(bool)> TextInputHook;
 
  private:
-  static constexpr int KEY_COUNT = 16;
+  static constexpr int KEY_COUNT = 32;
+  static_assert(static_cast<int>(Key::Paste) < KEY_COUNT);
   bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
   glm::vec2 mousePosition_{0.0f};
   glm::vec2 lastPointer_{0.0f};
@@ -124,6 +146,8 @@ class Input {
   bool keyHeld_[KEY_COUNT] = {};
   bool keyDown_[KEY_COUNT] = {};
   bool keyUp_[KEY_COUNT] = {};
+  int keyPresses_[KEY_COUNT] = {};
+  std::string clipboard_;
 };
 
 }  // namespace engine

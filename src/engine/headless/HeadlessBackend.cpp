@@ -40,6 +40,19 @@ void ScriptedInput::PointerUp(glm::vec2 p, int finger, uint64_t frame) {
 void ScriptedInput::KeyDown(Key k, uint64_t frame) { At(frame, KeyEvent(InputEvent::Type::KeyDown, k)); }
 void ScriptedInput::KeyUp(Key k, uint64_t frame) { At(frame, KeyEvent(InputEvent::Type::KeyUp, k)); }
 
+void ScriptedInput::KeyRepeat(Key k, uint64_t frame) {
+  InputEvent e = KeyEvent(InputEvent::Type::KeyDown, k);
+  e.Repeat = true;
+  At(frame, e);
+}
+
+void ScriptedInput::KeyHold(Key k, int repeats) {
+  const uint64_t f = NextFrameNumber();
+  KeyDown(k, f);
+  for (int i = 1; i <= repeats; ++i) KeyRepeat(k, f + static_cast<uint64_t>(i));
+  KeyUp(k, f + static_cast<uint64_t>(repeats) + 1);
+}
+
 void ScriptedInput::Tap(glm::vec2 p, int finger) {
   const uint64_t f = NextFrameNumber();
   PointerDown(p, finger, f);

@@ -31,6 +31,10 @@ class ScriptedInput : public InputSource {
   void PointerUp(glm::vec2 p, int finger = MOUSE_FINGER, uint64_t frame = 0);
   void KeyDown(Key k, uint64_t frame = 0);
   void KeyUp(Key k, uint64_t frame = 0);
+  // The platform's auto-repeat of a held key (after KeyDown, before KeyUp).
+  void KeyRepeat(Key k, uint64_t frame = 0);
+  // Down on the next frame, then `repeats` auto-repeats one a frame, then up.
+  void KeyHold(Key k, int repeats);
   // Down on the next frame, up on the frame after.
   void Tap(glm::vec2 p, int finger = MOUSE_FINGER);
   void KeyPress(Key k);

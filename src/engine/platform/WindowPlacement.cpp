@@ -116,4 +116,17 @@ bool SaveWindowPlacement(const std::filesystem::path& file, const WindowPlacemen
   return true;
 }
 
+PlacementKeeper::Verdict PlacementKeeper::Poll(const WindowPlacement& current, double now) {
+  if (current == written_) {
+    pending_ = current;
+    return Verdict::Nothing;
+  }
+  if (current != pending_) {
+    pending_ = current;
+    since_ = now;
+    return Verdict::Wait;
+  }
+  return now - since_ >= SETTLE_SECONDS ? Verdict::Write : Verdict::Wait;
+}
+
 }  // namespace engine

@@ -29,6 +29,38 @@ struct WindowPlacement {
 // the primary display. With no displays the wanted rectangle is returned as it is.
 WindowRect PlaceWindow(WindowRect wanted, bool hasPosition, const std::vector<WindowRect>& usable);
 
+// The frame a window manager draws around a window, in pixels on each side (all 0 without one).
+struct WindowBorders {
+  int Top = 0, Left = 0, Bottom = 0, Right = 0;
+};
+
+// The position to remember for a window whose drawable area is at `client`: the frame's outer
+// corner. A window is placed by that corner (a window manager puts its frame there, so the drawable
+// area lands one frame further in); remembering the inner corner would move the window by the
+// frame on every restart. The size stays the drawable area's, which is what the window is asked for.
+inline WindowRect RememberedRect(WindowRect client, WindowBorders frame) {
+  return {client.X - frame.Left, client.Y - frame.Top, client.Width, client.Height};
+}
+
+// Keeps the remembered placement current while the game runs, so a move survives a crash or a
+// kill and not only an orderly quit: a placement that has stayed the same for SETTLE_SECONDS
+// since it last changed is due to be written (once; a window being dragged is not written on
+// every step).
+class PlacementKeeper {
+ public:
+  static constexpr double SETTLE_SECONDS = 0.5;
+  explicit PlacementKeeper(const WindowPlacement& written) : written_(written), pending_(written) {}
+  enum class Verdict { Nothing, Wait, Write };
+  // `now` is the caller's clock in seconds. Wait: call again soon (keep frames coming); Write: write
+  // `current` now, then call Written.
+  Verdict Poll(const WindowPlacement& current, double now);
+  void Written(const WindowPlacement& p) { written_ = pending_ = p; }
+
+ private:
+  WindowPlacement written_, pending_;
+  double since_ = 0;
+};
+
 // Reads a placement written by SaveWindowPlacement. Nothing, with the reason in *why, for a
 // missing, unreadable or malformed file (the caller then places the window afresh).
 std::optional<WindowPlacement> LoadWindowPlacement(const std::filesystem::path& file, std::string* why);

@@ -93,23 +93,23 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) const
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      // Ctrl+V and Shift+Insert paste the clipboard's text as if typed.
-      const bool paste = e.type == SDL_KEYDOWN &&
-                         ((e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) ||
-                          (e.key.keysym.sym == SDLK_INSERT && (e.key.keysym.mod & KMOD_SHIFT)));
-      if (paste && SDL_HasClipboardText()) {
-        char* clip = SDL_GetClipboardText();
-        ev.EventType = InputEvent::Type::TextInput;
-        ev.Text = clip ? clip : "";
-        SDL_free(clip);
-        if (!ev.Text.empty()) out.push_back(ev);
-        break;
-      }
-      if (e.key.repeat) break;
       Key k = MapKey(e.key.keysym.sym);
+      // The editing shortcuts: Ctrl (Cmd on a Mac) with A, C, X, V, and the older Insert ones.
+      const Uint16 mod = e.key.keysym.mod;
+      const bool ctrl = (mod & (KMOD_CTRL | KMOD_GUI)) != 0, shift = (mod & KMOD_SHIFT) != 0;
+      switch (e.key.keysym.sym) {
+        case SDLK_a: if (ctrl) k = Key::SelectAll; break;
+        case SDLK_c: if (ctrl) k = Key::Copy; break;
+        case SDLK_x: if (ctrl) k = Key::Cut; break;
+        case SDLK_v: if (ctrl) k = Key::Paste; break;
+        case SDLK_INSERT: k = shift ? Key::Paste : ctrl ? Key::Copy : Key::Unknown; break;
+        case SDLK_DELETE: if (shift) k = Key::Cut; break;
+        default: break;
+      }
       if (k == Key::Unknown) break;
       ev.EventType = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
       ev.KeyCode = k;
+      ev.Repeat = e.type == SDL_KEYDOWN && e.key.repeat != 0;
       out.push_back(ev);
       break;
     }
@@ -150,6 +150,16 @@ void SdlInput::SetTextInput(bool active) {
     SDL_StopTextInput();
   }
 }
+
+std::string SdlInput::GetClipboard() {
+  if (!SDL_HasClipboardText()) return {};
+  char* clip = SDL_GetClipboardText();
+  std::string text = clip ? clip : "";
+  SDL_free(clip);
+  return text;
+}
+
+void SdlInput::SetClipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
 void SdlInput::PollEvents(std::vector<InputEvent>& out) {
   SDL_Event e;

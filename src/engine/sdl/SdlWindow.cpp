@@ -5,6 +5,7 @@
 
 #include "engine/render/GL.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace engine {
@@ -71,11 +72,18 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
     }
   }
   if (options.Maximized && !options.Hidden) flags |= SDL_WINDOW_MAXIMIZED;
+  // Smaller than the layouts' smallest, text and buttons become unreadable: such a size grows to it.
+  const bool hasMinimum = options.MinWidth > 0 && options.MinHeight > 0;
+  if (hasMinimum) {
+    width = std::max(width, options.MinWidth);
+    height = std::max(height, options.MinHeight);
+  }
   w->window = SDL_CreateWindow(options.Title.c_str(), x, y, width, height, flags);
   if (!w->window) {
     if (error) *error = std::string("cannot create the window: ") + SDL_GetError() + "; " + INSTALL_HINT;
     return nullptr;
   }
+  if (hasMinimum) SDL_SetWindowMinimumSize(w->window, options.MinWidth, options.MinHeight);
   if (!TryContext(w->window, false, &w->context)) {
     std::string coreError = SDL_GetError();
     if (TryContext(w->window, true, &w->context)) {
@@ -131,7 +139,13 @@ void SdlWindow::NoteNormal() {
   WindowRect r;
   SDL_GetWindowPosition(window, &r.X, &r.Y);
   SDL_GetWindowSize(window, &r.Width, &r.Height);
-  if (r.Width > 0 && r.Height > 0) normal = r;
+  // SDL reports the drawable area's corner; the window comes back by its frame's (see
+  // RememberedRect). Without a window manager, or before it has framed the window, there is none.
+  WindowBorders frame;
+  if (SDL_GetWindowBordersSize(window, &frame.Top, &frame.Left, &frame.Bottom, &frame.Right) != 0 || frame.Top < 0 ||
+      frame.Left < 0)
+    frame = {};
+  if (r.Width > 0 && r.Height > 0) normal = RememberedRect(r, frame);
 }
 
 void SdlWindow::SetFullscreen(bool on) {
@@ -155,7 +169,8 @@ WindowPlacement SdlWindow::Placement() const {
 bool SdlWindow::HandleEvent(const SDL_Event& e) {
   if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(window)) {
     if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-        e.window.event == SDL_WINDOWEVENT_RESTORED)
+        e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+        e.window.event == SDL_WINDOWEVENT_EXPOSED)
       NoteNormal();
     return false;
   }

@@ -16,13 +16,17 @@ namespace engine {
 struct WindowOptions {
   int Width = 720;
   int Height = 1280;
-  // A remembered position; without one the window is centred. Either way the window is fitted on
+  // A remembered position (the frame's outer corner, as Placement gives it); without one the
+  // window is centred. Either way the window is fitted on
   // the displays there are now (PlaceWindow).
   bool HasPosition = false;
   int X = 0, Y = 0;
   // Shrink the size to the display when it does not fit (a remembered or default size; a size the
   // caller insists on, such as a screenshot's, is kept as it is).
   bool FitToDisplay = false;
+  // The smallest size the player may shrink the window to (0: no limit); a smaller Width or Height
+  // grows to it.
+  int MinWidth = 0, MinHeight = 0;
   bool Fullscreen = false;
   bool Maximized = false;
   bool Resizable = true;
@@ -57,7 +61,8 @@ class SdlWindow {
   void SetFullscreen(bool on);
   bool IsFullscreen() const;
   // The window's state to remember: its ordinary rectangle (kept from before it went full screen
-  // or was maximised), and whether it is full screen or maximised now.
+  // or was maximised; its position is the frame's outer corner, see RememberedRect), and whether
+  // it is full screen or maximised now.
   WindowPlacement Placement() const;
   // Answers the window's own keys (F11 and Alt+Enter toggle full screen) and follows its moves
   // and resizes; true when the event was such a key and must not reach the game.

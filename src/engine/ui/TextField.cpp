@@ -1,5 +1,7 @@
 #include "engine/ui/TextField.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/text/Utf8.h"
 #include "engine/ui/EventSystem.h"
@@ -28,30 +30,54 @@ void TextField::EndEdit() {
 
 void TextField::OnPointerDown(const PointerEventData& e) {
   Selectable::OnPointerDown(e);
+  anchor_ = NO_ANCHOR;
   blink_ = 0;  // the caret shows at once where the player looks
 }
 
-bool TextField::Insert(const std::string& typed) {
-  std::u32string text = Utf8ToUtf32(text_);
-  bool changed = false;
+std::pair<size_t, size_t> TextField::Selection() const {
+  if (!HasSelection()) return {caret_, caret_};
+  return {std::min(anchor_, caret_), std::max(anchor_, caret_)};
+}
+
+void TextField::SelectAll() {
+  anchor_ = 0;
+  caret_ = Utf8ToUtf32(text_).size();
+}
+
+bool TextField::EraseSelection(std::u32string& text) {
+  if (!HasSelection()) return false;
+  const auto [from, to] = Selection();
+  text.erase(from, to - from);
+  caret_ = from;
+  anchor_ = NO_ANCHOR;
+  return true;
+}
+
+bool TextField::Insert(std::u32string& text, const std::string& typed) {
+  std::u32string kept;
   for (char32_t c : Utf8ToUtf32(typed)) {
     if (c == U'\n' || c == U'\r') continue;  // one line: a pasted paragraph joins up
     if (CharacterFilter) c = CharacterFilter(c);
-    if (c == 0) continue;
+    if (c != 0) kept += c;
+  }
+  if (kept.empty()) return false;  // nothing that fits: a marked text stays
+  bool changed = EraseSelection(text);
+  for (char32_t c : kept) {
     if (MaxLength > 0 && text.size() >= MaxLength) break;
     text.insert(text.begin() + static_cast<std::ptrdiff_t>(caret_), c);
     ++caret_;
     changed = true;
   }
-  if (changed) text_ = Utf32ToUtf8(text);
   return changed;
 }
 
 void TextField::SetText(const std::string& text, bool notify) {
   const std::string before = text_;
-  text_.clear();
+  std::u32string t;
   caret_ = 0;
-  Insert(text);
+  anchor_ = NO_ANCHOR;
+  Insert(t, text);
+  text_ = Utf32ToUtf8(t);
   Refresh();
   if (notify && text_ != before) OnValueChanged.Invoke(text_);
 }
@@ -61,26 +87,67 @@ void TextField::Update() {
   if (editing != wasEditing_) {
     wasEditing_ = editing;
     GetEngine().GetInput().SetTextInputActive(editing);
+    anchor_ = NO_ANCHOR;
     blink_ = 0;
   }
   if (editing) {
-    const Input& in = GetEngine().GetInput();
-    bool changed = !in.TextTyped().empty() && Insert(in.TextTyped());
+    Input& in = GetEngine().GetInput();
     std::u32string text = Utf8ToUtf32(text_);
-    if (in.GetKeyDown(Key::Backspace) && caret_ > 0) {
-      text.erase(--caret_, 1);
-      changed = true;
+    caret_ = std::min(caret_, text.size());
+    bool changed = false, moved = false;
+    if (in.GetKeyPressed(Key::SelectAll)) {
+      SelectAll();
+      moved = true;
     }
-    if (in.GetKeyDown(Key::Delete) && caret_ < text.size()) {
-      text.erase(caret_, 1);
-      changed = true;
+    if ((in.GetKeyPressed(Key::Copy) || in.GetKeyPressed(Key::Cut)) && HasSelection()) {
+      const auto [from, to] = Selection();
+      in.SetClipboardText(Utf32ToUtf8(text.substr(from, to - from)));
+      if (in.GetKeyPressed(Key::Cut)) changed = EraseSelection(text);
     }
-    if (in.GetKeyDown(Key::Left) && caret_ > 0) --caret_;
-    if (in.GetKeyDown(Key::Right) && caret_ < text.size()) ++caret_;
-    if (in.GetKeyDown(Key::Home)) caret_ = 0;
-    if (in.GetKeyDown(Key::End)) caret_ = text.size();
-    if (in.GetKeyDown(Key::Backspace) || in.GetKeyDown(Key::Delete)) text_ = Utf32ToUtf8(text);
-    if (!in.TextTyped().empty() || in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::Right)) blink_ = 0;
+    std::string typed = in.TextTyped();
+    for (int i = 0; i < in.KeyPresses(Key::Paste); ++i) typed += in.GetClipboardText();
+    if (!typed.empty()) changed = Insert(text, typed) || changed;
+    for (int i = 0; i < in.KeyPresses(Key::Backspace); ++i) {
+      if (EraseSelection(text)) {
+        changed = true;
+      } else if (caret_ > 0) {
+        text.erase(--caret_, 1);
+        changed = true;
+      }
+    }
+    for (int i = 0; i < in.KeyPresses(Key::Delete); ++i) {
+      if (EraseSelection(text)) {
+        changed = true;
+      } else if (caret_ < text.size()) {
+        text.erase(caret_, 1);
+        changed = true;
+      }
+    }
+    // A caret key on a marked text goes to that end of it, as editors do.
+    for (int i = 0; i < in.KeyPresses(Key::Left); ++i) {
+      if (HasSelection()) caret_ = Selection().first;
+      else if (caret_ > 0) --caret_;
+      anchor_ = NO_ANCHOR;
+      moved = true;
+    }
+    for (int i = 0; i < in.KeyPresses(Key::Right); ++i) {
+      if (HasSelection()) caret_ = Selection().second;
+      else if (caret_ < text.size()) ++caret_;
+      anchor_ = NO_ANCHOR;
+      moved = true;
+    }
+    if (in.GetKeyPressed(Key::Home)) {
+      caret_ = 0;
+      anchor_ = NO_ANCHOR;
+      moved = true;
+    }
+    if (in.GetKeyPressed(Key::End)) {
+      caret_ = text.size();
+      anchor_ = NO_ANCHOR;
+      moved = true;
+    }
+    if (changed) text_ = Utf32ToUtf8(text);
+    if (changed || moved || !typed.empty()) blink_ = 0;
     blink_ += static_cast<float>(GetEngine().GetTime().UnscaledDeltaTime);
     if (changed) OnValueChanged.Invoke(text_);
     if (in.GetKeyDown(Key::Enter)) {
@@ -113,6 +180,7 @@ void TextField::Refresh() {
     return;
   }
   const std::u32string text = Utf8ToUtf32(text_);
+  const auto [from, to] = Selection();
   const std::string before = Utf32ToUtf8(text.substr(0, caret_));
   const std::string after = Utf32ToUtf8(text.substr(caret_));
   const bool caretOn = static_cast<int>(blink_ / BLINK_SECONDS) % 2 == 0;
@@ -122,8 +190,22 @@ void TextField::Refresh() {
     TextLabel->SetText(before + "|" + after);
     return;
   }
-  // A hidden caret keeps its width, so the text does not shift as it blinks.
   TextLabel->RichText = true;
+  if (from != to) {
+    // The marked text in its own colour; the caret stays on so the player sees which end moves.
+    auto hex = [](float v) {
+      static const char* digits = "0123456789abcdef";
+      const int i = static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+      return std::string{digits[i / 16], digits[i % 16]};
+    };
+    const std::string colour =
+        std::string("#").append(hex(SelectionColor.r)).append(hex(SelectionColor.g)).append(hex(SelectionColor.b));
+    const std::string marked = "<color=" + colour + ">" + Utf32ToUtf8(text.substr(from, to - from)) + "</color>";
+    const std::string head = Utf32ToUtf8(text.substr(0, from)), tail = Utf32ToUtf8(text.substr(to));
+    TextLabel->SetText(caret_ == from ? head + "|" + marked + tail : head + marked + "|" + tail);
+    return;
+  }
+  // A hidden caret keeps its width, so the text does not shift as it blinks.
   TextLabel->SetText(before + (caretOn ? "|" : "<color=#00000000>|</color>") + after);
 }
 

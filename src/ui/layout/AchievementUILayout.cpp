@@ -18,8 +18,9 @@ const struct {
   // The list fills the panel below the summary.
   Place viewPort = Span({0, 0}, {1, 1}, {0, -110}, {-60, -260});
   float rowHeight = 124, rowStep = 136;
-  Place name = Span({0, 0.45f}, {1, 1}, {-60, -4}, {-200, -8});
-  Place percent = Pin({1, 0.62f}, {-90, 0}, {140, 56});
+  Place name = Span({0, 0.45f}, {1, 1}, {-110, -4}, {-300, -8});
+  // Wide enough for the stages done here beside the services' percentage ("3 / 30 · 0%").
+  Place percent = Pin({1, 0.62f}, {-140, 0}, {240, 56});
   Place track = Span({0, 0.16f}, {1, 0.34f}, {-60, 0}, {-200, 0});
   vec2 checkAt{-90, 0};
   float checkSize = 46;

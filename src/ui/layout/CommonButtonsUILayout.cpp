@@ -8,7 +8,8 @@ namespace jamgrid::ui::layout {
 namespace {
 
 const struct {
-  Place root = Pin({0.5f, 0}, {0, 120}, {1000, 150});
+  // High enough that the gift button's countdown pill fits under it above the screen's edge.
+  Place root = Pin({0.5f, 0}, {0, 140}, {1000, 150});
   // Options, collection, ranking, stars, present: from the left, centred on the middle one.
   const char* icons[5] = {"icon_gear", "icon_cube", "icon_trophy", "icon_medal", "icon_gift"};
   float spacing = 190;

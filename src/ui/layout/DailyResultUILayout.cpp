@@ -27,7 +27,8 @@ DailyResultUI* BuildDailyResult(Builder& b, SceneObject* column) {
   SceneObject* root = b.Node(column, "DailyResultUI", k.root);
   auto* r = root->AddComponent<DailyResultUI>();
   r->Anim = b.Clips(root, {DailyResultUI::ShowAnimName, DailyResultUI::ChangeAnimName, DailyResultUI::HideAnimName});
-  b.Rounded(root, PANEL, PANEL, 60);
+  // Opaque: the 3D blocks behind the card must not show through its figures.
+  b.Rounded(root, PANEL_OPAQUE, PANEL_OPAQUE, 60);
   r->TitleText = b.TextNode(root, "Title", k.title, "", 84, GOLD, true);
   b.TextNode(root, "TimeLabel", k.timeLabel, "DAILY_RESULT_TIME", 38, vec4(1, 1, 1, 0.8f), true);
   r->CompleteTimeText = b.TextNode(root, "Time", k.time, "", 96, WHITE, true);

@@ -44,6 +44,9 @@ GameUI* BuildHud(Builder& b, SceneObject* wide) {
     *btn = b.Button(main, name, Pin({left ? 0.0f : 1.0f, 0}, {left ? kHud.toolX : -kHud.toolX, kHud.toolY}, kHud.toolSize),
                     st);
     SceneObject* control = (*btn)->Object().FindChild("Control");
+    // A refused tool (undo while a hint shows) is drawn in the disabled tint.
+    if (auto* press = control->GetComponent<engine::Button>(); press && !press->TargetGraphic)
+      press->TargetGraphic = control->GetComponent<engine::Graphic>();
     SceneObject* badge = b.Node(control, "Badge", kHud.badge);
     b.Rounded(badge, PINK_TOP, PINK_BOTTOM, 29);
     b.Icon(badge, "Infinite", "icon_infinite", {0.5f, 0.5f}, {0, 0}, kHud.infiniteSize, WHITE);

@@ -23,11 +23,11 @@ const struct {
   Place toggle = Pin({1, 0.5f}, {-120, 0}, {170, 90});
   Place handle = Pin({0.5f, 0.5f}, {40, 0}, {74, 74});
   float handleOn = 40, handleOff = -40;
-  // The language button is wider than a switch: its row's label ends before it.
-  float languageLabelX = -95, languageLabelWidth = -490;
+  // The language and link buttons are wider than a switch: their rows' labels start where the
+  // others do (170 from the left) and end 20 before the button.
+  float languageLabelX = -82.5f, languageLabelWidth = -505;
   Place languageButton = Pin({1, 0.5f}, {-170, 0}, {290, 100});
-  // The link row's button holds one short word: its label gets the room.
-  float linkLabelX = -60, linkLabelWidth = -420;
+  float linkLabelX = -47.5f, linkLabelWidth = -435;
   Place linkButton = Pin({1, 0.5f}, {-135, 0}, {220, 100});
 } kOptions{};
 
@@ -88,6 +88,9 @@ OptionUI* BuildOptions(Builder& b, SceneObject* fullscreen, engine::PreferenceSt
     rt->AnchoredPosition.x = k.linkLabelX;
     rt->SizeDelta.x = k.linkLabelWidth;
   }
+  // A long name ("Anderes Gerät verknüpfen") takes two lines at the rows' size rather than
+  // shrinking to a size of its own.
+  if (auto* l = linkRow->FindChild("Label")->GetComponent<engine::Label>()) l->Wrap = true;
   Builder::ButtonStyle link = b.Pill("OPTION_LINK_OPEN", false);
   link.labelSize = 36;
   o->LinkButton = b.Button(linkRow, "LinkButton", k.linkButton, link);

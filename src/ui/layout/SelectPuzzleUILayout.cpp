@@ -31,9 +31,10 @@ const struct {
   Place barTrack = Span({0, 0}, {1, 0}, {-110, 55}, {-320, 26});
   Place bar = Span({0, 0}, {0, 1}, {0, 0}, {30, 0}, {0, 0.5f});
   // The fold arrow and the challenge ring share a place: the ring shows in Challenge mode.
-  Place challengeRing = Pin({1, 0.5f}, {-90, 0}, {130, 130});
-  vec2 challengeRingAt{-190, 12};
-  Place percent = Pin({0.5f, 0}, {0, 30}, {120, 40});
+  // It stands above the bar and the count ("30 / 30" reaches under it otherwise).
+  Place challengeRing = Pin({1, 0.5f}, {-90, 0}, {110, 110});
+  vec2 challengeRingAt{-190, 42};
+  Place percent = Pin({0.5f, 0}, {0, 24}, {104, 36});
   Place wedge = Pin({1, 0.5f}, {-90, 0}, {60, 60});
   vec2 wedgeAt{-70, 0};
   // Stage panel with its row and spacer templates.
@@ -126,12 +127,12 @@ SelectPuzzleUI* BuildSelect(Builder& b, SceneObject* fullscreen) {
   // The track's width in the widest column.
   ti->basicBarWidthMax = k.columnWidth + k.viewPort.size.x + k.theme.size.x + k.barTrack.size.x;
   SceneObject* ring = b.Node(item, "Challenge", k.challengeRing);
-  b.Rounded(ring, vec4(1, 1, 1, 0.7f), vec4(1, 1, 1, 0.7f), 65);
-  b.Icon(ring, "Star", "icon_star", {0.5f, 0.5f}, {0, 14}, 64, vec4(0.95f, 0.66f, 0.1f, 1));
-  ti->ChallengeProgressText = b.TextNode(ring, "Percent", k.percent, "", 28, INK, true);
+  b.Rounded(ring, vec4(1, 1, 1, 0.7f), vec4(1, 1, 1, 0.7f), 55);
+  b.Icon(ring, "Star", "icon_star", {0.5f, 0.5f}, {0, 12}, 54, vec4(0.95f, 0.66f, 0.1f, 1));
+  ti->ChallengeProgressText = b.TextNode(ring, "Percent", k.percent, "", 26, INK, true);
   ti->ChallengeProgressObj = ring;
   SceneObject* glow = b.Node(ring, "Glow", {0, 0}, {1, 1}, {0, 0}, {16, 16});
-  b.Rounded(glow, GOLD, GOLD, 73)->Outline = 7;
+  b.Rounded(glow, GOLD, GOLD, 63)->Outline = 7;
   ti->glowObj = glow;
   SceneObject* wedge = b.Node(item, "Wedge", k.wedge);
   b.Icon(wedge, "Chevron", "icon_chevron_down", {0.5f, 0.5f}, {0, 0}, 60, INK);
