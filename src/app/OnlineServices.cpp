@@ -46,6 +46,27 @@ void DailyFlowServices::SendRankAndUpdateRank(int dayOfWeek, int score, std::fun
   DailyPuzzleManager::SendRankAndUpdateRank(dayOfWeek, score, std::move(success), std::move(fail));
 }
 
+// The daily rules' popups and the clock's daily reset go to the screens of the moment.
+bool OnlineServices::ScreensForOnline::CanAsk() const { return true; }
+
+void OnlineServices::ScreensForOnline::ShowTwoButtonPopup(const std::string& text, std::function<void()> confirm,
+                                                          std::function<void()> cancel) {
+  ui::MainUI* m = ui::MainUI::Instance;
+  if (!m || !m->Popup) {
+    if (cancel) cancel();
+    return;
+  }
+  m->Popup->ShowPopup(text, std::move(confirm), std::move(cancel));
+}
+
+void OnlineServices::ScreensForOnline::ShowMessagePopup(const std::string& text) {
+  if (ui::MainUI* m = ui::MainUI::Instance; m && m->Popup) m->Popup->ShowPopup(text);
+}
+
+bool OnlineServices::ScreensForOnline::IsPossibleResetDaily() const {
+  return ui::MainUI::Instance && ui::MainUI::Instance->IsPossibleResetDaily();
+}
+
 OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& prefs, bool withGameServices,
                                engine::DeviceClock* retryClock) {
   SetOnlineEngine(&engine);
@@ -56,19 +77,8 @@ OnlineServices::OnlineServices(engine::Engine& engine, engine::PreferenceStore& 
     services.entryMovePrefs = &prefs;
   }
   DailyPuzzleManager::SetPreferences(&prefs);
-  DailyPuzzleManager::ShowTwoButtonPopup = [](const std::string& text, std::function<void()> confirm,
-                                              std::function<void()> cancel) {
-    ui::MainUI* m = ui::MainUI::Instance;
-    if (!m || !m->Popup) {
-      if (cancel) cancel();
-      return;
-    }
-    m->Popup->ShowPopup(text, std::move(confirm), std::move(cancel));
-  };
-  DailyPuzzleManager::ShowMessagePopup = [](const std::string& text) {
-    if (ui::MainUI* m = ui::MainUI::Instance; m && m->Popup) m->Popup->ShowPopup(text);
-  };
-  TimeManager::IsPossibleResetDaily = [] { return ui::MainUI::Instance && ui::MainUI::Instance->IsPossibleResetDaily(); };
+  DailyPuzzleManager::SetPopups(&screens);
+  TimeManager::SetDailyReset(&screens);
   FlowServices::SetInstance(&services);
 }
 
@@ -77,9 +87,8 @@ OnlineServices::~OnlineServices() {
   GameServiceManager::SetPreferences(nullptr);
   GameServiceManager::Reset();
   FlowServices::SetInstance(nullptr);
-  TimeManager::IsPossibleResetDaily = nullptr;
-  DailyPuzzleManager::ShowTwoButtonPopup = nullptr;
-  DailyPuzzleManager::ShowMessagePopup = nullptr;
+  TimeManager::SetDailyReset(nullptr);
+  DailyPuzzleManager::SetPopups(nullptr);
   DailyPuzzleManager::SetPreferences(nullptr);
   SetOnlineEngine(nullptr);
 }

@@ -7,8 +7,9 @@
 #include "engine/core/Time.h"
 #include "engine/platform/PreferenceStore.h"
 #include "online/GameServicePlatform.h"
+#include "online/OnlineScreens.h"
 #include "player/UserData.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 
 namespace engine {
 class Engine;
@@ -54,6 +55,17 @@ class OnlineServices {
   static void FillEnvironment(UserDataEnvironment& env);
 
  private:
+  // What the online clients ask of the screens, answered by the screens of the moment.
+  class ScreensForOnline : public DailyPopups, public DailyResetGate {
+   public:
+    bool CanAsk() const override;
+    void ShowTwoButtonPopup(const std::string& text, std::function<void()> confirm,
+                            std::function<void()> cancel) override;
+    void ShowMessagePopup(const std::string& text) override;
+    bool IsPossibleResetDaily() const override;
+  };
+
+  ScreensForOnline screens;
   DailyFlowServices services;
   std::unique_ptr<GameServicePlatform> gameServices;
 };

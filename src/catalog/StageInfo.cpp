@@ -70,11 +70,11 @@ namespace {
 
 std::string TitleOf(const StageInfo& info, const StageSet* set, const TitleLanguage& language) {
   const std::string number = std::to_string(info.StageIdx + 1);
-  switch (info.mode) {
-    case GameMode::Daily: return "Daily Puzzle";
-    case GameMode::Tutorial: return "Tutorial " + number;
-    case GameMode::Basic:
-    case GameMode::Challenge: break;
+  const ModeTable& mode = ModeOf(info.mode);
+  switch (mode.title) {
+    case TitleKind::Fixed: return mode.titleText;
+    case TitleKind::Numbered: return std::string(mode.titleText) + " " + number;
+    case TitleKind::Set: break;
   }
   const std::string name = set && language.GetText ? language.GetText(set->languageKey) : "";
   return language.NumberFirst ? number + " " + name : name + " " + number;

@@ -22,6 +22,11 @@ class NoProgress : public StageProgress {
 
 const NoProgress noProgress;
 
+// Whether the record counts the stage cleared in the mode: a star mode keeps its own clears.
+bool Cleared(const StageProgress& record, GameMode mode, const std::string& key) {
+  return ModeOf(mode).stars ? record.GetChallengeClear(key) : record.GetBasicClear(key);
+}
+
 struct SetAchievements {
   const char* shownName;
   const std::string* clear;
@@ -81,7 +86,7 @@ const StageSet* StageManager::FollowingSet(const std::string& shownName) const {
 }
 
 std::optional<StageInfo> StageManager::LeftStage(const StageInfo* current) const {
-  if (!current || (current->mode != GameMode::Basic && current->mode != GameMode::Challenge)) {
+  if (!current || !ModeOf(current->mode).themed) {
     return std::nullopt;
   }
   if (current->StageIdx <= 0) return std::nullopt;
@@ -90,7 +95,7 @@ std::optional<StageInfo> StageManager::LeftStage(const StageInfo* current) const
 }
 
 std::optional<StageInfo> StageManager::RightStage(const StageInfo* current) const {
-  if (!current || (current->mode != GameMode::Basic && current->mode != GameMode::Challenge)) {
+  if (!current || !ModeOf(current->mode).themed) {
     return std::nullopt;
   }
   return StageInfo::CreateStageInfo(*this, current->mode, GetStageSet(current->SetName),
@@ -107,33 +112,27 @@ std::optional<StageInfo> StageManager::FindNextStage(const StageInfo* current) c
   if (!current) return std::nullopt;
   const StageProgress& record = Progress();
   const int i = current->StageIdx;
-  switch (current->mode) {
-    case GameMode::Daily: return std::nullopt;
-    case GameMode::Tutorial:
+  switch (ModeOf(current->mode).next) {
+    case NextStage::None: return std::nullopt;
+    case NextStage::Tutorial:
       if (i + 1 < TutorialMax()) return StageInfo::CreateTutorialStageInfo(*this, i + 1);
       return StageInfo::CreateStageInfo(*this, GameMode::Basic,
                                         stageSets.empty() ? nullptr : &stageSets[0], 0);
-    case GameMode::Basic:
-    case GameMode::Challenge: break;
+    case NextStage::Themes: break;
   }
 
   const GameMode mode = current->mode;
+  const bool stars = ModeOf(mode).stars;
   const StageSet* set = GetStageSet(current->SetName);
   if (!set) return std::nullopt;
   const int count = StageCount(*set);
 
-  if (mode == GameMode::Basic) {
-    for (int j = i + 1; j < count; ++j) {
-      if (!record.GetBasicClear(set->stages[j].name)) {
-        return StageInfo::CreateStageInfo(*this, mode, set, j);
-      }
+  for (int j = i + 1; j < count; ++j) {
+    if (!Cleared(record, mode, set->stages[j].name)) {
+      return StageInfo::CreateStageInfo(*this, mode, set, j);
     }
-  } else {
-    for (int j = i + 1; j < count; ++j) {
-      if (!record.GetChallengeClear(set->stages[j].name)) {
-        return StageInfo::CreateStageInfo(*this, mode, set, j);
-      }
-    }
+  }
+  if (stars) {
     // Everything after is cleared: offer the first stage short of three stars.
     for (int j = i + 1; j < count; ++j) {
       const StageAsset& s = set->stages[j];
@@ -158,9 +157,7 @@ std::optional<StageInfo> StageManager::FindLastStageOf(GameMode mode, const char
     for (const StageSet& set : stageSets) {
       for (int j = 0; j < StageCount(set); ++j) {
         const std::string& key = set.stages[j].name;
-        const bool cleared =
-            mode == GameMode::Challenge ? record.GetChallengeClear(key) : record.GetBasicClear(key);
-        if (!cleared) return StageInfo::CreateStageInfo(*this, mode, &set, j);
+        if (!Cleared(record, mode, key)) return StageInfo::CreateStageInfo(*this, mode, &set, j);
       }
     }
     return StageInfo::CreateStageInfo(*this, mode, first, 0);
@@ -186,7 +183,9 @@ std::optional<StageInfo> StageManager::FindCurrentStage() const {
   const std::string m = ReadString(LAST_STAGE_MODE, "Challenge");
   GameMode mode = GameMode::Basic;
   if (n >= 0 && !s.empty()) {
-    mode = m == "Challenge" ? GameMode::Challenge : GameMode::Basic;
+    // Only a themed mode's last stage is taken up again here; anything else starts Basic.
+    const std::optional<GameMode> stored = GameModeFromName(m);
+    if (stored && ModeOf(*stored).themed) mode = *stored;
     if (const StageSet* set = GetStageSet(s)) {
       return StageInfo::CreateStageInfo(*this, mode, set, n);
     }
@@ -195,13 +194,10 @@ std::optional<StageInfo> StageManager::FindCurrentStage() const {
 }
 
 void StageManager::SetLastStage(const StageInfo& info) {
-  switch (info.mode) {
-    case GameMode::Daily: return;
-    case GameMode::Tutorial:
-      SetLastStage(GameMode::Tutorial, TutorialSetName, info.StageIdx);
-      return;
-    case GameMode::Basic:
-    case GameMode::Challenge: SetLastStage(info.mode, info.SetName, info.StageIdx); return;
+  switch (ModeOf(info.mode).next) {
+    case NextStage::None: return;
+    case NextStage::Tutorial: SetLastStage(info.mode, TutorialSetName, info.StageIdx); return;
+    case NextStage::Themes: SetLastStage(info.mode, info.SetName, info.StageIdx); return;
   }
 }
 
@@ -210,13 +206,11 @@ void StageManager::SetLastStage(GameMode mode, const std::string& setName, int i
   prefs->SetString(LAST_STAGE_MODE, GameModeName(mode));
   prefs->SetString(LAST_STAGE_SET, setName);
   prefs->SetInt(LAST_STAGE_INDEX, idx);
-  if (mode == GameMode::Basic) {
-    prefs->SetString(LAST_BASIC_SET, setName);
-    prefs->SetInt(LAST_BASIC_INDEX, idx);
-  } else if (mode == GameMode::Challenge) {
-    prefs->SetString(LAST_CHALLENGE_SET, setName);
-    prefs->SetInt(LAST_CHALLENGE_INDEX, idx);
-  }
+  // A themed mode also keeps its own last stage, for its list.
+  const ModeTable& row = ModeOf(mode);
+  if (!row.themed) return;
+  prefs->SetString(row.stars ? LAST_CHALLENGE_SET : LAST_BASIC_SET, setName);
+  prefs->SetInt(row.stars ? LAST_CHALLENGE_INDEX : LAST_BASIC_INDEX, idx);
 }
 
 int StageManager::GetClearCount(const StageSet& stageSet) const {
@@ -260,9 +254,9 @@ std::string StageManager::GetAchievementPerfectKey(const StageSet& stageSet) {
 
 void StageManager::CheckAchievement(const StageInfo& info) const {
   using P = PlatformDependent;
-  switch (info.mode) {
-    case GameMode::Daily: return;
-    case GameMode::Tutorial:
+  switch (ModeOf(info.mode).next) {
+    case NextStage::None: return;
+    case NextStage::Tutorial:
       if (info.StageIdx == 1) {
         GameAchievementManager::SendAchievement(P::ACHIEVEMENT_TUTORIAL_CLEAR, 100);
       }
@@ -273,8 +267,7 @@ void StageManager::CheckAchievement(const StageInfo& info) const {
         GameAchievementManager::SendAchievement(*id, 0);
       }
       return;
-    case GameMode::Basic:
-    case GameMode::Challenge: break;
+    case NextStage::Themes: break;
   }
   const StageSet* set = GetStageSet(info.SetName);
   if (!set) return;
@@ -283,7 +276,7 @@ void StageManager::CheckAchievement(const StageInfo& info) const {
   const std::string clearKey = GetAchievementClearKey(*set);
   if (clearKey.empty()) return;
   GameAchievementManager::SendAchievement(clearKey, 100);
-  if (info.mode != GameMode::Challenge) return;
+  if (!ModeOf(info.mode).stars) return;
   if (GetStarCount(*set) == 3 * count) {
     const std::string perfectKey = GetAchievementPerfectKey(*set);
     if (!perfectKey.empty()) GameAchievementManager::SendAchievement(perfectKey, 100);

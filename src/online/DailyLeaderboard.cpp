@@ -237,13 +237,13 @@ void DailyPuzzleManager::SendRank(int dayOfWeek, int score) {
 
 void DailyPuzzleManager::OfferRetry(const std::string& textKey, std::function<void()> retry,
                                     std::function<void()> giveUp) {
-  if (!ShowTwoButtonPopup) {
+  if (!Popups().CanAsk()) {
     // Nowhere to ask: give up rather than leave the caller waiting.
     if (giveUp) giveUp();
     return;
   }
   const std::string text = LanguageManager::Instance ? LanguageManager::Instance->GetText(textKey) : textKey;
-  ShowTwoButtonPopup(text.empty() ? textKey : text, std::move(retry), std::move(giveUp));
+  Popups().ShowTwoButtonPopup(text.empty() ? textKey : text, std::move(retry), std::move(giveUp));
 }
 
 void DailyPuzzleManager::SendRankAndUpdateRank(int dayOfWeek, int score, std::function<void()> successDel,

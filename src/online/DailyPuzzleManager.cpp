@@ -48,8 +48,14 @@ bool DailyPuzzleManager::DailyPuzzleOpenNow = false;
 DailyEvent DailyPuzzleManager::RankChanged, DailyPuzzleManager::ScoreChanged, DailyPuzzleManager::TotalCountChanged,
     DailyPuzzleManager::ClearCountChanged, DailyPuzzleManager::WorldAverageChanged,
     DailyPuzzleManager::FirstScoreChanged;
-DailyPuzzleManager::TwoButtonPopup DailyPuzzleManager::ShowTwoButtonPopup;
-std::function<void(const std::string&)> DailyPuzzleManager::ShowMessagePopup;
+
+namespace {
+DailyPopups noPopups;
+DailyPopups* popups = &noPopups;
+}  // namespace
+
+void DailyPuzzleManager::SetPopups(DailyPopups* p) { popups = p ? p : &noPopups; }
+DailyPopups& DailyPuzzleManager::Popups() { return *popups; }
 
 namespace {
 engine::PreferenceStore* preferences = nullptr;
@@ -209,7 +215,7 @@ void DailyPuzzleManager::CheckRecordAchievement() {
 void DailyPuzzleManager::ResetForTest() {
   TimeManager& clock = TimeManager::Instance();
   if (!clock.IsSync) {
-    if (ShowMessagePopup) ShowMessagePopup("Time sync error");
+    Popups().ShowMessagePopup("Time sync error");
     return;
   }
   if (StageManager* sm = StageManager::Instance())

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "online/OnlineScreens.h"
 #include "engine/platform/PreferenceStore.h"
 #include "online/NetworkManager.h"
 
@@ -65,13 +66,10 @@ class DailyPuzzleManager {
 
   // Where the visit flag lives; the run's preference store.
   static void SetPreferences(engine::PreferenceStore* prefs);
-  // The common two-button popup, installed by the screens: text, confirm, cancel. Without one a
-  // retry cannot be offered and the chain gives up at once (cancel).
-  using TwoButtonPopup = std::function<void(const std::string& text, std::function<void()> confirm,
-                                            std::function<void()> cancel)>;
-  static TwoButtonPopup ShowTwoButtonPopup;
-  // The common one-button popup with a plain text.
-  static std::function<void(const std::string& text)> ShowMessagePopup;
+  // The common popups, passed in by the screens (nullptr: none, so a retry cannot be offered and
+  // the chain gives up at once).
+  static void SetPopups(DailyPopups* popups);
+  static DailyPopups& Popups();
 
   // ---- rules ----
   static bool IsDailyPuzzleOpen();

@@ -122,8 +122,13 @@ std::optional<LeaderboardEntry> EntryOf(const Json& e) {
 }  // namespace
 
 std::string GameServiceManager::ServerUrl = "http://127.0.0.1:8787";
-std::function<void()> GameServiceManager::OpenLeaderBoardScreen;
-std::function<void()> GameServiceManager::OpenAchievementScreen;
+
+namespace {
+GameServiceScreens noScreens;
+GameServiceScreens* serviceScreens = &noScreens;
+}  // namespace
+
+void GameServiceManager::SetScreens(GameServiceScreens* screens) { serviceScreens = screens ? screens : &noScreens; }
 bool GameServiceManager::isInit = false;
 bool GameServiceManager::linkedThisRun = false;
 
@@ -272,11 +277,11 @@ void GameServiceManager::SaveGame(const SavedGameHandle& game, const std::string
 }
 
 void GameServiceManager::ShowLeaderBoard() {
-  if (IsSignedIn() && OpenLeaderBoardScreen) OpenLeaderBoardScreen();
+  if (IsSignedIn()) serviceScreens->OpenLeaderBoardScreen();
 }
 
 void GameServiceManager::ShowAchievement() {
-  if (IsSignedIn() && OpenAchievementScreen) OpenAchievementScreen();
+  if (IsSignedIn()) serviceScreens->OpenAchievementScreen();
 }
 
 void GameServiceManager::SendLeaderBoard(int64_t score, const std::string& board) {
@@ -380,8 +385,7 @@ void GameServiceManager::Reset() {
   session = Session{};
   isInit = false;
   linkedThisRun = false;
-  OpenLeaderBoardScreen = nullptr;
-  OpenAchievementScreen = nullptr;
+  serviceScreens = &noScreens;
 }
 
 }  // namespace jamgrid

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "online/OnlineScreens.h"
+
 namespace engine {
 class PreferenceStore;
 }
@@ -80,9 +82,9 @@ class GameServiceManager {
 
   // Where the secret is kept (not owned); without one, sign-in fails.
   static void SetPreferences(engine::PreferenceStore* prefs);
-  // What the leaderboard and achievement buttons open (the screens live above this layer).
-  static std::function<void()> OpenLeaderBoardScreen;
-  static std::function<void()> OpenAchievementScreen;
+  // What the leaderboard and achievement buttons open: the screens, which live above this layer,
+  // pass themselves in (nullptr: nothing opens).
+  static void SetScreens(GameServiceScreens* screens);
 
   // Once per run: makes this install's secret if there is none yet.
   static void Init();

@@ -21,8 +21,15 @@ using namespace std::chrono;
 float TimeManager::syncOverSeconds = 180.0f;
 float TimeManager::serverAndSystemDiffMaxHour = 24.0f;
 std::string TimeManager::TimeSourceUrl = "http://127.0.0.1:8787";
-std::function<bool()> TimeManager::IsPossibleResetDaily;
-std::function<void()> TimeManager::ResetDaily = [] { DailyPuzzleManager::Reset(); };
+
+namespace {
+DailyResetGate noReset;
+DailyResetGate* dailyReset = &noReset;
+}  // namespace
+
+void DailyResetGate::ResetDaily() { DailyPuzzleManager::Reset(); }
+
+void TimeManager::SetDailyReset(DailyResetGate* gate) { dailyReset = gate ? gate : &noReset; }
 TimeManager* TimeManager::instance = nullptr;
 
 namespace {
@@ -179,8 +186,8 @@ void TimeManager::Update() {
       if (WeekdayOf(synced) != WeekdayOf(prevFrameSyncTime)) needReset = true;
       prevFrameSyncTime = synced;
     }
-    if (needReset && IsPossibleResetDaily && IsPossibleResetDaily()) {
-      if (ResetDaily) ResetDaily();
+    if (needReset && dailyReset->IsPossibleResetDaily()) {
+      dailyReset->ResetDaily();
       needReset = false;
     }
   }

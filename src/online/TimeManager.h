@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "online/OnlineScreens.h"
 #include "engine/core/Component.h"
 #include "engine/core/Time.h"
 #include "player/DateTimeText.h"
@@ -33,11 +34,9 @@ class TimeManager : public engine::Component {
   static std::string TimeSourceUrl;
   static constexpr const char* TimeSourcePath = "/robots.txt";
 
-  // Calls up into the screens and the daily rules, installed by the game: whether the main menu
-  // allows resetting the daily state now (false until installed), and the reset itself
-  // (DailyPuzzleManager::Reset unless replaced).
-  static std::function<bool()> IsPossibleResetDaily;
-  static std::function<void()> ResetDaily;
+  // The call up into the screens and the daily rules when the day changed, passed in by the game
+  // (nullptr: the default, which never resets).
+  static void SetDailyReset(DailyResetGate* gate);
 
   // The single clock; the first access creates the object "TimeManager" in the online engine.
   static TimeManager& Instance();

@@ -73,7 +73,7 @@ std::optional<std::string> CollectionManager::GetRandomSkinName() {
 }
 
 int CollectionManager::EarnCoins(const StageInfo& info) {
-  if (info.mode == GameMode::Tutorial) return 0;
+  if (!ModeOf(info.mode).paysCoins) return 0;
   UserData& record = Record();
   const int amount = record.GetBasicClear(info.stage.name) ? RepeatClearCoins : FirstClearCoins;
   record.UpdateCoins(amount);

@@ -154,9 +154,9 @@ engine::Task Block::Tween2(glm::vec3 start, glm::vec3 target, engine::Curve<floa
     }
   }
   if (idx != tweenIdx) co_return;
-  if (playSound && SceneAudio::PlayBlockSound) {
+  if (playSound && Session) {
     engine::Transform* parent = GetTransform().Parent();
-    SceneAudio::PlayBlockSound(parent ? parent->Position() : glm::vec3(0), 0.4f);
+    Session->Audio().PlayBlockSound(parent ? parent->Position() : glm::vec3(0), 0.4f);
   }
   GetTransform().SetLocalPosition(target);
 }
@@ -199,7 +199,7 @@ void Block::OnTriggerEnter(engine::Collider& other) {
     h = d;
     if (Int3::Dot(cells[i], d) < Int3::Dot(p, d)) h = -d;
   }
-  float w = o->Selected ? std::clamp(BoxSession::BlockSpeed, 0.0f, 1.5f) : o->hitPower / 3;
+  float w = o->Selected ? std::clamp(o->Session ? o->Session->BlockSpeed : 0.0f, 0.0f, 1.5f) : o->hitPower / 3;
   glm::vec3 hv = ToVec(h);
   glm::vec3 dp = hv * 0.2f * 0.06f * w;
   glm::vec3 dr = glm::cross(hv, ToVec(Direction)) * ((Length() * 0.5f - 0.5f - float(i)) * 5.0f) * w;
@@ -207,7 +207,7 @@ void Block::OnTriggerEnter(engine::Collider& other) {
   hitPos = cells[i];
   hitPower = w;
   hitDir = h;
-  if (o->Selected && SceneAudio::PlayBlockBlockSound) SceneAudio::PlayBlockBlockSound(GetTransform().Position(), w);
+  if (o->Selected && Session) Session->Audio().PlayBlockBlockSound(GetTransform().Position(), w);
   StartTask(HitByBlock(dp, dr));
 }
 

@@ -26,6 +26,8 @@ class Block : public engine::Component {
  public:
   // Extra scale applied to the model.
   static constexpr float blockModelScaleFactor = 2.5f;
+  // The play the block belongs to; its sounds go through it (none: silent).
+  BoxSession* Session = nullptr;
 
   // Keeps the model, the data (owned by the session's stage data, never moved) and the index; sets
   // the direction, the trigger collider (layer and tag "Block") and clears the flags.

@@ -8,6 +8,8 @@
 #include "catalog/GameMode.h"
 #include "engine/core/Component.h"
 #include "model/Int3.h"
+#include "scene/SceneAudio.h"
+#include "scene/SceneBackdrop.h"
 
 namespace jamgrid {
 
@@ -23,7 +25,12 @@ class BoxSession : public engine::Component {
   // Extra drag allowed beyond the free cells, in cells, on each side (applied twice).
   static constexpr float blockMargin = 0.05f;
   // Speed of the last drag step; wall hits and knocks read it for ripple and sound strength.
-  static inline float BlockSpeed = 0;
+  float BlockSpeed = 0;
+
+  // Where the scene's sounds and its backdrop's refreshes go: the session passes on what the game
+  // gave it; silent by default.
+  virtual SceneAudio& Audio() const { return silentAudio; }
+  virtual SceneBackdrop& Backdrop() const { return noBackdrop; }
 
   virtual bool IsPlay() const = 0;
   virtual bool IsBeforePlay() const = 0;
@@ -52,6 +59,10 @@ class BoxSession : public engine::Component {
   virtual void InitRotation() = 0;
   virtual void SetRotation(const glm::quat& rotation) = 0;
   virtual glm::quat GetRotation() const = 0;
+ private:
+  // Stateless, so shared by every session.
+  static inline SceneAudio silentAudio;
+  static inline SceneBackdrop noBackdrop;
 };
 
 }  // namespace jamgrid

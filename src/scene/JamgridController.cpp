@@ -12,7 +12,7 @@
 #include "scene/Block.h"
 #include "scene/BoxSession.h"
 #include "scene/CameraController.h"
-#include "scene/UIBlur.h"
+#include "scene/SceneBackdrop.h"
 
 namespace jamgrid {
 
@@ -61,7 +61,7 @@ void JamgridController::Click(glm::vec3 position) {
     worldPrevMouse = PlanePoint(position);
     return;
   }
-  if (hitBlock && (game->IsBeforePlay() || game->IsPause()) && game->CurrentMode() != GameMode::Daily) {
+  if (hitBlock && (game->IsBeforePlay() || game->IsPause()) && ModeOf(game->CurrentMode()).tapToPlay) {
     game->PlayFromBox();
     return;
   }
@@ -99,7 +99,7 @@ void JamgridController::Move(glm::vec3 position) {
     glm::vec3 delta = position - prevMousePos;
     if (cc) {
       cc->MoveRotation(glm::vec2(delta));
-      UIBlur::NeedUpdate();
+      if (game) game->Backdrop().NeedUpdate();
       rotateSum += glm::length(glm::vec2(delta));
     }
     prevMousePos = position;
@@ -139,7 +139,7 @@ void JamgridController::CheckScreenRatio() {
   int w = screen.Width, h = screen.Height;
   Int3 s = Int3::Max(Int3One, game ? game->Size() : Int3Zero);
   if (w == prevScreenWitdh && h == prevScreenHeight && s == prevSize) return;
-  UIBlur::NeedUpdate();
+  if (game) game->Backdrop().NeedUpdate();
   if (cc && cc->Cam() && w > 0 && h > 0) {
     float fov = cc->Cam()->FieldOfView * 0.017453292f;
     float D;

@@ -1,26 +1,19 @@
 #pragma once
-// The sounds the 3D scene makes. Hooks, so the scene plays through whatever audio manager the game
-// installs; an unset hook plays nothing (tests, or before the audio manager exists).
-#include <functional>
-#include <string>
-
+// The sounds the 3D scene makes, through whatever audio the game passes in (BoxSession::SetAudio);
+// the default plays nothing (tests, or before the audio manager exists).
 #include <glm/glm.hpp>
 
 namespace jamgrid {
 
-struct SceneAudio {
+class SceneAudio {
+ public:
+  virtual ~SceneAudio() = default;
   // A block striking a wall or another block, at a world position, volume 0..1.5.
-  static inline std::function<void(glm::vec3 position, float volume)> PlayBlockBlockSound;
+  virtual void PlayBlockBlockSound(glm::vec3 /*position*/, float /*volume*/) {}
   // A block landing on its cells at the end of a curved slide.
-  static inline std::function<void(glm::vec3 position, float volume)> PlayBlockSound;
+  virtual void PlayBlockSound(glm::vec3 /*position*/, float /*volume*/) {}
   // The box has been built (walls up).
-  static inline std::function<void(glm::vec3 position, float volume)> PlayCubeBuild;
-  // Forget every hook (tests).
-  static void Reset() {
-    PlayBlockBlockSound = nullptr;
-    PlayBlockSound = nullptr;
-    PlayCubeBuild = nullptr;
-  }
+  virtual void PlayCubeBuild(glm::vec3 /*position*/, float /*volume*/) {}
 };
 
 }  // namespace jamgrid

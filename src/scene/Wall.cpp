@@ -267,10 +267,10 @@ void WallCollider::OnTriggerEnter(engine::Collider& other) {
     return;
   }
   wall->createWave(contact, power / 3, glm::vec4(1), false);
-  if (block->Selected && SceneAudio::PlayBlockBlockSound) {
+  if (block->Selected) {
     engine::Transform* parent = wall->GetTransform().Parent();
     glm::vec3 world = parent ? parent->TransformPoint(contact) : contact;
-    SceneAudio::PlayBlockBlockSound(world, std::clamp(BoxSession::BlockSpeed, 0.0f, 1.5f));
+    game->Audio().PlayBlockBlockSound(world, std::clamp(game->BlockSpeed, 0.0f, 1.5f));
   }
 }
 

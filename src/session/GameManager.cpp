@@ -12,18 +12,16 @@
 #include "session/CrashReporterInitializer.h"
 #include "session/GamePlayer.h"
 #include "session/GameScreens.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 
 namespace jamgrid {
 
 std::string GetTitleStr(const StageInfo& info) {
-  switch (info.mode) {
-    case GameMode::Daily:
-      return "Daily Puzzle";
-    case GameMode::Tutorial:
-      return "Tutorial " + std::to_string(info.StageIdx + 1);
-    default:
-      break;
+  const ModeTable& mode = ModeOf(info.mode);
+  switch (mode.title) {
+    case TitleKind::Fixed: return mode.titleText;
+    case TitleKind::Numbered: return std::string(mode.titleText) + " " + std::to_string(info.StageIdx + 1);
+    case TitleKind::Set: break;
   }
   std::string name;
   if (StageManager* sm = StageManager::Instance()) {
@@ -93,17 +91,17 @@ void GameManager::LoadFirst() {
     if (MainUI* m = UI()) m->ShowSelectPuzzleUI(true);
     return;
   }
-  if (info->mode == GameMode::Tutorial) {
+  if (const char* event = ModeOf(info->mode).firstLoadEvent) {
     char name[64];
-    std::snprintf(name, sizeof name, "tutorial:stage_%03d:load", info->StageIdx + 1);
+    std::snprintf(name, sizeof name, event, info->StageIdx + 1);
     AnalyticsManager::Instance().DesignEvent(name);
   }
   if (!game) return;
   StageInfo shown = *info;
   game->LoadFirst(shown, [this, shown]() {
-    if (MainUI* m = UI()) m->ShowUIs(shown, 0, shown.mode != GameMode::Challenge);
+    if (MainUI* m = UI()) m->ShowUIs(shown, 0, ModeOf(shown.mode).titleTextOnShow);
   });
-  if (info->mode != GameMode::Tutorial)
+  if (ModeOf(info->mode).showsTitleBar)
     if (MainUI* m = UI()) m->SetTitle(GetTitleStr(*info));
 }
 
@@ -134,13 +132,13 @@ void GameManager::NextStage() {
   } else {
     if (m) {
       m->HideCommonButtons();
-      if (current.mode == GameMode::Tutorial && shown.mode != GameMode::Tutorial) m->ShowTitleBar(true);
+      if (!ModeOf(current.mode).showsTitleBar && ModeOf(shown.mode).showsTitleBar) m->ShowTitleBar(true);
       m->TitleToGame();
-      if (shown.mode != GameMode::Tutorial) m->SetTitle(GetTitleStr(shown));
+      if (ModeOf(shown.mode).showsTitleBar) m->SetTitle(GetTitleStr(shown));
     }
     callback = [this, shown]() {
       if (!game->Play()) engine::Log::Error("play error");
-      if (shown.mode != GameMode::Tutorial)
+      if (ModeOf(shown.mode).restartButton)
         if (MainUI* u = UI()) u->ShowRestartButton(true);
     };
   }
@@ -180,7 +178,7 @@ void GameManager::RestartGame() {
     callback = [this, shown]() {
       if (MainUI* u = UI()) u->ShowModeUI(shown);
       if (!game->Play()) engine::Log::Error("play error");
-      if (shown.mode != GameMode::Tutorial)
+      if (ModeOf(shown.mode).restartButton)
         if (MainUI* u = UI()) u->ShowRestartButton(true);
     };
   }
@@ -201,7 +199,7 @@ void GameManager::SelectStage(const std::optional<StageInfo>& stageInfo) {
       if (MainUI* u = UI()) u->ShowUIs(shown, 0, false);
     });
   }
-  if (stageInfo->mode != GameMode::Tutorial && m) {
+  if (ModeOf(stageInfo->mode).showsTitleBar && m) {
     m->SetTitle(GetTitleStr(*stageInfo));
     m->ShowTitleListButton();
   }
@@ -257,7 +255,7 @@ void GameManager::ShowStageTop(const std::optional<StageInfo>& info, bool next, 
   if (!m) return;
   m->ShowUIs(*info, 0, title != StageTitle::Hidden);
   if (title == StageTitle::Hidden) m->HideTitleText();
-  if (title != StageTitle::UnlessTutorial || info->mode != GameMode::Tutorial) m->SetTitle(GetTitleStr(*info));
+  if (title != StageTitle::UnlessTutorial || ModeOf(info->mode).showsTitleBar) m->SetTitle(GetTitleStr(*info));
 }
 
 void GameManager::LoadCurrent() {
@@ -324,7 +322,7 @@ bool GameManager::LoadDaily() {
 }
 
 void GameManager::PlayDaily(std::function<void()> playDelegate) {
-  if (!game || !Current() || Current()->mode != GameMode::Daily) return;
+  if (!game || !Current() || !ModeOf(Current()->mode).dated) return;
   StageInfo info = *Current();
   StageManager* sm = StageManager::Instance();
   FlowServices& services = FlowServices::Instance();
@@ -348,7 +346,7 @@ void GameManager::PlayDaily(std::function<void()> playDelegate) {
 }
 
 void GameManager::ResetDaily() {
-  if (game && Current() && Current()->mode == GameMode::Daily) {
+  if (game && Current() && ModeOf(Current()->mode).dated) {
     StageInfo info = *Current();
     game->LoadRestart(info, nullptr);
   }
@@ -399,7 +397,8 @@ void GameManager::Update() {
     if (action) action();
   }
   // The arrow keys step through the set while a stage is shown before play.
-  if (!ScreensHandleArrowKeys && game && game->IsBeforePlay()) {
+  MainUI* screens = UI();
+  if (!(screens && screens->HandlesArrowKeys()) && game && game->IsBeforePlay()) {
     auto& in = GetEngine().GetInput();
     if (in.GetKeyDown(engine::Key::Left)) MoveLeft();
     if (in.GetKeyDown(engine::Key::Right)) MoveRight();

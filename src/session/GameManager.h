@@ -26,8 +26,6 @@ std::string GetTitleStr(const StageInfo& info);
 class GameManager : public engine::Component {
  public:
   static inline GameManager* Instance = nullptr;
-  // Set while the screens are up: their stage arrows take the arrow keys (only while shown).
-  static inline bool ScreensHandleArrowKeys = false;
   static constexpr const char* ErrorTimeSyncStrKey = "ERROR_FAIL_SYNC_TIME";
   static constexpr const char* ErrorDeviceClockStrKey = "ERROR_DEVICE_CLOCK_OFF";
   // The text for a daily puzzle asked for without the trusted clock: the device clock is off, or

@@ -1,5 +1,6 @@
-// The play state machine of one stage: loading a box, play and pause, picking up, sliding and
-// dropping blocks on the board, undo, the box's rotation and the finish.
+// The play state machine of one stage on screen: loading a box, play and pause, picking up,
+// sliding and dropping blocks (the StagePlay moves the board), undo, the box's rotation and the
+// finish.
 #include "session/GamePlayer.h"
 
 #include <algorithm>
@@ -24,10 +25,7 @@
 #include "scene/CollapsePile.h"
 #include "scene/FallingBody.h"
 #include "scene/SceneAssets.h"
-#include "scene/SceneAudio.h"
-#include "scene/UIBlur.h"
 #include "scene/Wall.h"
-#include "session/BasicRule.h"
 #include "session/GameScreens.h"
 #include "scene/ModelVectors.h"
 
@@ -42,14 +40,22 @@ namespace {
 
 void GamePlayer::Awake() {
   blocks.clear();
-  filledPositions.clear();
   background = GetScene().FindObjectOfType<Background>();
   cameraController = GetScene().FindObjectOfType<CameraController>();
 }
 
-MainUI* GamePlayer::GetMainUI() {
+MainUI* GamePlayer::GetMainUI() const {
   if (!mainUI) mainUI = GetScene().FindObjectOfType<MainUI>();
   return mainUI;
+}
+
+SceneAudio& GamePlayer::Audio() const { return sceneAudio ? *sceneAudio : BoxSession::Audio(); }
+
+// The screens keep the blurred copy of the scene; without them nobody listens.
+SceneBackdrop& GamePlayer::Backdrop() const {
+  MainUI* screens = GetMainUI();
+  SceneBackdrop* backdrop = screens ? screens->Backdrop() : nullptr;
+  return backdrop ? *backdrop : BoxSession::Backdrop();
 }
 
 // The screens live as long as the scene; once found they are kept, so the frame loop does not
@@ -66,11 +72,10 @@ TutorialUI* GamePlayer::FindTutorialUI() const {
 void GamePlayer::Update() {
   if (state != State::Play) return;
   float dt = float(GetEngine().GetTime().DeltaTime);
-  if (!ClockHeld) ElapsedTime += dt;
-  if (Rule().Measured()) {
-    lastMoveBlockTime += dt;
-    if (GameUI* ui = FindGameUI()) ui->SetHintShine(!hintState && lastMoveBlockTime > hintShineTimeCut);
-  }
+  const bool measured = Rule().Measured();
+  play.Tick(dt, measured, ClockHeld);
+  if (measured)
+    if (GameUI* ui = FindGameUI()) ui->SetHintShine(play.HintShine());
 }
 
 AnalyticsManager::StageReport GamePlayer::Report() const {
@@ -144,34 +149,30 @@ void GamePlayer::ApplySkin() {
 
 void GamePlayer::InitStage() {
   if (!stageFile) return;
-  stageData = std::make_unique<StageData>();
-  stageData->Load(stageFile->stage);
-  stageData->BestMove = stageFile->move;
-  targetblock = nullptr;
-  InitCommonTail();
+  StageData data;
+  data.Load(stageFile->stage);
+  data.BestMove = stageFile->move;
+  InitStageFromData(data);
 }
 
 void GamePlayer::InitStageFromData(const StageData& data) {
-  stageData = std::make_unique<StageData>(data);
+  play.Load(data);
   targetblock = nullptr;
   InitCommonTail();
 }
 
 void GamePlayer::InitCommonTail() {
   blocks.clear();
-  for (int i = 0; i < int(stageData->blocks.size()); ++i) createBlockObj(i);
-  board = std::make_unique<Stage>(*stageData);
-  RefreshFilledPositions();
-  gameStatus = std::make_unique<GameStatus>();
+  for (int i = 0; i < int(play.Data()->blocks.size()); ++i) createBlockObj(i);
   IsFirstDaily = false;
   state = State::StartAnimation;
-  ElapsedTime = 0;
   ClockHeld = false;
-  RotateCount = 0;
 }
 
 void GamePlayer::createBlockObj(int index) {
-  const BlockData& data = stageData->blocks[index];
+  // The play keeps its loaded data in place, so the blocks may point into it.
+  const StageData& stage = *play.Data();
+  const BlockData& data = stage.blocks[index];
   SceneAssets* assets = SceneAssets::Find(GetScene());
   engine::SceneObject* prefab = nullptr;
   int length = int(data.positions.size());
@@ -197,8 +198,9 @@ void GamePlayer::createBlockObj(int index) {
     if (CollectionManager* cm = CollectionManager::Instance()) look = &cm->GetLook(*skin);
   SceneAssets::DressBlockModel(*copy, look, data.isTarget, index);
   Block* block = holder->AddComponent<Block>();
+  block->Session = this;
   block->Init(index, &data, copy);
-  block->ResetTransform(stageData->size, BlockScale, blockMargin);
+  block->ResetTransform(stage.size, BlockScale, blockMargin);
   holder->SetActive(false);
   blocks.push_back(block);
   if (data.isTarget) targetblock = block;
@@ -282,8 +284,11 @@ void GamePlayer::PlayFromBox() {
 }
 
 ModeRule& GamePlayer::Rule() const {
-  static BasicRule none;
-  if (!stageInfo) return none;
+  // With no stage loaded, the basic rule answers; the last stage's rule keeps its state.
+  if (!stageInfo) {
+    if (!idleRule) idleRule = MakeModeRule(GameMode::Basic);
+    return *idleRule;
+  }
   if (!rule || rule->Mode() != stageInfo->mode) rule = MakeModeRule(stageInfo->mode);
   return *rule;
 }
@@ -295,22 +300,21 @@ bool GamePlayer::Play() {
     ZoomIn(0.5f, nullptr);
     if (GameUI* ui = FindGameUI()) ui->RefreshAndShow();
     if (MainUI* ui = GetMainUI()) ui->ShowChallengeTitle(false);
-    if (hintState) ShowHintObj();
+    if (play.Hinting()) ShowHintObj();
     FlowServices::Instance().PlayGameBGM(stageInfo->mode);
     Rule().Started(*this, *stageInfo, false);
-    lastMoveBlockTime = 0;
+    play.RestartIdle();
     return true;
   }
   if (state != State::BeforePlay) return false;
   state = State::Play;
   ZoomIn(0.5f, [this, info = *stageInfo]() { Rule().ZoomedIn(*this, info); });
   IsFirstDaily = false;
-  ElapsedTime = 0;
-  RotateCount = 0;
+  play.StartClocks();
   if (GameUI* ui = FindGameUI()) ui->SetupAndShow(*stageInfo);
   FlowServices::Instance().PlayGameBGM(stageInfo->mode);
   Rule().Started(*this, *stageInfo, true);
-  lastMoveBlockTime = 0;
+  play.RestartIdle();
   return true;
 }
 
@@ -342,35 +346,27 @@ void GamePlayer::Clear() {
   selectedBlockIdx = -1;
   movableMin = movableMax = moved = 0;
   stageInfo.reset();
-  stageData.reset();
-  board.reset();
-  filledPositions.clear();
   for (Block* b : blocks)
     if (b && b->Object().IsDescendantOf(&Object())) GetScene().Destroy(&b->Object());
   blocks.clear();
   targetblock = nullptr;
-  if (gameStatus) gameStatus->Clear();
-  if (hintState)
+  if (play.Hinting())
     if (GameUI* ui = FindGameUI()) ui->HideHints();
   ClearHintObj();
-  hintState.reset();
+  play.Reset();
 }
 
 void GamePlayer::ClearAll() {
   stageInfo.reset();
-  stageData.reset();
-  board.reset();
-  filledPositions.clear();
   blocks.clear();
   targetblock = nullptr;
   selectedBlock = nullptr;
   selectedBlockIdx = -1;
   ClearHintObj();
-  hintState.reset();
+  play.Reset();
   if (stageParent) GetScene().Destroy(stageParent);
   stageParent = nullptr;
   wall = nullptr;
-  if (gameStatus) gameStatus->Clear();
   state = State::None;
   // Animations still running for the dropped box must see that it is gone.
   ++MadeIdx;
@@ -392,27 +388,16 @@ void GamePlayer::checkSelectedBlock() {
   auto it = std::find(blocks.begin(), blocks.end(), selectedBlock);
   selectedBlockIdx = int(it - blocks.begin());
   selectedBlockDirection = selectedBlock->Direction;
-  const int behind = board ? board->FreeRun(selectedBlock->Index, -1) : 0;
-  const int ahead = board ? board->FreeRun(selectedBlock->Index, +1) : 0;
+  const int behind = play.FreeRun(selectedBlock->Index, -1);
+  const int ahead = play.FreeRun(selectedBlock->Index, +1);
   movableMin = BlockScale * (-behind - 2 * blockMargin);
   movableMax = BlockScale * (ahead + 2 * blockMargin);
   moved = 0;
 }
 
-void GamePlayer::RefreshFilledPositions() {
-  filledPositions.clear();
-  if (!board) return;
-  for (const BlockData& b : board->blocks)
-    for (Int3 p : b.positions) filledPositions.insert(p);
-}
-
 bool GamePlayer::ApplyToBoard(Block* block, int delta) {
-  if (!board || delta == 0) return false;
-  const Move m(block->Index, delta);
-  // Only the target may end past the box, and only out through the goal.
-  if (!board->TryApply(m) && !board->TryExit(m)) return false;
+  if (!play.Slide(Move(block->Index, delta))) return false;
   block->Move(block->Direction * delta);
-  RefreshFilledPositions();
   return true;
 }
 
@@ -438,37 +423,31 @@ void GamePlayer::DoMove() {
   int delta = Int3::Dot(Int3(Vec3f{d.x, d.y, d.z}), selectedBlockDirection);
   if (state != State::Finish) {
     ApplyToBoard(selectedBlock, delta);
-    selectedBlock->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
+    selectedBlock->TweenPosition(play.Data()->size, BlockScale, blockMargin, nullptr, true);
   }
-  if (delta != 0) {
-    gameStatus->PushMove(Move(selectedBlockIdx, delta));
-    lastMoveBlockTime = 0;
-  }
+  if (delta != 0) play.Count(Move(selectedBlockIdx, delta));
 }
 
 void GamePlayer::ReleaseSelectedBlock() {
   if (!selectedBlock) return;
   bool guided = Rule().GuidedHints();
-  if (hintState && !guided) {
-    const auto& sol = hintState->result->solution;
+  if (play.Hinting() && !guided) {
     glm::vec3 d = ToVec(selectedBlockDirection) * (moved / BlockScale);
     int whole = Int3::Dot(Int3(Vec3f{d.x, d.y, d.z}), selectedBlockDirection);
-    bool accepted = !sol.empty() && sol.front().index == selectedBlockIdx && whole != 0 &&
-                    (whole > 0) == (sol.front().delta > 0);
-    if (accepted) {
-      Move hinted = sol.front();
+    if (play.FollowsHint(selectedBlockIdx, whole)) {
+      Move hinted = play.Hint()->result->solution.front();
       moved = BlockScale * float(hinted.delta);
       DoMove();
       HintMove(hinted);
     } else {
-      selectedBlock->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
+      selectedBlock->TweenPosition(play.Data()->size, BlockScale, blockMargin, nullptr, true);
     }
   } else {
     DoMove();
-    if (guided && hintState) TutorialHint();
+    if (guided && play.Hinting()) TutorialHint();
   }
   // At the goal wall, or already through it (a hinted exit goes one cell further).
-  bool goal = selectedBlock->IsTarget() && board && board->IsClear();
+  bool goal = selectedBlock->IsTarget() && play.IsClear();
   selectedBlockIdx = -1;
   selectedBlock->Selected = false;
   selectedBlock = nullptr;
@@ -477,37 +456,17 @@ void GamePlayer::ReleaseSelectedBlock() {
 }
 
 void GamePlayer::UndoBlock() {
-  if (state != State::Play || hintState || !gameStatus || gameStatus->MoveCount() == 0) return;
+  if (state != State::Play || !play.CanUndo()) return;
   Rule().ReportUndo(*this);
-  Move m = gameStatus->PopMove();
-  if (m.index < 0 || m.index >= int(blocks.size())) return;
-  Block* b = blocks[m.index];
-  ApplyToBoard(b, -m.delta);
-  b->TweenPosition(stageData->size, BlockScale, blockMargin, nullptr, true);
+  const std::optional<Move> m = play.Undo();
+  if (!m || m->index < 0 || m->index >= int(blocks.size())) return;
+  Block* b = blocks[m->index];
+  b->Move(b->Direction * -m->delta);
+  b->TweenPosition(play.Data()->size, BlockScale, blockMargin, nullptr, true);
 }
 
 StageData GamePlayer::CurrentStateStageData(bool addTargetblock) const {
-  StageData out;
-  if (!stageData) return out;
-  out.size = stageData->size;
-  for (size_t i = 0; i < stageData->blocks.size(); ++i) {
-    const BlockData& src = stageData->blocks[i];
-    if (src.isTarget && !addTargetblock) continue;
-    BlockData copy = src;
-    if (board && i < board->blocks.size() && !src.positions.empty()) {
-      // The board keeps each block's cells from its low end; the loaded data may list them the
-      // other way round.
-      const Int3 low = src.positions.size() >= 2 && Int3::Dot(src.positions.front(), Int3(1, 1, 1)) >
-                                                        Int3::Dot(src.positions[1], Int3(1, 1, 1))
-                           ? src.positions.back()
-                           : src.positions.front();
-      const Int3 offset = board->blocks[i].positions.front() - low;
-      for (Int3& p : copy.positions) p += offset;
-    }
-    out.blocks.push_back(std::move(copy));
-  }
-  out.BestMove = 0;
-  return out;
+  return play.Current(addTargetblock);
 }
 
 // ---------------------------------------------------------------- rotation
@@ -562,6 +521,7 @@ void GamePlayer::Finish() {
   }
   if (wall) wall->CreateClearEffect(GetTransform().LocalScale().x);
   state = State::Finish;
+  play.Finish();
   if (selectedBlock) ReleaseSelectedBlock();
   FlowServices& services = FlowServices::Instance();
   bool wasOpen = services.IsDailyPuzzleOpen();
@@ -571,9 +531,10 @@ void GamePlayer::Finish() {
   StageClear clear;
   clear.info = *stageInfo;
   clear.stageKey = stageFile ? stageFile->name : stageInfo->stage.name;
-  clear.moveCount = MoveCount();
-  clear.clearTime = ElapsedTime;
-  clear.rotateCount = RotateCount;
+  const PlayFigures figures = play.Figures();
+  clear.moveCount = figures.moveCount;
+  clear.clearTime = figures.clearTime;
+  clear.rotateCount = figures.rotateCount;
   clear.report = Report();
   // The first touch of the record loads it; a clear is always recorded.
   UserData::Instance();
@@ -587,9 +548,9 @@ void GamePlayer::Finish() {
   if (services.IsDailyPuzzleOpen() && !wasOpen) services.DailyPuzzleOpenNow = true;
   modeRule.ClearShown(*this, clear);
   services.StopBGM();
-  if (hintState) {
+  if (play.Hinting()) {
     ClearHintObj();
-    hintState.reset();
+    play.EndHint();
   }
   services.ShowRewardClearStage();
 }

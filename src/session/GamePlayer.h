@@ -1,7 +1,7 @@
 #pragma once
-// The play of one stage: the model's board and the block objects that show it, the held block and
-// how far it may slide, the move stack, undo, the play state and its clocks, hints, the finish,
-// the box's rotation and the animations that bring boxes in and out.
+// The play of one stage on screen: the block objects that show its StagePlay (board, moves, undo,
+// hint, clocks, finish), the held block and how far it may slide, the play state machine, the
+// hint marker, the box's rotation and the animations that bring boxes in and out.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,10 +16,10 @@
 #include "model/StageData.h"
 #include "model/StageSolver.h"
 #include "scene/BoxSession.h"
-#include "session/GameServices.h"
-#include "session/GameStatus.h"
+#include "session/FlowServices.h"
 #include "session/HintGuideBuilder.h"
 #include "session/ModeRule.h"
+#include "session/StagePlay.h"
 
 namespace engine {
 class SceneObject;
@@ -37,19 +37,14 @@ class GameUI;
 class TutorialUI;
 struct StageSkin;
 
-// The hint being followed.
-struct HintState {
-  int remainCount = 0;
-  std::shared_ptr<SolveResult> result;
-  // Keeps the result; the last move goes one cell further, out through the goal.
-  HintState(std::shared_ptr<SolveResult> r, int count);
-};
-
 class GamePlayer : public BoxSession {
+  // The play itself; declared first, as the public clocks below refer into it.
+  StagePlay play;
+
  public:
   enum class State { None = 0, StartAnimation = 1, BeforePlay = 2, Play = 3, Pause = 4, Finish = 5 };
 
-  static constexpr int hintShineTimeCut = 15;
+  static constexpr int hintShineTimeCut = int(StagePlay::HintShineAfter);
   static constexpr float BeforePlayScale = 0.6f;
   using BoxSession::PlayScale;
   static constexpr glm::vec3 BeforePlayPosition{0, 0.12f, 0};
@@ -70,18 +65,22 @@ class GamePlayer : public BoxSession {
   GameMode CurrentMode() const override { return stageInfo ? stageInfo->mode : GameMode::Basic; }
   // The rule of the current stage's mode (the basic rule while no stage is loaded).
   ModeRule& Rule() const;
-  Int3 Size() const override { return stageData ? stageData->size : Int3Zero; }
+  Int3 Size() const override { return play.Data() ? play.Data()->size : Int3Zero; }
   bool SelectBlock(Block* block) override;
   bool IsBlockSelected() const override { return selectedBlock != nullptr; }
   glm::vec3 BlockMovableDirection() const override;
   void MoveBlock(float magnitude) override;
   void ReleaseSelectedBlock() override;
-  void RotateEvent() override { ++RotateCount; }
+  void RotateEvent() override { play.Turned(); }
   void PlayFromBox() override;
   void Finish() override;
   void InitRotation() override;
   void SetRotation(const glm::quat& rotation) override;
   glm::quat GetRotation() const override { return rotation; }
+  SceneAudio& Audio() const override;
+  SceneBackdrop& Backdrop() const override;
+  // The sounds of the scene go here (none: silent); the game scene passes its audio in.
+  void SetAudio(SceneAudio* audio) { sceneAudio = audio; }
   void InitRotationAR();
 
   // ---- Loading ----
@@ -109,13 +108,13 @@ class GamePlayer : public BoxSession {
   void ClearHintObj();
   void HideHintObj();
   void ShowHintObj();
-  bool IsHintNow() const { return hintState != nullptr; }
+  bool IsHintNow() const { return play.Hinting(); }
   bool IsHintSearching() const { return hintSearching; }
   // Whether the hint guide of the stage in play has been handed over (hints then follow it).
   bool HintGuideReady() const { return stageInfo && hintGuides && hintGuides->Ready(stageInfo->stage) != nullptr; }
   // Whether a guide is being built on its worker thread.
   bool HintGuideBuilding() const { return hintGuides && hintGuides->Building(); }
-  const HintState* CurrentHint() const { return hintState.get(); }
+  const HintState* CurrentHint() const { return play.Hint(); }
   engine::SceneObject* HintObj() const { return hintObj; }
 
   // ---- Transitions ----
@@ -128,8 +127,8 @@ class GamePlayer : public BoxSession {
   void SetSize(Int3 size);
 
   // ---- Reading ----
-  int MoveCount() const { return gameStatus ? gameStatus->MoveCount() : 0; }
-  int BestMove() const { return stageData ? stageData->BestMove : 0; }
+  int MoveCount() const { return play.MoveCount(); }
+  int BestMove() const { return play.Data() ? play.Data()->BestMove : 0; }
   std::string Title() const { return stageFile ? stageFile->name : ""; }
   const StageInfo* GetStageInfo() const { return stageInfo ? &*stageInfo : nullptr; }
   State GetState() const { return state; }
@@ -137,12 +136,14 @@ class GamePlayer : public BoxSession {
   Block* TargetBlock() const { return targetblock; }
   Wall* GetWall() const { return wall; }
   engine::SceneObject* StageParent() const { return stageParent; }
-  const StageData* GetStageData() const { return stageData.get(); }
-  const std::unordered_set<Int3>& FilledPositions() const { return filledPositions; }
+  const StageData* GetStageData() const { return play.Data(); }
+  // The play apart from its picture.
+  const StagePlay& GetPlay() const { return play; }
+  const std::unordered_set<Int3>& FilledPositions() const { return play.FilledPositions(); }
   float MovableMin() const { return movableMin; }
   float MovableMax() const { return movableMax; }
-  float LastMoveBlockTime() const { return lastMoveBlockTime; }
-  MainUI* GetMainUI();
+  float LastMoveBlockTime() const { return play.LastMoveTime(); }
+  MainUI* GetMainUI() const;
   GameUI* FindGameUI() const;
   TutorialUI* FindTutorialUI() const;
 
@@ -152,10 +153,11 @@ class GamePlayer : public BoxSession {
   // Shows the result of `clear` when called, unless another box has come in meanwhile.
   std::function<void()> ResultShower(const StageClear& clear);
 
-  float ElapsedTime = 0;
+  // The play's clocks, as the screens and the rules read them.
+  float& ElapsedTime = play.ElapsedTime;
   // A question over the board (leave the daily puzzle?) stops the clock until it is answered.
   bool ClockHeld = false;
-  int RotateCount = 0;
+  int& RotateCount = play.RotateCount;
   bool IsFirstPlay = false;
   bool IsFirstDaily = false;
   int MadeIdx = 0;
@@ -187,8 +189,6 @@ class GamePlayer : public BoxSession {
   void DoMove();
   // Slides block `index` of the board by `delta` cells, and its object with it.
   bool ApplyToBoard(Block* block, int delta);
-  // The filled cells as the board has them.
-  void RefreshFilledPositions();
   int EarnCoins();
   void ApplySkin();
   engine::SceneObject* DetachHolder();
@@ -212,31 +212,24 @@ class GamePlayer : public BoxSession {
   State state = State::None;
   std::optional<StageInfo> stageInfo;
   mutable std::unique_ptr<ModeRule> rule;
+  mutable std::unique_ptr<ModeRule> idleRule;
   std::optional<StageAsset> stageFile;
-  // Held by pointer: blocks keep pointers to its BlockData, which must never move.
-  std::unique_ptr<StageData> stageData;
   const StageSkin* skin = nullptr;
   std::vector<Block*> blocks;
   Block* targetblock = nullptr;
-  // The board as it stands: the one truth for cells, slide limits, moves and the finish. The
-  // block objects and filledPositions only show it.
-  std::unique_ptr<Stage> board;
-  std::unordered_set<Int3> filledPositions;
-  std::unique_ptr<GameStatus> gameStatus;
   engine::SceneObject* stageParent = nullptr;
   Wall* wall = nullptr;
   Block* selectedBlock = nullptr;
   int selectedBlockIdx = -1;
   Int3 selectedBlockDirection;
   float movableMin = 0, movableMax = 0, moved = 0;
-  float lastMoveBlockTime = 0;
-  std::unique_ptr<HintState> hintState;
   bool hintSearching = false;
   std::unique_ptr<HintGuideBuilder> hintGuides;
   engine::SceneObject* hintObj = nullptr;
   Block* shineBlock = nullptr;
   glm::quat rotation{1, 0, 0, 0};
-  MainUI* mainUI = nullptr;
+  mutable MainUI* mainUI = nullptr;
+  SceneAudio* sceneAudio = nullptr;
   mutable GameUI* gameUI = nullptr;
   mutable TutorialUI* tutorialUI = nullptr;
   Background* background = nullptr;

@@ -34,14 +34,10 @@ constexpr float HintMarkerDelay = 0.1f;
 
 }  // namespace
 
-HintState::HintState(std::shared_ptr<SolveResult> r, int count) : remainCount(count), result(std::move(r)) {
-  if (result && !result->solution.empty()) result->solution.back().delta += 1;
-}
-
 // ---------------------------------------------------------------- hints
 
 void GamePlayer::Hint() {
-  if (state != State::Play || hintState || hintSearching || !stageInfo) return;
+  if (state != State::Play || play.Hinting() || hintSearching || !stageInfo) return;
   StageData board = CurrentStateStageData(true);
   if (MainUI* ui = GetMainUI()) ui->ShowIndicator(FintSolutionStrKey);
   const StageAsset* asset = newHintSystem ? &stageInfo->stage : nullptr;
@@ -56,13 +52,13 @@ void GamePlayer::Hint() {
         hintSearching = false;
         if (MainUI* ui = GetMainUI()) ui->HideIndicator();
         // A search that outlived its stage must not hint moves of another board.
-        if (made != MadeIdx || state != State::Play || hintState) return;
+        if (made != MadeIdx || state != State::Play || play.Hinting()) return;
         if (!result.isClear) {
           if (MainUI* ui = GetMainUI()) ui->ShowCommonPopup(FailHintStrKey);
           return;
         }
         Rule().ReportHint(*this);
-        hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(result), JamgridHelper::HintMoveCount(BestMove()));
+        play.StartHint(result, JamgridHelper::HintMoveCount(BestMove()));
         MakeHintObj();
         if (GameUI* ui = FindGameUI()) {
           ui->ShowHint();
@@ -91,7 +87,7 @@ void GamePlayer::TutorialHint() {
   int len = int(result.solution.size());
   // The events count the camera stage's moves; later tutorial stages are not part of that count.
   const bool cameraStage = stageInfo && stageInfo->StageIdx == StepCamearStageIdx;
-  if (cameraStage && hintState && len > 0 && len < hintStep) {
+  if (cameraStage && play.Hinting() && len > 0 && len < hintStep) {
     char name[64];
     std::snprintf(name, sizeof name, "tutorial:stage_002:stage_%03d", 4 - len);
     AnalyticsManager::Instance().DesignEvent(name);
@@ -100,46 +96,45 @@ void GamePlayer::TutorialHint() {
   const bool target = !result.solution.empty() && result.solution.front().index >= 0 &&
                       result.solution.front().index < int(board.blocks.size()) &&
                       board.blocks[size_t(result.solution.front().index)].isTarget;
-  hintState = std::make_unique<HintState>(std::make_shared<SolveResult>(std::move(result)), 10);
+  play.StartHint(std::move(result), 10);
   MakeHintObj();
   if (TutorialUI* t = FindTutorialUI()) t->SetHintedTarget(target);
 }
 
 void GamePlayer::HintMove(const Move&) {
-  if (!hintState) return;
-  auto& sol = hintState->result->solution;
-  if (sol.empty()) {
-    hintState.reset();
+  if (!play.Hinting()) return;
+  if (play.Hint()->result->solution.empty()) {
+    play.EndHint();
     return;
   }
   if (Rule().GuidedHints()) {
     TutorialHint();
     return;
   }
-  sol.erase(sol.begin());
-  hintState->remainCount -= 1;
+  const std::optional<int> remain = play.HintStepped();
+  if (!remain) return;
   GameUI* ui = FindGameUI();
-  if (hintState->remainCount > 0 && !sol.empty()) {
-    if (ui) ui->UseHint(hintState->remainCount);
+  if (play.Hinting()) {
+    if (ui) ui->UseHint(*remain);
     MakeHintObj();
   } else {
     ClearHintObj();
-    if (ui) ui->UseHint(hintState->remainCount);
-    hintState.reset();
+    if (ui) ui->UseHint(*remain);
     if (ui) ui->HideHints();
   }
 }
 
 void GamePlayer::MakeHintObj() {
   ClearHintObj();
-  if (!hintState || hintState->result->solution.empty() || !stageParent || !stageData) return;
-  const Move& m = hintState->result->solution.front();
+  const HintState* hint = play.Hint();
+  if (!hint || hint->result->solution.empty() || !stageParent || !play.Data()) return;
+  const Move& m = hint->result->solution.front();
   if (m.index < 0 || m.index >= int(blocks.size())) return;
   Block* block = blocks[m.index];
   glm::vec3 offset = ToVec(block->Direction) * float(m.delta) * BlockScale;
   SceneAssets* assets = SceneAssets::Find(GetScene());
   engine::SceneObject* prefab = assets ? (block->Length() == 2 ? assets->HintPrefab_2 : assets->HintPrefab_3) : nullptr;
-  glm::vec3 centre = block->GetWorldPosition(stageData->size, BlockScale);
+  glm::vec3 centre = block->GetWorldPosition(play.Data()->size, BlockScale);
   if (prefab) {
     hintObj = GetScene().Instantiate(*prefab, stageParent);
     hintObj->SetName("HintMarker");

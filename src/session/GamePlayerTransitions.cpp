@@ -13,8 +13,6 @@
 #include "scene/CollapsePile.h"
 #include "scene/FallingBody.h"
 #include "scene/SceneAssets.h"
-#include "scene/SceneAudio.h"
-#include "scene/UIBlur.h"
 #include "scene/Wall.h"
 #include "session/GameScreens.h"
 
@@ -24,7 +22,7 @@ namespace jamgrid {
 
 engine::Task GamePlayer::BlurForTime(float time) {
   while (time > 0) {
-    UIBlur::NeedUpdate();
+    Backdrop().NeedUpdate();
     co_await engine::NextFrame();
     time -= float(GetEngine().GetTime().DeltaTime);
   }
@@ -76,21 +74,21 @@ engine::Task GamePlayer::PlayStartAnimationB(float delay, int madeIdx, Callback 
     auto& t = b->GetTransform();
     t.SetLocalPosition(b->TrPosition + glm::vec3(0, 3, 0));
     b->Object().SetActive(true);
-    b->TweenPosition(stageData->size, BlockScale, blockMargin, curve, true);
+    b->TweenPosition(play.Data()->size, BlockScale, blockMargin, curve, true);
     StartTask(BlurForTime(wait));
     co_await engine::Seconds(wait);
   }
   float wallWait = assets ? assets->WallAppearWaitTime : 0.6f;
   StartTask(BlurForTime(wallWait));
   co_await engine::Seconds(wallWait);
-  if (madeIdx != MadeIdx || !stageParent || !stageData) co_return;
+  if (madeIdx != MadeIdx || !stageParent || !play.Data()) co_return;
   CreateWall(stageParent);
-  wall->Init(*stageData);
+  wall->Init(*play.Data());
   wall->createWave(glm::vec3(0), 1, glm::vec4(1), true);
-  if (SceneAudio::PlayCubeBuild) SceneAudio::PlayCubeBuild(stageParent->GetTransform().Position(), 1);
+  Audio().PlayCubeBuild(stageParent->GetTransform().Position(), 1);
   wall->CreateGoal();
   state = toPlay ? State::Play : State::BeforePlay;
-  if (toPlay) lastMoveBlockTime = 0;
+  if (toPlay) play.RestartIdle();
   if (del) del();
 }
 
@@ -118,7 +116,7 @@ engine::Task GamePlayer::AppearFrom(engine::SceneObject* tm, glm::vec3 direction
     for (Block* b : blocks) b->Object().SetActive(true);
     if (targetblock) {
       CreateWall(tm);
-      wall->Init(*stageData);
+      wall->Init(*play.Data());
       wall->CreateGoal();
     } else {
       wall = nullptr;
@@ -191,12 +189,12 @@ void GamePlayer::DoBanishDown() {
 engine::Task GamePlayer::finishBlockAnimation() {
   co_await engine::NextFrame();
   Block* target = targetblock;
-  if (!target || !stageData) co_return;
+  if (!target || !play.Data()) co_return;
   // Out through the goal, along the target's own axis.
   target->Move(target->Direction * 12);
   SceneAssets* assets = SceneAssets::Find(GetScene());
   const engine::Curve<float>* curve = assets ? &assets->BlockFinishAnimCurve : nullptr;
-  target->TweenPosition(stageData->size, BlockScale, blockMargin, curve, false);
+  target->TweenPosition(play.Data()->size, BlockScale, blockMargin, curve, false);
   co_await engine::Seconds(curve ? curve->LastKeyTime() : 0.5f);
   if (target == targetblock) target->Object().SetActive(false);
   co_await engine::NextFrame();
@@ -225,8 +223,7 @@ void GamePlayer::ShowGame() {
 }
 
 void GamePlayer::SetSize(Int3 size) {
-  if (!stageData) stageData = std::make_unique<StageData>();
-  stageData->size = size;
+  play.SetSize(size);
 }
 
 }  // namespace jamgrid

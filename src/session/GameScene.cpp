@@ -2,7 +2,6 @@
 
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
-#include "scene/SceneAudio.h"
 #include "services/AudioManager.h"
 
 namespace jamgrid {
@@ -10,30 +9,29 @@ namespace jamgrid {
 namespace {
 
 // The scene's sounds go to the audio manager of the moment, if there is one.
-void RouteSceneAudio() {
-  if (!SceneAudio::PlayBlockBlockSound)
-    SceneAudio::PlayBlockBlockSound = [](glm::vec3 p, float v) {
-      if (AudioManager* a = AudioManager::Instance()) a->PlayBlockBlockSound(p, v);
-    };
-  if (!SceneAudio::PlayBlockSound)
-    SceneAudio::PlayBlockSound = [](glm::vec3 p, float v) {
-      if (AudioManager* a = AudioManager::Instance()) a->PlayBlockBlockSound(p, v);
-    };
-  if (!SceneAudio::PlayCubeBuild)
-    SceneAudio::PlayCubeBuild = [](glm::vec3 p, float) {
-      if (AudioManager* a = AudioManager::Instance()) a->PlayCubeMakeSound(p, AudioManager::SEVolume);
-    };
-}
+class ManagerSceneAudio : public SceneAudio {
+ public:
+  void PlayBlockBlockSound(glm::vec3 p, float v) override {
+    if (AudioManager* a = AudioManager::Instance()) a->PlayBlockBlockSound(p, v);
+  }
+  void PlayBlockSound(glm::vec3 p, float v) override {
+    if (AudioManager* a = AudioManager::Instance()) a->PlayBlockBlockSound(p, v);
+  }
+  void PlayCubeBuild(glm::vec3 p, float) override {
+    if (AudioManager* a = AudioManager::Instance()) a->PlayCubeMakeSound(p, AudioManager::SEVolume);
+  }
+};
 
 }  // namespace
 
 GameSceneParts BuildGameScene(engine::Scene& scene, const GameSceneOptions& options) {
   GameSceneParts parts;
-  RouteSceneAudio();
   // The session first: the camera and the pointer input look for it when they are made.
   engine::SceneObject* session = scene.CreateObject("GamePlayer");
   parts.game = session->AddComponent<GamePlayer>();
   parts.game->playerRotation = options.playerRotation;
+  parts.audio = options.audio ? options.audio : std::make_shared<ManagerSceneAudio>();
+  parts.game->SetAudio(parts.audio.get());
   parts.scene3d = BuildGameScene3D(scene);
   if (options.withGameManager) {
     engine::SceneObject* flow = scene.CreateObject("GameManager");

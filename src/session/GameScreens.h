@@ -6,11 +6,17 @@
 
 #include "catalog/StageInfo.h"
 #include "engine/core/Component.h"
+#include "scene/SceneBackdrop.h"
 
 namespace jamgrid {
 
 class MainUI : public engine::Component {
  public:
+  // The screens' blurred copy of the 3D scene, told when the scene's picture changed (none: no copy).
+  virtual SceneBackdrop* Backdrop() { return nullptr; }
+  // Whether the screens step through the set with the arrow keys themselves (they step only while
+  // their arrows show); otherwise the flow does.
+  virtual bool HandlesArrowKeys() const { return false; }
   // Leave the presentation shown before play and start playing the shown stage.
   virtual void Play() {}
   virtual void ShowSelectPuzzleUI(bool /*openSet*/) {}

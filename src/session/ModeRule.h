@@ -8,7 +8,7 @@
 #include <string>
 
 #include "catalog/StageInfo.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 
 namespace jamgrid {
 

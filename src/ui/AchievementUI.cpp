@@ -1,5 +1,8 @@
 #include "ui/AchievementUI.h"
 
+#include "ui/MainUI.h"
+#include "ui/TitleUI.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -116,6 +119,15 @@ void AchievementUI::ShowProgress(const std::vector<AchievementView>& list) {
   }
   const std::string count = std::to_string(unlocked), total = std::to_string(ids.size());
   ShowLanguageText(Summary, [count, total] { return Format(Text("ACHIEVEMENT_UNLOCKED_COUNT"), count, total); });
+}
+
+bool AchievementUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  if (IsAnim()) return true;
+  if (ui.Title) ui.Title->ShowListbutton();
+  HideAnim();
+  ui.AfterHideScreenUI(0.5f);
+  return true;
 }
 
 }  // namespace jamgrid::ui

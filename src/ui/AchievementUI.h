@@ -18,8 +18,12 @@ class ScrollView;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class AchievementUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   struct Row {
     engine::SceneObject* Root = nullptr;
     engine::Label* Name = nullptr;

@@ -7,7 +7,6 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "scene/Background.h"
-#include "scene/UIBlur.h"
 #include "ui/RoundedImage.h"
 
 namespace jamgrid::ui {
@@ -21,8 +20,6 @@ glm::vec4 UIBlur::TextureRect(glm::vec2 pos, glm::vec2 size, glm::vec2 screen) {
 
 void UIBlur::Awake() {
   RaycastTarget = false;
-  // The 3D scene asks for a new copy on every view turn and during stage animations.
-  jamgrid::UIBlur::OnNeedUpdate = [] { UIBlur::NeedUpdate(); };
 }
 
 void UIBlur::LateUpdate() {

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "scene/SceneBackdrop.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Graphic.h"
 
@@ -45,6 +46,13 @@ class UIBlur : public engine::Graphic {
   static inline std::shared_ptr<engine::Texture> blurTexture;
   glm::vec4 uv{0, 0, 1, 1};
   glm::vec4 prev{-1};
+};
+
+// What the 3D scene tells the blurred backdrop: on every view turn and during stage animations it
+// asks for a new copy.
+class BlurBackdrop : public SceneBackdrop {
+ public:
+  void NeedUpdate() override { UIBlur::NeedUpdate(); }
 };
 
 // A vertical gradient that follows the background behind its rectangle, at `alpha`: a panel that

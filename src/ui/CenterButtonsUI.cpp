@@ -10,7 +10,7 @@
 #include "services/AnalyticsManager.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/BasicUI.h"
 #include "ui/CommonPopupUI.h"
 #include "ui/DailyPuzzleUI.h"
@@ -68,20 +68,22 @@ void CenterButtonsUI::SetInfo(const StageInfo& i) {
 
 void CenterButtonsUI::UpdateDailyPuzzleButtonYet() {
   FlowServices& services = FlowServices::Instance();
-  const std::string date = info && info->mode == GameMode::Daily ? info->dateStr : std::string();
+  const std::string date = info && ModeOf(info->mode).dated ? info->dateStr : std::string();
   const bool yet = services.DailyPuzzlePossible(date) && services.IsDailyPuzzleOpen();
   SetActive(DailyPuzzleButtonYet, yet);
   SetActive(TextTimeAttack, yet);
 }
 
 void CenterButtonsUI::UpdatePlayButtonIcon(const StageInfo& i) {
-  const bool basic = i.mode == GameMode::Basic || i.mode == GameMode::Tutorial;
+  const CenterRow row = ModeOf(i.mode).centerRow;
+  const bool basic = row == CenterRow::Basic || row == CenterRow::PlayAlone;
+  const bool challenge = row == CenterRow::Challenge;
   SetActive(PlayIcon, basic);
   if (PlayIcon && PlayIcon->Parent())
     SetActive(PlayIcon->Parent()->FindChild("Icon"), !basic);
-  SetActive(ChallengeOpenIcon, i.mode == GameMode::Challenge);
+  SetActive(ChallengeOpenIcon, challenge);
   if (ChallengeOpenIcon && ChallengeOpenIcon->Parent())
-    SetActive(ChallengeOpenIcon->Parent()->FindChild("Icon"), i.mode != GameMode::Challenge);
+    SetActive(ChallengeOpenIcon->Parent()->FindChild("Icon"), !challenge);
   if (PlayButton) PlayButton->SetButtonEnable(true);
   if (ChallengeButton) ChallengeButton->SetButtonEnable(true);
 }
@@ -116,9 +118,10 @@ void CenterButtonsUI::Show(bool animated) {
   const UserData* ud = UserData::HasInstance() ? &UserData::Instance() : nullptr;
   const bool challengeSeen = ud && ud->ChallengeOpened();
   // The daily arrangement belongs to the daily stage; any other stage shown takes its own.
-  if (state == State::Daily && info->mode != GameMode::Daily) state = State::Basic;
+  const CenterRow row = ModeOf(info->mode).centerRow;
+  if (state == State::Daily && row != CenterRow::Daily) state = State::Basic;
   if (state != State::Daily) {
-    if (info->mode == GameMode::Challenge) {
+    if (row == CenterRow::Challenge) {
       Pose(MOVE_CHALLENGE_ANIM, true);
       state = State::Challenge;
       // Shown afresh below, with its clip.
@@ -131,23 +134,23 @@ void CenterButtonsUI::Show(bool animated) {
     SetCaptions();
     // The reset button belongs to the daily arrangement only.
     if (DailyResetButton) DailyResetButton->HideImmediatly();
-    switch (info->mode) {
-      case GameMode::Tutorial:
+    switch (row) {
+      case CenterRow::PlayAlone:
         ShowButton(PlayButton, animated);
         SetPlayButtonShine();
         isShow = true;
         return;
-      case GameMode::Basic:
+      case CenterRow::Basic:
         ShowButton(PlayButton, animated);
         ShowButton(ChallengeButton, animated);
         SetActive(ChallengeNewObj, !challengeSeen);
         break;
-      case GameMode::Challenge:
+      case CenterRow::Challenge:
         ShowButton(ChallengeButton, animated);
         SetActive(ChallengeNewObj, false);
         ShowButton(PlayButton, animated);
         break;
-      case GameMode::Daily:
+      case CenterRow::Daily:
         SetPlayButtonShine();
         isShow = true;
         return;
@@ -199,11 +202,11 @@ void CenterButtonsUI::SetPlayButtonShine() {
     return;
   }
   if (!PlayButton || !info) return;
-  switch (info->mode) {
-    case GameMode::Tutorial:
+  switch (ModeOf(info->mode).centerRow) {
+    case CenterRow::PlayAlone:
       PlayButton->SetShine(true);
       break;
-    case GameMode::Basic: {
+    case CenterRow::Basic: {
       const bool cleared = UserData::HasInstance() && UserData::Instance().GetBasicClear(info->stage.name);
       PlayButton->SetShine(!cleared && Active(PlayIcon));
       break;
@@ -362,7 +365,7 @@ void CenterButtonsUI::OnClickedDailyPuzzleButton() {
   }
   if (!m->IsButtonPossible() || !gm || !gm->LoadDaily()) return;
   const StageInfo* daily = Loaded();
-  const std::string date = daily && daily->mode == GameMode::Daily ? daily->dateStr : info ? info->dateStr : "";
+  const std::string date = daily && ModeOf(daily->mode).dated ? daily->dateStr : info ? info->dateStr : "";
   const bool possible = FlowServices::Instance().DailyPuzzlePossible(date);
   if (!possible) {
     SetActive(DailyResetButtonAdObj, false);
@@ -429,7 +432,7 @@ void CenterButtonsUI::OnClickedDailyResetButton() {
   const bool needReset = clock && clock->NeedReset();
   if (synced) {
     const StageInfo* shown = Loaded();
-    const std::string dateStr = shown && shown->mode == GameMode::Daily ? shown->dateStr : info ? info->dateStr : "";
+    const std::string dateStr = shown && ModeOf(shown->mode).dated ? shown->dateStr : info ? info->dateStr : "";
     if (!needReset) {
       if (services.DailyPuzzlePossible(dateStr)) {
         DailyResetButtonToDailyButton();

@@ -12,6 +12,8 @@
 #include "ui/CloneRemap.h"
 #include "ui/CommonPopupUI.h"
 #include "ui/MainUI.h"
+#include "ui/SkinPurchaseUI.h"
+#include "ui/TitleUI.h"
 #include "ui/ScreenBuilder.h"
 #include "ui/UITextLanguage.h"
 
@@ -366,6 +368,19 @@ CollectionUI* BuildCollectionUI(Builder& b, SceneObject* fullscreen) {
   c->SkinItemUI = BuildItemTemplate(b, root);
   root->SetActive(false);
   return c;
+}
+
+bool CollectionUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  // A skin's purchase popup over the skins closes first.
+  if (ui.SkinPurchase && ui.SkinPurchase->IsShow()) {
+    ui.HideSkinPurchase();
+    return true;
+  }
+  if (IsAnim()) return true;
+  ui.HideCollection();
+  ui.AfterHideScreenUI(0.5f);
+  return true;
 }
 
 }  // namespace jamgrid::ui

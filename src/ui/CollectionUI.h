@@ -19,6 +19,8 @@ class RectTransform;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class RoundedImage;
 
 namespace layout {
@@ -80,6 +82,8 @@ class SkinItemUI : public engine::CloneableComponent<SkinItemUI> {
 
 class CollectionUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* ShowAnimName = "Collection_Show";
   static constexpr const char* HideAnimName = "Collection_Hide";
   static constexpr const char* ItemShowAnimName = "SkinItem_Show";

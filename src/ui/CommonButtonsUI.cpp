@@ -10,7 +10,7 @@
 #include <cmath>
 #include "i18n/LanguageManager.h"
 #include "services/PlatformDependent.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
 #include "ui/MainUI.h"

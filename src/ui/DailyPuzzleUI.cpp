@@ -11,8 +11,10 @@
 #include "online/DailyPuzzleManager.h"
 #include "services/AnalyticsManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
+#include "ui/CenterButtonsUI.h"
 #include "ui/MainUI.h"
+#include "ui/TitleUI.h"
 #include "ui/UITextLanguage.h"
 
 namespace jamgrid::ui {
@@ -25,7 +27,7 @@ const StageInfo* LoadedDaily() {
   MainUI* m = MainUI::Instance;
   GamePlayer* g = m ? m->Game() : nullptr;
   const StageInfo* info = g ? g->GetStageInfo() : nullptr;
-  return info && info->mode == GameMode::Daily ? info : nullptr;
+  return info && ModeOf(info->mode).dated ? info : nullptr;
 }
 
 // A time sized five sixths of its label, as every daily time is written.
@@ -172,6 +174,14 @@ void DailyPuzzleUI::CloseInfo() {
   isInfoOpen = false;
   if (infoAnim) infoAnim->Play(InfoCloseAnimName);
   AnalyticsManager::Instance().CloseDailyInfoEvent();
+}
+
+bool DailyPuzzleUI::AnswerBack(MainUI& ui) {
+  if (!IsShow() || !ui.CenterButtons || !ui.CenterButtons->IsStateDaily()) return false;
+  // Back from the daily top leads to Basic through the row.
+  GamePlayer* g = ui.Game();
+  if (g && (g->IsBeforePlay() || g->IsPause() || g->IsFinish())) ui.CenterButtons->MoveToBasic();
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -16,8 +16,12 @@ class SceneObject;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class DailyPuzzleUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* InfoOpenAnimName = "DailyInfo_Open";
   static constexpr const char* InfoCloseAnimName = "DailyInfo_Close";
 

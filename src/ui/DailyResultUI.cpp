@@ -3,7 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Label.h"
 #include "online/DailyPuzzleManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/GameUI.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"
@@ -90,6 +90,12 @@ engine::Task DailyResultUI::HideEnum() {
     m->BackToDailyMain();
   }
   Object().SetActive(false);
+}
+
+bool DailyResultUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  ui.AskQuit();
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -13,8 +13,12 @@ class Label;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class DailyResultUI : public engine::Component {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* ShowAnimName = "Daily_Result_Show";
   static constexpr const char* ChangeAnimName = "Daily_Result_Change";
   static constexpr const char* HideAnimName = "Daily_Result_Hide";

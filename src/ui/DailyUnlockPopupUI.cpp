@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "services/AnalyticsManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/MainUI.h"
 
@@ -46,6 +46,11 @@ void DailyUnlockPopupUI::HidePopup() {
     if (MainUI::Instance && MainUI::Instance->CenterButtons) MainUI::Instance->CenterButtons->OpenDailyButton();
     self->Object().SetActive(false);
   }(this));
+}
+
+bool DailyUnlockPopupUI::AnswerBack(MainUI&) {
+  // The popup closes by its own button only.
+  return IsShow();
 }
 
 }  // namespace jamgrid::ui

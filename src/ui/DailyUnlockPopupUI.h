@@ -5,8 +5,12 @@
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class DailyUnlockPopupUI : public engine::Component {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* ShowAnimName = "DailyUnlockPopup_Show";
   static constexpr const char* HideAnimName = "DailyUnlockPopup_Hide";
 

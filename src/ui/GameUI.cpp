@@ -8,6 +8,7 @@
 #include "engine/ui/Label.h"
 #include "session/GamePlayer.h"
 #include "ui/MainUI.h"
+#include "ui/TitleUI.h"
 #include "ui/UITextLanguage.h"
 
 namespace jamgrid::ui {
@@ -44,23 +45,23 @@ void GameUI::RefreshAndShow() {
 
 void GameUI::Init(const StageInfo& info) {
   mode = info.mode;
-  switch (mode) {
-    case GameMode::Tutorial:
+  const ModeTable& row = ModeOf(mode);
+  switch (row.playButtons) {
+    case PlayButtons::None:
       if (MainGameUI) MainGameUI->SetActive(false);
       if (DailyPuzzleUI) DailyPuzzleUI->SetActive(false);
       break;
-    case GameMode::Basic:
-    case GameMode::Challenge:
+    case PlayButtons::HintUndo:
       if (MainGameUI) MainGameUI->SetActive(true);
       if (DailyPuzzleUI) DailyPuzzleUI->SetActive(false);
-      if (MoveObj) MoveObj->SetActive(mode == GameMode::Challenge);
-      if (mode == GameMode::Challenge) {
+      if (MoveObj) MoveObj->SetActive(row.stars);
+      if (row.stars) {
         prevMoveCount = -1;
         SetLabelText(BestMoveText, "/ " + std::to_string(info.stage.move), false);
       }
       UpdateUI();
       break;
-    case GameMode::Daily:
+    case PlayButtons::Daily:
       if (MainGameUI) MainGameUI->SetActive(false);
       if (DailyPuzzleUI) DailyPuzzleUI->SetActive(true);
       prevDailySecond = -1;
@@ -72,7 +73,7 @@ void GameUI::Init(const StageInfo& info) {
 
 void GameUI::UpdateUI() {
   // Hints and undos are never used up: both buttons show the unlimited mark.
-  if (UndoAttach) UndoAttach->SetActive(mode != GameMode::Basic);
+  if (UndoAttach) UndoAttach->SetActive(ModeOf(mode).undoCounter);
   if (UndoInfiniteObj) UndoInfiniteObj->SetActive(true);
   if (HintInfiniteObj) HintInfiniteObj->SetActive(true);
   if (auto* l = UndoDescText ? UndoDescText->Object().GetComponent<UITextLanguage>() : nullptr) l->SetKey(UndoStrKey);
@@ -96,21 +97,17 @@ void GameUI::ShowAnim() {
   if (isShow) return;
   isShow = true;
   Object().SetActive(true);
-  switch (mode) {
-    case GameMode::Basic:
+  switch (ModeOf(mode).playButtons) {
+    case PlayButtons::HintUndo:
       if (HintButton) HintButton->ShowAnim();
       if (UndoButton) UndoButton->ShowAnim();
+      if (ModeOf(mode).stars && MoveIconAnim) MoveIconAnim->Play(MoveShowAnimName);
       break;
-    case GameMode::Challenge:
-      if (HintButton) HintButton->ShowAnim();
-      if (UndoButton) UndoButton->ShowAnim();
-      if (MoveIconAnim) MoveIconAnim->Play(MoveShowAnimName);
-      break;
-    case GameMode::Daily:
+    case PlayButtons::Daily:
       if (DailyPuzzleBackButton) DailyPuzzleBackButton->ShowAnim();
       if (DailyTimeAnim) DailyTimeAnim->Play(DailyTimeShowAnimName);
       break;
-    case GameMode::Tutorial:
+    case PlayButtons::None:
       break;
   }
 }
@@ -135,22 +132,21 @@ void GameUI::HideAnim() {
   isShow = false;
   StartTask([](GameUI* self) -> engine::Task {
     std::vector<engine::Animation*> wait;
-    switch (self->mode) {
-      case GameMode::Tutorial:
+    switch (ModeOf(self->mode).playButtons) {
+      case PlayButtons::None:
         break;
-      case GameMode::Basic:
-      case GameMode::Challenge:
+      case PlayButtons::HintUndo:
         for (ButtonUI* b : {self->HintButton, self->UndoButton})
           if (b) {
             b->HideAnim();
             wait.push_back(b->buttonAnim);
           }
-        if (self->mode == GameMode::Challenge && self->MoveIconAnim) {
+        if (ModeOf(self->mode).stars && self->MoveIconAnim) {
           self->MoveIconAnim->Play(MoveHideAnimName);
           wait.push_back(self->MoveIconAnim);
         }
         break;
-      case GameMode::Daily:
+      case PlayButtons::Daily:
         if (self->DailyPuzzleBackButton) {
           self->DailyPuzzleBackButton->HideAnim();
           wait.push_back(self->DailyPuzzleBackButton->buttonAnim);
@@ -174,10 +170,11 @@ void GameUI::Update() {
     undoEnabled = undoable;
     UndoButton->SetButtonEnable(undoable);
   }
-  if (mode == GameMode::Challenge && g->MoveCount() != prevMoveCount) {
+  const ModeTable& row = ModeOf(mode);
+  if (row.stars && g->MoveCount() != prevMoveCount) {
     prevMoveCount = g->MoveCount();
     SetLabelText(MoveCountText, std::to_string(prevMoveCount), false);
-  } else if (mode == GameMode::Daily) {
+  } else if (row.playButtons == PlayButtons::Daily) {
     const int s = static_cast<int>(std::floor(g->ElapsedTime));
     if (s != prevDailySecond) {
       prevDailySecond = s;
@@ -309,6 +306,18 @@ void TutorialUI::HideAll() {
   hideStepCamera = false;
   for (engine::SceneObject* o : {StepDrag, StepCamera, StepBlockMove})
     if (o) o->SetActive(false);
+}
+
+bool GameUI::AnswerBack(MainUI& ui) {
+  GamePlayer* g = ui.Game();
+  const StageInfo* info = ui.Loaded();
+  if (!g || !g->IsPlay() || !info) return false;
+  switch (ModeOf(info->mode).back) {
+    case BackInPlay::DailyBack: ui.OnClickedDailyBackButton(); return true;
+    case BackInPlay::AskQuit: ui.AskQuit(); return true;
+    case BackInPlay::Pause: ui.PauseToStageTop(*info); return true;
+  }
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -24,6 +24,8 @@ class MainUI;
 
 class GameUI : public jamgrid::GameUI, public UiWidget {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* HintStrKey = "GAME_HINT";
   static constexpr const char* UndoStrKey = "GAME_UNDO";
   static constexpr const char* ButtonShowAnimName = "Button_Show";

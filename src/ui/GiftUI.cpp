@@ -1,5 +1,7 @@
 #include "ui/GiftUI.h"
 
+#include "ui/MainUI.h"
+
 #include "engine/ui/Label.h"
 #include "offers/GameAdManager.h"
 #include "player/GiftReward.h"
@@ -7,7 +9,7 @@
 #include "services/AnalyticsManager.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/FilledImage.h"
 #include "ui/PresentButtonUI.h"
 #include "ui/ScreenBuilder.h"
@@ -309,6 +311,12 @@ GiftUI* BuildGiftUI(Builder& b, SceneObject* fullscreen) {
   reward->SetActive(false);
   root->SetActive(false);
   return g;
+}
+
+bool GiftUI::AnswerBack(MainUI&) {
+  if (!IsShow()) return false;
+  if (!IsAnim()) HidePopup();
+  return true;
 }
 
 }  // namespace jamgrid::ui

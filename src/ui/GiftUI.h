@@ -12,6 +12,8 @@ class Label;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class FilledImage;
 
 namespace layout {
@@ -20,6 +22,8 @@ struct Builder;
 
 class GiftUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* ShowAnimName = "GiftPopup_Show";
   static constexpr const char* HideAnimName = "GiftPopup_Hide";
   static constexpr const char* Hide2AnimName = "GiftPopup_Hide2";

@@ -1,5 +1,8 @@
 #include "ui/LeaderboardUI.h"
 
+#include "ui/MainUI.h"
+#include "ui/TitleUI.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Label.h"
 #include "services/PlatformDependent.h"
@@ -82,6 +85,15 @@ void LeaderboardUI::ShowBoards(const std::vector<LeaderboardView>& boards) {
       SetLabelText(p.Scores[r], std::to_string(e.Score));
     }
   }
+}
+
+bool LeaderboardUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  if (IsAnim()) return true;
+  if (ui.Title) ui.Title->ShowListbutton();
+  HideAnim();
+  ui.AfterHideScreenUI(0.5f);
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -13,8 +13,12 @@ class Label;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class LeaderboardUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr int TopCount = 5;
   struct BoardPanel {
     engine::Label* Heading = nullptr;

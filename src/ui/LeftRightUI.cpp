@@ -72,7 +72,7 @@ void LeftRightUI::HideImmediatly() {
 
 void LeftRightUI::Init(const std::optional<StageInfo>& info) {
   if (!LeftObj || !RightObj) return;
-  if (!info || info->mode == GameMode::Tutorial || info->mode == GameMode::Daily) {
+  if (!info || !ModeOf(info->mode).themed) {
     LeftObj->Object().SetActive(false);
     RightObj->Object().SetActive(false);
     return;

@@ -1,5 +1,7 @@
 #include "ui/LinkDeviceUI.h"
 
+#include "ui/MainUI.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextField.h"
@@ -110,6 +112,12 @@ void LinkDeviceUI::OnClickedJoin() {
     busy = false;
     SetStatus(ok ? "LINK_DONE" : refused ? "LINK_FAILED" : "GAME_SERVICES_UNAVAILABLE");
   });
+}
+
+bool LinkDeviceUI::AnswerBack(MainUI&) {
+  if (!IsShow() && !IsAnim()) return false;
+  HideAnim();
+  return true;
 }
 
 }  // namespace jamgrid::ui

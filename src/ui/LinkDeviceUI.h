@@ -15,8 +15,12 @@ class TextField;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class LinkDeviceUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   // What can be typed: the codes' own letters and digits, in either case; spaces and dashes
   // between groups are dropped as typed.
   static char32_t CodeCharacter(char32_t c);

@@ -8,7 +8,7 @@
 #include "player/UserData.h"
 #include "session/GameManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "offers/ShowRewardAdUI.h"
 #include "online/DailyPuzzleManager.h"
 #include "ui/CenterButtonsUI.h"
@@ -44,13 +44,7 @@ void MainUI::PlayUIBGM(GameMode mode) { FlowServices::Instance().PlayMenuBGM(mod
 
 void MainUI::Awake() {
   Instance = this;
-  GameManager::ScreensHandleArrowKeys = true;
-  GameServiceManager::OpenLeaderBoardScreen = [] {
-    if (Instance) Instance->ShowLeaderBoard();
-  };
-  GameServiceManager::OpenAchievementScreen = [] {
-    if (Instance) Instance->ShowAchievement();
-  };
+  GameServiceManager::SetScreens(this);
 }
 
 void MainUI::Start() {
@@ -77,15 +71,14 @@ void MainUI::OnDestroy() {
   if (Instance != this) return;
   UnbindPossessions();
   Instance = nullptr;
-  GameManager::ScreensHandleArrowKeys = false;
-  GameServiceManager::OpenLeaderBoardScreen = nullptr;
-  GameServiceManager::OpenAchievementScreen = nullptr;
+  GameServiceManager::SetScreens(nullptr);
 }
 
 MainUI::~MainUI() {
   if (Instance != this) return;
   Instance = nullptr;
-  GameManager::ScreensHandleArrowKeys = false;
+  // Never left pointing at screens that are gone.
+  GameServiceManager::SetScreens(nullptr);
 }
 
 GamePlayer* MainUI::Game() {
@@ -165,7 +158,8 @@ void MainUI::ShowUIs(const StageInfo& info, int delay, bool showTitleText) {
 }
 
 void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
-  if (info.mode == GameMode::Tutorial) {
+  const ModeTable& mode = ModeOf(info.mode);
+  if (!mode.showsTitleBar) {
     if (CenterButtons) CenterButtons->SetInfo(info);
     if (showTitleText) {
       AddUIAnimation(TitleText, delay, true, true);
@@ -180,7 +174,7 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
     AddUIAnimation(TitleText, delay, true, true);
     delay += 0.5f;
   }
-  if (info.mode == GameMode::Basic || info.mode == GameMode::Challenge) {
+  if (mode.themed) {
     if (CenterButtons) {
       CenterButtons->SetInfo(info);
       if (!CenterButtons->IsShow()) {
@@ -194,14 +188,11 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
   AddUIAnimation(Separator, delay, true, true);
   AddUIAnimation(LeftRightArrows, delay, true, true);
   SetModeUI(info);
-  if (info.mode == GameMode::Basic) {
-    AddUIAnimation(Basic, delay + 0.2f, true, true);
-    AddUIAnimation(Challenge, delay + 0.2f, false, true);
-  } else if (info.mode == GameMode::Challenge) {
+  if (mode.badge == ModeBadge::Challenge) {
     AddUIAnimation(Challenge, delay + 0.2f, true, true);
     AddUIAnimation(Basic, delay + 0.2f, false, true);
   } else {
-    AddUIAnimation(Basic, delay + 0.2f, false, true);
+    AddUIAnimation(Basic, delay + 0.2f, mode.badge == ModeBadge::Basic, true);
     AddUIAnimation(Challenge, delay + 0.2f, false, true);
   }
   if (LeftRightArrows) LeftRightArrows->Init(info);
@@ -218,7 +209,8 @@ void MainUI::ShowUIs(const StageInfo& info, float delay, bool showTitleText) {
 
 void MainUI::SetModeUI(const StageInfo& info) {
   const std::string& name = info.stage.name;
-  if (info.mode == GameMode::Challenge) {
+  const ModeBadge badge = ModeOf(info.mode).badge;
+  if (badge == ModeBadge::Challenge) {
     if (Challenge) {
       const StageManager* sm = StageManager::Instance();
       const int move = UserData::HasInstance() ? UserData::Instance().GetChallengeMove(name) : 0;
@@ -226,7 +218,7 @@ void MainUI::SetModeUI(const StageInfo& info) {
     }
     AddUIAnimation(Challenge, 0, true, true);
     AddUIAnimation(Basic, 0, false, true);
-  } else if (info.mode == GameMode::Basic) {
+  } else if (badge == ModeBadge::Basic) {
     if (Basic) Basic->SetClear(UserData::HasInstance() && UserData::Instance().GetBasicClear(name));
     AddUIAnimation(Basic, 0, true, true);
     AddUIAnimation(Challenge, 0, false, true);
@@ -237,8 +229,8 @@ void MainUI::SetModeUI(const StageInfo& info) {
 }
 
 void MainUI::ShowModeUI(const StageInfo& info) {
-  AddUIAnimation(Basic, 0, info.mode == GameMode::Basic, true);
-  AddUIAnimation(Challenge, 0, info.mode == GameMode::Challenge, true);
+  AddUIAnimation(Basic, 0, ModeOf(info.mode).badge == ModeBadge::Basic, true);
+  AddUIAnimation(Challenge, 0, ModeOf(info.mode).badge == ModeBadge::Challenge, true);
   PlayUIBGM(info.mode);
 }
 
@@ -320,7 +312,7 @@ void MainUI::Play() {
   if (!ShouldPlay()) return;
   GamePlayer* g = Game();
   const StageInfo* shown = g->GetStageInfo();
-  if (shown && shown->mode == GameMode::Daily) {
+  if (shown && ModeOf(shown->mode).dated) {
     // A daily play starts through the flow: it counts the day's plays and posts the start.
     if (GameManager::Instance)
       GameManager::Instance->PlayDaily([this] {
@@ -339,7 +331,7 @@ void MainUI::Play() {
   AddUIAnimation(CommonButtons, 0, false, true);
   AddUIAnimation(Separator, 0, false, true);
   AddUIAnimation(LeftRightArrows, 0, false, true);
-  if (info && info->mode != GameMode::Tutorial) AddUIAnimation(RestartButton, 0, true, true);
+  if (info && ModeOf(info->mode).restartButton) AddUIAnimation(RestartButton, 0, true, true);
   if (Title) Title->ToGame();
 }
 
@@ -357,8 +349,8 @@ void MainUI::ShowSelectPuzzleUI(bool openTheme) {
   const StageSet* set = nullptr;
   const StageManager* sm = StageManager::Instance();
   if (openTheme && info && sm) set = sm->GetStageSet(info->SetName);
-  const GameMode mode = info && info->mode == GameMode::Challenge ? GameMode::Challenge : GameMode::Basic;
-  SelectPuzzle->ShowUI(mode, info && info->mode == GameMode::Tutorial, set);
+  const ModeTable& mode = ModeOf(info ? info->mode : GameMode::Basic);
+  SelectPuzzle->ShowUI(mode.listMode, info && mode.listLeadsOn, set);
   if (info) {
     if (Title) {
       if (!Title->IsShow()) AddUIAnimation(Title, 0, true, true);
@@ -497,7 +489,7 @@ void MainUI::ShowDailyPuzzleUI() {
     DailyPuzzle->Init();
     AddUIAnimation(DailyPuzzle, 0, true, true);
   }
-  if (const StageInfo* info = Loaded(); info && info->mode == GameMode::Daily) ReportDailyTop(*info);
+  if (const StageInfo* info = Loaded(); info && ModeOf(info->mode).dated) ReportDailyTop(*info);
 }
 
 void MainUI::OnClickedSelectPuzzleDailyButton() {
@@ -514,7 +506,7 @@ void MainUI::OnClickedSelectPuzzleDailyButton() {
     AddUIAnimation(CenterButtons, 0, true, true);
   }
   if (DailyPuzzle) DailyPuzzle->Init();
-  if (const StageInfo* info = Loaded(); info && info->mode == GameMode::Daily) ReportDailyTop(*info);
+  if (const StageInfo* info = Loaded(); info && ModeOf(info->mode).dated) ReportDailyTop(*info);
   AddUIAnimation(Separator, 0.5f, true, true);
   AddUIAnimation(DailyPuzzle, 0.5f, true, true);
   // The daily top has no title bar: back leads to Basic through the row.
@@ -621,85 +613,19 @@ void MainUI::BackToDailyMain() {
 
 void MainUI::OnClickedStageBackButton() {
   if (!IsButtonPossible() || (Title && Title->nowAnim())) return;
-  GamePlayer* g = Game();
-  const StageInfo* info = Loaded();
   if (!(Collection && Collection->IsShow())) HideCoinUI();
-  if (SelectPuzzle && SelectPuzzle->IsShow()) {
-    if (SelectPuzzle->IsAnim() || !info || info->mode == GameMode::Tutorial) return;
-    SelectPuzzle->HideUI();
-    if (Title) Title->ShowListbutton();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  if (LinkDevice && (LinkDevice->IsShow() || LinkDevice->IsAnim())) {
-    LinkDevice->HideAnim();
-    return;
-  }
-  if (Option && Option->IsShow()) {
-    if (Option->IsAnim()) return;
-    HideOption();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  for (BaseUI* board : std::initializer_list<BaseUI*>{Leaderboard, Achievement}) {
-    if (!board || !board->IsShow()) continue;
-    if ((board == Leaderboard && Leaderboard->IsAnim()) || (board == Achievement && Achievement->IsAnim())) return;
-    if (Title) Title->ShowListbutton();
-    board->HideAnim();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  if (Collection && Collection->IsShow()) {
-    if (SkinPurchase && SkinPurchase->IsShow()) {
-      HideSkinPurchase();
-      return;
-    }
-    if (Collection->IsAnim()) return;
-    HideCollection();
-    AfterHideScreenUI(0.5f);
-    return;
-  }
-  if (Language && Language->IsShow()) {
-    if (!Language->IsAnim()) Language->HideAnim();
-    return;
-  }
-  if (Language && Language->IsAnim()) return;
-  if (Gift && Gift->IsShow()) {
-    if (!Gift->IsAnim()) Gift->HidePopup();
-    return;
-  }
-  if (SkinPurchase && SkinPurchase->IsShow()) {
-    HideSkinPurchase();
-    return;
-  }
-  if (Collection && Collection->IsAnim()) return;
-  if (Option && Option->IsAnim()) return;
-  if (g && g->IsPlay() && info) {
-    if (info->mode == GameMode::Daily) {
-      OnClickedDailyBackButton();
-      return;
-    }
-    if (info->mode == GameMode::Tutorial) {
-      AskQuit();
-      return;
-    }
-    g->Pause();
-    AddUIAnimation(RestartButton, 0, false, true);
-    if (Title) Title->FromGame();
-    ShowUIs(*info, 0.0f, false);
-    AddUIAnimation(Hud, 0, false, true);
-    return;
-  }
-  if (DailyUnlockPopup && DailyUnlockPopup->IsShow()) return;
-  if ((Result && Result->IsShow()) || (DailyResult && DailyResult->IsShow())) {
-    AskQuit();
-    return;
-  }
-  if (DailyPuzzle && DailyPuzzle->IsShow() && CenterButtons && CenterButtons->IsStateDaily()) {
-    if (g && (g->IsBeforePlay() || g->IsPause() || g->IsFinish())) CenterButtons->MoveToBasic();
-    return;
-  }
+  if (BackKeys.Take(*this)) return;
+  // Nothing open took it: at the stage top, back leaves the game.
+  GamePlayer* g = Game();
   if (!g || g->IsBeforePlay() || g->IsPause()) AskQuit();
+}
+
+void MainUI::PauseToStageTop(const StageInfo& info) {
+  if (GamePlayer* g = Game()) g->Pause();
+  AddUIAnimation(RestartButton, 0, false, true);
+  if (Title) Title->FromGame();
+  ShowUIs(info, 0.0f, false);
+  AddUIAnimation(Hud, 0, false, true);
 }
 
 }  // namespace jamgrid::ui

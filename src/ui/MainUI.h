@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "catalog/StageInfo.h"
+#include "online/OnlineScreens.h"
 #include "session/GameScreens.h"
+#include "ui/BackKey.h"
+#include "ui/BackdropWidgets.h"
 #include "ui/BaseUI.h"
 #include "ui/ScreenLayout.h"
 
@@ -56,8 +59,10 @@ struct UiAnimation {
   bool isAnim = false;
 };
 
-class MainUI : public jamgrid::MainUI {
+class MainUI : public jamgrid::MainUI, public GameServiceScreens {
  public:
+  void OpenLeaderBoardScreen() override { ShowLeaderBoard(); }
+  void OpenAchievementScreen() override { ShowAchievement(); }
   static inline MainUI* Instance = nullptr;
 
   ButtonUI* RestartButton = nullptr;
@@ -158,7 +163,16 @@ class MainUI : public jamgrid::MainUI {
   void AfterHideScreenUI(float delay);
   void OnClickedRestartButton();
   void OnClickedStageListButton();
+  // The back key: the open screens answer it from the top down (BackKeys), else it asks to quit.
   void OnClickedStageBackButton();
+  // Back during a measured play: the play pauses and the stage top comes back.
+  void PauseToStageTop(const StageInfo& info);
+  SceneBackdrop* Backdrop() override { return &blurBackdrop; }
+  bool HandlesArrowKeys() const override { return true; }
+  // The screens in the order the back key reaches them; BuildScreens fills it.
+  BackKeyOrder BackKeys;
+  // The stage in the box, if any.
+  const StageInfo* Loaded();
   void AskQuit();
   // Leaving a daily puzzle in play: asks first, then keeps the board for later.
   void OnClickedDailyBackButton();
@@ -190,10 +204,10 @@ class MainUI : public jamgrid::MainUI {
   void UnbindPossessions();
   void BackKey();
   void ReportDailyTop(const StageInfo& info);
-  const StageInfo* Loaded();
   void ShowStoreNoticeWhenReady();
 
   StoreNotice storeNotice;
+  BlurBackdrop blurBackdrop;
   GamePlayer* game = nullptr;
   float playLockTime = -1;
   std::vector<UiAnimation> uiAnims;

@@ -3,7 +3,7 @@
 #include "catalog/StageSkin.h"
 #include "player/CollectionManager.h"
 #include "session/GamePlayer.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/CoinUI.h"
 #include "ui/GameUI.h"

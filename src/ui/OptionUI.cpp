@@ -279,4 +279,18 @@ void LanguageUI::HideImmediatly() {
   isAnim = false;
 }
 
+bool OptionUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  if (IsAnim()) return true;
+  ui.HideOption();
+  ui.AfterHideScreenUI(0.5f);
+  return true;
+}
+
+bool LanguageUI::AnswerBack(MainUI&) {
+  if (!IsShow()) return false;
+  if (!IsAnim()) HideAnim();
+  return true;
+}
+
 }  // namespace jamgrid::ui

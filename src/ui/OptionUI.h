@@ -15,6 +15,8 @@ class Button;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class LanguageUI;
 class LinkDeviceUI;
 
@@ -63,6 +65,8 @@ class StepSlider : public engine::Component {
 
 class OptionUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   engine::Animation* anim = nullptr;
   ToggleSlider* BGMToggle = nullptr;
   ToggleSlider* SEToggle = nullptr;
@@ -110,6 +114,8 @@ class LanguageButtonUI : public engine::Component {
 
 class LanguageUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   engine::Animation* anim = nullptr;
   std::vector<engine::Animation*> LanguageItems;
   OptionUI* Option = nullptr;

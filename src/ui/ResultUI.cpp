@@ -9,7 +9,7 @@
 #include "i18n/LanguageManager.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "services/AudioManager.h"
 #include "ui/MainUI.h"
 #include "ui/UITextLanguage.h"
@@ -87,8 +87,8 @@ void ResultUI::ShowResult(const StageInfo& info, int /*fromStar*/, int moveCount
   nextTheme = false;
   // The box steps back (to its size before play) to make room for the result.
   if (GameManager* gm = GameManager::Instance) gm->ZoomOut(0.5f);
-  switch (info.mode) {
-    case GameMode::Tutorial:
+  switch (ModeOf(info.mode).result) {
+    case ResultScreen::TutorialNext:
       if (TextChallenge) TextChallenge->SetActive(false);
       ActivateBanner();
       SetTitleKey(DefaultClearKey);
@@ -100,10 +100,11 @@ void ResultUI::ShowResult(const StageInfo& info, int /*fromStar*/, int moveCount
       IsBasic = false;
       if (AudioManager* a = AudioManager::Instance()) a->PlayBGMAfter(false, GameMode::Tutorial, 1.5f);
       break;
-    case GameMode::Basic:
+    case ResultScreen::Clear:
       StartTask(BasicTask(info, std::move(callback)));
       break;
-    default:
+    case ResultScreen::Stars:
+    case ResultScreen::Daily:
       StartTask(ChallengeTask(info, moveCount, std::move(callback)));
       break;
   }
@@ -174,7 +175,7 @@ void ResultUI::ShowButtonsNow(const StageInfo& info) {
   // The next button names a new theme when the set ends here, whether or not the catalog goes
   // straight on into the next set.
   const std::optional<StageInfo> next = sm ? sm->FindNextStage(&info) : std::nullopt;
-  nextTheme = !next || (info.mode != GameMode::Tutorial && next->SetName != info.SetName);
+  nextTheme = !next || (ModeOf(info.mode).themed && next->SetName != info.SetName);
   SetLabelText(TextNext, Text(nextTheme ? NextThemeKey : NextPuzzleKey));
   if (MainUI* m = MainUI::Instance) {
     m->AddUIAnimation(m->CommonButtons, 0.2f, true, true);
@@ -235,7 +236,7 @@ engine::Task ResultUI::ShowAnimEnumTask(StageInfo info, float delay) {
     m->AddUIAnimation(m->Separator, delay + 0.2f, true, true);
   }
   if (delay > 0) co_await engine::Seconds(delay);
-  if (info.mode == GameMode::Tutorial) {
+  if (ModeOf(info.mode).result == ResultScreen::TutorialNext) {
     if (TutoNextButton) TutoNextButton->ShowAnim();
   } else {
     if (RestartButton) RestartButton->ShowAnim();
@@ -244,12 +245,18 @@ engine::Task ResultUI::ShowAnimEnumTask(StageInfo info, float delay) {
   co_await engine::Seconds(0.5);
   if (!lastClearShow || !ClearUI) co_return;
   ClearUI->Object().SetActive(true);
-  if (info.mode == GameMode::Challenge) {
+  if (ModeOf(info.mode).stars) {
     ClearUI->SampleEnd("Clear_Show");
     ClearUI->Play("Clear_Change");
   } else {
     ClearUI->Play("Clear_Show");
   }
+}
+
+bool ResultUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  ui.AskQuit();
+  return true;
 }
 
 }  // namespace jamgrid::ui

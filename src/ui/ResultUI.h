@@ -16,8 +16,12 @@ class Label;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class ResultUI : public engine::Component {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* DefaultClearKey = "RESULT_EXCELLENT";
   static constexpr const char* challengeGeniusClearKey = "RESULT_GENIUS";
   static constexpr const char* basicClearKeys[7] = {"RESULT_GENIUS_1", "RESULT_GENIUS_2", "RESULT_GENIUS_3",

@@ -5,20 +5,28 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Widgets.h"
+#include "ui/AchievementUI.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/CoinUI.h"
 #include "ui/CollectionUI.h"
 #include "ui/CommonButtonsUI.h"
+#include "ui/DailyPuzzleUI.h"
+#include "ui/DailyResultUI.h"
 #include "ui/DailyUnlockPopupUI.h"
+#include "ui/GameUI.h"
 #include "ui/GiftUI.h"
 #include "ui/Icons.h"
+#include "ui/LeaderboardUI.h"
 #include "ui/LeftRightUI.h"
+#include "ui/LinkDeviceUI.h"
 #include "ui/MainUI.h"
 #include "ui/OptionUI.h"
 #include "ui/PossessionArt.h"
 #include "ui/PresentButtonUI.h"
+#include "ui/ResultUI.h"
 #include "ui/RewardOfferUI.h"
 #include "ui/ScreenBuilder.h"
+#include "ui/SelectPuzzleUI.h"
 #include "ui/SeparatorUI.h"
 #include "ui/SkinPurchaseUI.h"
 #include "ui/TitleUI.h"
@@ -125,6 +133,18 @@ MainUI* BuildScreens(engine::Scene& scene, const ScreenOptions& options) {
   main->ReviewPopup = BuildReviewPopup(b, canvasObj);
   BuildPreview(b);
   main->Indicator = BuildIndicator(b, top);
+  // Who answers the back key, from the top down; a screen still moving in or out holds it where
+  // it is listed again further down.
+  using Back = BackKeyOrder;
+  for (Back::Answer answer : {Back::Open(main->SelectPuzzle), Back::Open(main->LinkDevice), Back::Open(main->Option),
+                              Back::Open(main->Leaderboard), Back::Open(main->Achievement),
+                              Back::Open(main->Collection), Back::Open(main->Language),
+                              Back::WhileMoving(main->Language), Back::Open(main->Gift),
+                              Back::Open(main->SkinPurchase), Back::WhileMoving(main->Collection),
+                              Back::WhileMoving(main->Option), Back::Open(main->Hud),
+                              Back::Open(main->DailyUnlockPopup), Back::Open(main->Result),
+                              Back::Open(main->DailyResult), Back::Open(main->DailyPuzzle)})
+    main->BackKeys.Add(std::move(answer));
   // Everything starts hidden; the game flow shows what the first stage needs.
   main->Separator->HideImmediatly();
   main->LeftRightArrows->HideImmediatly();

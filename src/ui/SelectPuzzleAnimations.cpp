@@ -14,7 +14,7 @@
 #include "engine/ui/Widgets.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/CloneRemap.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"

@@ -14,7 +14,7 @@
 #include "engine/ui/Widgets.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/CloneRemap.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
@@ -101,7 +101,7 @@ void SelectPuzzleUI::LayoutRows(const jamgrid::StageSet& set) {
   const PanelPlan plan = PlanPanel(static_cast<int>(set.stages.size()), set.skinRepeatCount);
   float y = 20;
   size_t spacer = 0;
-  const bool star = mode == GameMode::Challenge;
+  const bool star = ModeOf(mode).stars;
   for (int r = 0; r < plan.rowCount && r < static_cast<int>(buttonRows.size()); ++r) {
     StageItemRowUI* row = buttonRows[static_cast<size_t>(r)];
     row->Object().SetActive(true);

@@ -14,7 +14,7 @@
 #include "engine/ui/Widgets.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/CloneRemap.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
@@ -122,7 +122,7 @@ void SelectPuzzleUI::BuildList() {
       o->SetActive(true);
       o->GetTransform().SetLocalScale(glm::vec3(1.0f));
       auto* item = o->GetComponent<ThemeItem>();
-      item->Init(mode == GameMode::Challenge, set);
+      item->Init(ModeOf(mode).stars, set);
       if (item->button) item->button->OnClick.AddListener([this, item] { OnClickedThemeButton(item); });
       themeButtons.push_back(item);
     }
@@ -153,7 +153,7 @@ void SelectPuzzleUI::BuildList() {
 void SelectPuzzleUI::UpdateData() {
   const StageManager* sm = StageManager::Instance();
   if (!sm) return;
-  const bool star = mode == GameMode::Challenge;
+  const bool star = ModeOf(mode).stars;
   for (size_t i = 0; i < themeButtons.size() && i < sm->Sets().size(); ++i) themeButtons[i]->Init(star, sm->Sets()[i]);
   if (stageSet && openIndex >= 0) {
     for (StageItemRowUI* row : buttonRows) {

@@ -13,10 +13,11 @@
 #include "engine/ui/Widgets.h"
 #include "player/UserData.h"
 #include "session/GameManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "online/DailyPuzzleManager.h"
 #include "ui/CloneRemap.h"
 #include "ui/MainUI.h"
+#include "ui/TitleUI.h"
 #include "ui/RoundedImage.h"
 #include "ui/UITextLanguage.h"
 
@@ -44,8 +45,8 @@ void SelectPuzzleUI::Start() {
 }
 
 void SelectPuzzleUI::SetMode(GameMode m) {
-  mode = m == GameMode::Challenge ? GameMode::Challenge : GameMode::Basic;
-  const bool challenge = mode == GameMode::Challenge;
+  mode = ModeOf(m).listMode;
+  const bool challenge = ModeOf(mode).stars;
   if (auto* l = TitleText ? TitleText->Object().GetComponent<UITextLanguage>() : nullptr)
     l->SetKey(challenge ? CHALLENGE_MODE_TITLE : BASIC_MODE_TITLE);
   if (auto* l = ModeToggleText ? ModeToggleText->Object().GetComponent<UITextLanguage>() : nullptr)
@@ -63,7 +64,7 @@ void SelectPuzzleUI::ChangeMode(GameMode m) {
 
 void SelectPuzzleUI::OnClickedModeToggle() {
   if (isAnim) return;
-  ChangeMode(mode == GameMode::Challenge ? GameMode::Basic : GameMode::Challenge);
+  ChangeMode(ModeOf(mode).otherList);
 }
 
 void SelectPuzzleUI::ShowUI(GameMode m, bool tuto, const jamgrid::StageSet* set) {
@@ -104,6 +105,17 @@ void SelectPuzzleUI::HideUI() {
     if (daily && daily->IsShow()) daily->HideAnim();
   isShow = false;
   StartTask(HideTask());
+}
+
+bool SelectPuzzleUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  // The tutorial's list is its way on: there is nothing to go back to.
+  const StageInfo* info = ui.Loaded();
+  if (IsAnim() || !info || ModeOf(info->mode).listLeadsOn) return true;
+  HideUI();
+  if (ui.Title) ui.Title->ShowListbutton();
+  ui.AfterHideScreenUI(0.5f);
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -25,10 +25,14 @@ class Button;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 class RoundedImage;
 
 class SelectPuzzleUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   enum class AnimState { Hide = 0, Showing = 1, Show = 2, Hiding = 3, ToStage = 4, FromStage = 5 };
   static constexpr int stageRowMax = STAGE_PANEL_ROW_MAX;
   static constexpr int spaceMax = STAGE_PANEL_SPACER_MAX;

@@ -1,5 +1,8 @@
 #include "ui/SkinPurchaseUI.h"
 
+#include "ui/MainUI.h"
+#include "ui/TitleUI.h"
+
 #include "engine/ui/Label.h"
 #include "player/CollectionManager.h"
 #include "player/Currency.h"
@@ -116,6 +119,12 @@ SkinPurchaseUI* BuildSkinPurchaseUI(Builder& b, SceneObject* fullscreen) {
   p->confirmButton = b.Button(card, "ConfirmButton", {0.5f, 0}, {0, 140}, {460, 140}, ok);
   root->SetActive(false);
   return p;
+}
+
+bool SkinPurchaseUI::AnswerBack(MainUI& ui) {
+  if (!IsShow()) return false;
+  ui.HideSkinPurchase();
+  return true;
 }
 
 }  // namespace jamgrid::ui

@@ -14,12 +14,16 @@ class Label;
 
 namespace jamgrid::ui {
 
+class MainUI;
+
 namespace layout {
 struct Builder;
 }
 
 class SkinPurchaseUI : public BaseUI {
  public:
+  // The back key while this screen is open: true if it answered it (see BackKey.h).
+  bool AnswerBack(MainUI& ui);
   static constexpr const char* ShowAnimName = "GiftPopup_Show";
   static constexpr const char* HideAnimName = "GiftPopup_Hide";
   static constexpr const char* Hide2AnimName = "GiftPopup_Hide2";

@@ -142,6 +142,30 @@ ui::SkinItemUI* Item(ScreensWorld& w, const std::string& name) {
 
 bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
+// The back key reaches the topmost open screen first: the buy popup, then the skins under it.
+TEST(PossessionsFlow, BackKeyClosesTheBuyPopupBeforeTheSkins) {
+  ScreensWorld w;
+  StartAtSettledStageTop(w);
+  UserData::Instance().UpdateCoins(400);
+  ASSERT_TRUE(w.TapWhenReady(w.main->CommonButtons->CollectionButton));
+  ui::CollectionUI* skins = w.main->Collection;
+  ASSERT_TRUE(w.WaitFor([&] { return skins->IsShow() && !skins->IsAnim(); }));
+  ASSERT_TRUE(w.WaitFor([&] { return w.main->Coin->IsShow(); }));
+  w.Settle(0.3);
+  ui::SkinItemUI* wood = Item(w, "Wood");
+  ASSERT_TRUE(wood);
+  ASSERT_TRUE(w.TapObject(&wood->backgroundImage->Object()));
+  ui::SkinPurchaseUI* buy = w.main->SkinPurchase;
+  ASSERT_TRUE(w.WaitFor([&] { return buy->IsShow() && ScreensWorld::Tappable(buy->purchaseButton); }));
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.WaitFor([&] { return !buy->Object().ActiveSelf(); }));
+  EXPECT_TRUE(skins->IsShow()) << "the skins stay under the closed popup";
+  EXPECT_EQ(UserData::Instance().Coin, 400) << "nothing bought";
+  w.Key(engine::Key::Escape);
+  ASSERT_TRUE(w.WaitFor([&] { return !skins->Object().ActiveSelf() && w.StageTopReady(); }, 6));
+  EXPECT_FALSE(w.main->Popup->IsShow()) << "no question to quit on the way";
+}
+
 TEST(PossessionsFlow, BuyingAndChoosingSkinsDressesTheNextStage) {
   ScreensWorld w;
   StartAtSettledStageTop(w);

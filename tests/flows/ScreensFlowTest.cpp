@@ -28,7 +28,7 @@
 #include "ui/CommonButtonsUI.h"
 #include "ui/CommonPopupUI.h"
 #include "player/UserData.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/ThemeItem.h"
 #include "ui/CoinUI.h"
 #include "ui/IndicatorUI.h"

@@ -18,7 +18,7 @@
 #include "engine/ui/UiWalk.h"
 #include "engine/core/Camera.h"
 #include "online/DailyPuzzleManager.h"
-#include "scene/UIBlur.h"
+#include "ui/BackdropWidgets.h"
 #include "session/GameManager.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/DailyPuzzleUI.h"
@@ -474,7 +474,7 @@ int ThroughPanel(ScreensWorld& w, engine::SceneRenderer& r, const engine::Rect& 
   engine::Camera* camera = engine::Camera::Main(w.H().GetScene());
   return Count(ChangedBy(w, r, rect, [camera](bool dark) {
     camera->SetEnabled(!dark);
-    jamgrid::UIBlur::NeedUpdate();  // the backdrop is blurred again from the new picture
+    ui::UIBlur::NeedUpdate();  // the backdrop is blurred again from the new picture
   }, 3));
 }
 

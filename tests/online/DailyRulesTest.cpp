@@ -116,7 +116,7 @@ TEST_F(DailyRulesTest, OpenAfterFortyFiveClearsAndPossibleOncePerDay) {
 
 TEST_F(DailyRulesTest, ResetForTestNeedsTheClock) {
   std::vector<std::string> shown;
-  D::ShowMessagePopup = [&](const std::string& text) { shown.push_back(text); };
+  screenPopups.message = [&](const std::string& text) { shown.push_back(text); };
   D::ResetForTest();
   EXPECT_EQ(shown, std::vector<std::string>{"Time sync error"});
   TimeSource source;

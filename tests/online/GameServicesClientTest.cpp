@@ -255,9 +255,13 @@ TEST_F(GameServicesClientTest, ReportsReachTheServerAndProgressNeverGoesDown) {
 
 TEST_F(GameServicesClientTest, WithTheServerDownNothingIsSentShownOrLost) {
   G::ServerUrl = "http://127.0.0.1:" + std::to_string(ClosedPort());
-  int screens = 0;
-  G::OpenLeaderBoardScreen = [&] { ++screens; };
-  G::OpenAchievementScreen = [&] { ++screens; };
+  struct CountingScreens : GameServiceScreens {
+    int opened = 0;
+    void OpenLeaderBoardScreen() override { ++opened; }
+    void OpenAchievementScreen() override { ++opened; }
+  } counting;
+  int& screens = counting.opened;
+  G::SetScreens(&counting);
   StartUp();
   EXPECT_FALSE(G::IsSignedIn());
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Game Service Login Failed : no answer from"));

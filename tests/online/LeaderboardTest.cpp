@@ -19,8 +19,8 @@ class LeaderboardTest : public OnlineWorld {
   LeaderboardTest() : board({"--rate-limit", "0"}) {
     D::leaderboardAPIURL = board.BaseUrl();
     D::leaderboardAppKey = "JAMGRIDLOCAL0001";
-    D::ShowTwoButtonPopup = [this](const std::string& text, std::function<void()> confirm,
-                                   std::function<void()> cancel) {
+    screenPopups.twoButton = [this](const std::string& text, std::function<void()> confirm,
+                                    std::function<void()> cancel) {
       popups.push_back(text);
       this->confirm = std::move(confirm);
       this->cancel = std::move(cancel);
@@ -258,7 +258,7 @@ TEST_F(LeaderboardTest, AFailedPostOffersARetryThatPostsTheSameScore) {
 }
 
 TEST_F(LeaderboardTest, WithoutAPopupAFailedChainGivesUpInsteadOfWaiting) {
-  D::ShowTwoButtonPopup = nullptr;
+  screenPopups.twoButton = nullptr;
   D::leaderboardAPIURL = Closed();
   bool failed = false;
   D::SendRankAndUpdateRank(1, 100, [] {}, [&] { failed = true; });

@@ -125,6 +125,8 @@ StageAsset DailyAsset(int i) {
 
 OnlineWorld::OnlineWorld() {
   SetOnlineEngine(&eng);
+  DailyPuzzleManager::SetPopups(&screenPopups);
+  TimeManager::SetDailyReset(&dailyReset);
   engine::SetDeviceClock(&deviceClock);
   SetDeviceTime(2026, 3, 2, 12, 0, 0);  // a Monday
   StageCatalog c;
@@ -161,11 +163,9 @@ OnlineWorld::~OnlineWorld() {
                         &DailyPuzzleManager::BoardLoadFailedChanged})
     e->Clear();
   DailyPuzzleManager::BoardLoadFailed = false;
-  DailyPuzzleManager::ShowTwoButtonPopup = nullptr;
-  DailyPuzzleManager::ShowMessagePopup = nullptr;
+  DailyPuzzleManager::SetPopups(nullptr);
   DailyPuzzleManager::SetPreferences(nullptr);
-  TimeManager::IsPossibleResetDaily = nullptr;
-  TimeManager::ResetDaily = [] { DailyPuzzleManager::Reset(); };
+  TimeManager::SetDailyReset(nullptr);
   engine::SetDeviceClock(nullptr);
   // The engine (a member) goes after this body; the managers go with it.
 }

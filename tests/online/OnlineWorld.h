@@ -80,6 +80,30 @@ std::string HeaderOf(const httplib::Request& req, const std::string& name);
 // A port on loopback that nothing listens on.
 int ClosedPort();
 
+// The screens' side of the daily rules and the clock, answered by the test: an unset answer
+// behaves as if there were no screens.
+struct TestPopups : DailyPopups {
+  std::function<void(const std::string&, std::function<void()>, std::function<void()>)> twoButton;
+  std::function<void(const std::string&)> message;
+  bool CanAsk() const override { return bool(twoButton); }
+  void ShowTwoButtonPopup(const std::string& text, std::function<void()> confirm, std::function<void()> cancel) override {
+    if (twoButton) twoButton(text, std::move(confirm), std::move(cancel));
+    else DailyPopups::ShowTwoButtonPopup(text, std::move(confirm), std::move(cancel));
+  }
+  void ShowMessagePopup(const std::string& text) override {
+    if (message) message(text);
+  }
+};
+struct TestDailyReset : DailyResetGate {
+  std::function<bool()> possible;
+  std::function<void()> reset;
+  bool IsPossibleResetDaily() const override { return possible && possible(); }
+  void ResetDaily() override {
+    if (reset) reset();
+    else DailyResetGate::ResetDaily();
+  }
+};
+
 class OnlineWorld : public ::testing::Test {
  protected:
   OnlineWorld();
@@ -100,6 +124,8 @@ class OnlineWorld : public ::testing::Test {
   engine::MemoryPreferenceStore prefs;
   std::unique_ptr<StageManager> catalog;
   engine::LogCapture log;
+  TestPopups screenPopups;
+  TestDailyReset dailyReset;
 };
 
 }  // namespace jamgrid::test

@@ -60,7 +60,7 @@ TEST(RetryBackoffTest, WaitsDoubleFromSecondsToMinutesWithJitterAndStartAfreshAf
 class ClockRetryTest : public OnlineWorld {
  protected:
   ClockRetryTest() {
-    TimeManager::IsPossibleResetDaily = [] { return false; };
+    dailyReset.possible = [] { return false; };
     Clock().SetRetryClock(&retryClock);
   }
   ~ClockRetryTest() override { Clock().SetRetryClock(nullptr); }

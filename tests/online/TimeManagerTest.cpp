@@ -10,8 +10,8 @@ class TimeManagerTest : public OnlineWorld {
  protected:
   TimeManagerTest() {
     TimeManager::TimeSourceUrl = source.Url();
-    TimeManager::IsPossibleResetDaily = [this] { return onMainMenu; };
-    TimeManager::ResetDaily = [this] { ++resets; };
+    dailyReset.possible = [this] { return onMainMenu; };
+    dailyReset.reset = [this] { ++resets; };
   }
   // Runs one synchronization against the source set to device time + skew; true when it succeeded.
   bool SyncWithSkew(duration<double> skew) {

@@ -347,7 +347,7 @@ TEST(ScreenFit, TallBoxesGetMoreRoomAndARotationRefitsOnce) {
 
 TEST(BlockKnock, PassesOnDownAChainAtAThirdOfThePower) {
   engine::HeadlessBackend h;
-  h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+  auto* session = h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
   engine::SceneObject* box = h.GetScene().CreateObject("Box");
   StageData stage = Stage({6, 1, 1}, {BlockData({{0, 0, 0}, {1, 0, 0}}, false), BlockData({{2, 0, 0}, {3, 0, 0}}, false),
                                       BlockData({{4, 0, 0}, {5, 0, 0}}, false)});
@@ -355,6 +355,7 @@ TEST(BlockKnock, PassesOnDownAChainAtAThirdOfThePower) {
   for (int i = 0; i < 3; ++i) {
     auto* b = h.GetScene().CreateObject("Block " + std::to_string(i), box)->AddComponent<Block>();
     b->Init(i, &stage.blocks[i], nullptr);
+    b->Session = session;
     b->ResetTransform(stage.size, 0.2f, 0.05f);
     blocks.push_back(b);
   }
@@ -363,7 +364,7 @@ TEST(BlockKnock, PassesOnDownAChainAtAThirdOfThePower) {
   blocks[2]->GetTransform().SetLocalPosition(blocks[2]->TrPosition);
   h.Step();
   for (Block* b : blocks) EXPECT_FALSE(b->TweenNow);  // at rest nothing touches
-  BoxSession::BlockSpeed = 0.9f;
+  session->BlockSpeed = 0.9f;
   blocks[0]->Selected = true;
   blocks[0]->GetTransform().SetLocalPosition(blocks[0]->TrPosition + glm::vec3(0.02f, 0, 0));
   h.Step();
@@ -380,7 +381,7 @@ TEST(BlockKnock, PassesOnDownAChainAtAThirdOfThePower) {
     EXPECT_FALSE(b->TweenNow);
     EXPECT_EQ(b->GetTransform().LocalPosition(), b->TrPosition);
   }
-  BoxSession::BlockSpeed = 0;
+  session->BlockSpeed = 0;
 }
 
 TEST(MobilePointer, ASecondFingerReanchorsTheDrag) {
@@ -458,7 +459,7 @@ TEST(BlockKnock, TiltsWhenHitNearAnEndAndOnlyPushesAtTheMiddle) {
   for (Case c : {Case{1, false}, Case{0, true}, Case{2, true}}) {
     SCOPED_TRACE(c.x);
     engine::HeadlessBackend h;
-    h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
+    auto* session = h.GetScene().CreateObject("Session")->AddComponent<FakeSession>();
     engine::SceneObject* box = h.GetScene().CreateObject("Box");
     // A 3-cell block along x at z = 2; the pusher along z in front of one of its cells.
     StageData stage = Stage({3, 1, 3}, {BlockData({{0, 0, 2}, {1, 0, 2}, {2, 0, 2}}, false),
@@ -467,11 +468,12 @@ TEST(BlockKnock, TiltsWhenHitNearAnEndAndOnlyPushesAtTheMiddle) {
     for (int i = 0; i < 2; ++i) {
       auto* b = h.GetScene().CreateObject("Block " + std::to_string(i), box)->AddComponent<Block>();
       b->Init(i, &stage.blocks[i], nullptr);
+      b->Session = session;
       b->ResetTransform(stage.size, 0.2f, 0.05f);
       blocks.push_back(b);
     }
     h.Step();
-    BoxSession::BlockSpeed = 1.0f;
+    session->BlockSpeed = 1.0f;
     blocks[1]->Selected = true;
     blocks[1]->GetTransform().SetLocalPosition(blocks[1]->TrPosition + glm::vec3(0, 0, 0.02f));
     h.Step();
@@ -486,6 +488,6 @@ TEST(BlockKnock, TiltsWhenHitNearAnEndAndOnlyPushesAtTheMiddle) {
       EXPECT_LT(tilt, 1e-3f);
     }
     EXPECT_GT(blocks[0]->GetTransform().LocalPosition().z, blocks[0]->TrPosition.z);
-    BoxSession::BlockSpeed = 0;
+    session->BlockSpeed = 0;
   }
 }

@@ -22,7 +22,7 @@
 #include "session/GamePlayer.h"
 #include "session/GameScene.h"
 #include "session/GameScreens.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 
 namespace jamgrid::testing {
 

@@ -6,7 +6,7 @@
 
 #include "UiWorld.h"
 #include "online/DailyPuzzleManager.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/DailyResultUI.h"
 
 namespace jamgrid::ui::testing {

@@ -7,7 +7,7 @@
 #include "engine/ui/Label.h"
 #include "online/DailyPuzzleManager.h"
 #include "services/RecordingServices.h"
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 #include "ui/CenterButtonsUI.h"
 #include "ui/DailyPuzzleUI.h"
 #include "UiWorld.h"

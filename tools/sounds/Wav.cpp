@@ -10,9 +10,8 @@ namespace jamgrid::sounds {
 
 namespace {
 
-// Microsoft ADPCM: a two-tap predictor chosen per block from seven fixed pairs, and an error step
-// that grows and shrinks with the residual. For soft, dark music a two-tap predictor leaves a far
-// smaller residual than IMA's "same as the last sample", so the coding noise is much lower.
+// Microsoft ADPCM, as the reader expands it: a two-tap predictor chosen per block from seven fixed
+// pairs, and an error step that grows and shrinks with the residual.
 constexpr int MS_BLOCK_BYTES_PER_CHANNEL = 512;
 const int MS_COEFS[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
 const int MS_ADAPT[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
@@ -33,21 +32,6 @@ int MsExpand(MsState& s, int nibble) {
   s.s2 = s.s1;
   s.s1 = y;
   return y;
-}
-
-// The nibble whose reconstruction lands nearest `x`.
-int MsChoose(const MsState& s, int x) {
-  const int pred = MsPredict(s);
-  const int e = std::clamp(static_cast<int>(std::lround(static_cast<double>(x - pred) / s.delta)), -8, 7);
-  int best = e, bestError = -1;
-  for (int t = std::max(-8, e - 1); t <= std::min(7, e + 1); ++t) {
-    const int err = std::abs(std::clamp(pred + s.delta * t, -32768, 32767) - x);
-    if (bestError < 0 || err < bestError) {
-      bestError = err;
-      best = t;
-    }
-  }
-  return best & 15;
 }
 
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
@@ -91,94 +75,6 @@ std::vector<uint8_t> EncodePcmWav(const PcmAudio& a) {
 int AdpcmFramesPerBlock(int /*channels*/) {
   // Per channel: a 7-byte header holding the first two samples, then two samples per byte.
   return (MS_BLOCK_BYTES_PER_CHANNEL - 7) * 2 + 2;
-}
-
-std::vector<uint8_t> EncodeAdpcmWav(const PcmAudio& a) {
-  const int ch = a.channels;
-  const size_t chs = static_cast<size_t>(ch);
-  const int fpb = AdpcmFramesPerBlock(ch);
-  const size_t frames = a.Frames();
-  const size_t blocks = frames / static_cast<size_t>(fpb);
-  const uint16_t blockAlign = static_cast<uint16_t>(MS_BLOCK_BYTES_PER_CHANNEL * ch);
-  auto x = [&](size_t frame, size_t c) { return static_cast<int>(a.samples[frame * chs + c]); };
-
-  std::vector<uint8_t> data;
-  data.reserve(blocks * blockAlign);
-  std::vector<int> lastDelta(chs, 16);
-  std::vector<std::vector<int>> nibbles(chs, std::vector<int>(static_cast<size_t>(fpb - 2)));
-  std::vector<int> predictor(chs), delta(chs);
-  for (size_t blk = 0; blk < blocks; ++blk) {
-    const size_t first = blk * static_cast<size_t>(fpb);
-    for (size_t c = 0; c < chs; ++c) {
-      // Try every predictor pair with a few starting steps and keep the one with the least error.
-      long long bestError = -1;
-      std::vector<int> trial(static_cast<size_t>(fpb - 2));
-      const int d0 = lastDelta[c];
-      const int deltas[] = {d0, std::max(16, d0 / 2), std::max(16, d0 / 4), std::min(65535, d0 * 2)};
-      for (int k = 0; k < 7; ++k)
-        for (int d : deltas) {
-          MsState st;
-          st.coef1 = MS_COEFS[k][0];
-          st.coef2 = MS_COEFS[k][1];
-          st.delta = d;
-          st.s2 = x(first, c);
-          st.s1 = x(first + 1, c);
-          long long error = 0;
-          for (int i = 0; i < fpb - 2 && (bestError < 0 || error < bestError); ++i) {
-            const int target = x(first + 2 + static_cast<size_t>(i), c);
-            const int n = MsChoose(st, target);
-            const long long e = MsExpand(st, n) - target;
-            error += e * e;
-            trial[static_cast<size_t>(i)] = n;
-          }
-          if (bestError < 0 || error < bestError) {
-            bestError = error;
-            nibbles[c] = trial;
-            predictor[c] = k;
-            delta[c] = d;
-            lastDelta[c] = st.delta;
-          }
-        }
-    }
-    for (size_t c = 0; c < chs; ++c) data.push_back(static_cast<uint8_t>(predictor[c]));
-    for (size_t c = 0; c < chs; ++c) Put16(data, static_cast<uint16_t>(delta[c]));
-    for (size_t c = 0; c < chs; ++c) Put16(data, static_cast<uint16_t>(static_cast<int16_t>(x(first + 1, c))));
-    for (size_t c = 0; c < chs; ++c) Put16(data, static_cast<uint16_t>(static_cast<int16_t>(x(first, c))));
-    // Nibbles high first; in stereo each byte holds one frame, left high.
-    std::vector<int> flat;
-    flat.reserve(static_cast<size_t>(fpb - 2) * chs);
-    for (size_t i = 0; i < static_cast<size_t>(fpb - 2); ++i)
-      for (size_t c = 0; c < chs; ++c) flat.push_back(nibbles[c][i]);
-    for (size_t i = 0; i + 1 < flat.size(); i += 2) data.push_back(static_cast<uint8_t>((flat[i] << 4) | flat[i + 1]));
-  }
-
-  std::vector<uint8_t> b;
-  const uint32_t fmtSize = 16 + 2 + 32;
-  PutTag(b, "RIFF");
-  Put32(b, static_cast<uint32_t>(4 + 8 + fmtSize + 8 + 4 + 8 + data.size()));
-  PutTag(b, "WAVE");
-  PutTag(b, "fmt ");
-  Put32(b, fmtSize);
-  Put16(b, 2);
-  Put16(b, static_cast<uint16_t>(ch));
-  Put32(b, static_cast<uint32_t>(a.rate));
-  Put32(b, static_cast<uint32_t>(static_cast<uint64_t>(a.rate) * blockAlign / static_cast<unsigned>(fpb)));
-  Put16(b, blockAlign);
-  Put16(b, 4);
-  Put16(b, 32);
-  Put16(b, static_cast<uint16_t>(fpb));
-  Put16(b, 7);
-  for (const auto& pair : MS_COEFS) {
-    Put16(b, static_cast<uint16_t>(static_cast<int16_t>(pair[0])));
-    Put16(b, static_cast<uint16_t>(static_cast<int16_t>(pair[1])));
-  }
-  PutTag(b, "fact");
-  Put32(b, 4);
-  Put32(b, static_cast<uint32_t>(blocks * static_cast<size_t>(fpb)));
-  PutTag(b, "data");
-  Put32(b, static_cast<uint32_t>(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
 }
 
 bool DecodeWav(const std::vector<uint8_t>& bytes, PcmAudio& out, std::string& error) {

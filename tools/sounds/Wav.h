@@ -1,7 +1,8 @@
 #pragma once
 // WAV files as the game's audio layer reads them: 16-bit PCM for the short effects (and, with
-// --pcm, music to compare by ear). The 4-bit Microsoft ADPCM writer and reader remain from when the
-// music loops were ADPCM WAV; the music is Ogg Vorbis now (Vorbis.h).
+// --pcm, music to compare by ear). The reader also takes the 4-bit Microsoft ADPCM WAV the music
+// loops once were; the music is Ogg Vorbis now (Vorbis.h), and its loops keep the ADPCM block
+// length so that their loop points stay where they were.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,16 +16,14 @@ struct PcmAudio {
   size_t Frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 
-// Frames of one ADPCM block of the size we write.
+// Frames of one ADPCM block of the size the reader takes.
 int AdpcmFramesPerBlock(int channels);
 
-// Whole files as bytes.
+// A whole file as bytes.
 std::vector<uint8_t> EncodePcmWav(const PcmAudio& audio);
-// The frame count must be a whole number of blocks, so that a loop ends exactly on its last frame.
-std::vector<uint8_t> EncodeAdpcmWav(const PcmAudio& audio);
 
-// Reads back what the two encoders write (and any plain 16-bit PCM WAV). False with `error` set
-// for anything else.
+// Reads plain 16-bit PCM WAV (what EncodePcmWav writes) and the ADPCM WAV above. False with
+// `error` set for anything else.
 bool DecodeWav(const std::vector<uint8_t>& bytes, PcmAudio& out, std::string& error);
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

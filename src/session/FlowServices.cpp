@@ -1,4 +1,4 @@
-#include "session/GameServices.h"
+#include "session/FlowServices.h"
 
 #include <cmath>
 
