@@ -36,12 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-  while true; do
-    local port=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-}
+. bench/loopback.sh
 
 # Waits for "listening on ...:PORT" in a file; sets PORT.
 wait_listening() {

@@ -41,12 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-  while true; do
-    local port=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-}
+. bench/loopback.sh
 
 # start_redis NAME [redis-server flags...]: sets RPORT.
 start_redis() {

@@ -121,17 +121,7 @@ bool ParseSentinelUrl(const std::string& url, SentinelUrl& out, std::string& err
       return false;
     }
   }
-  if (const size_t at = rest.rfind('@'); at != std::string::npos) {
-    const std::string credentials = rest.substr(0, at);
-    rest = rest.substr(at + 1);
-    const size_t colon = credentials.find(':');
-    if (colon == std::string::npos) {
-      error = "Redis credentials are given as [USER]:PASSWORD@";
-      return false;
-    }
-    u.data.user = credentials.substr(0, colon);
-    u.data.password = credentials.substr(colon + 1);
-  }
+  if (!TakeRedisCredentials(rest, u.data, error)) return false;
   const size_t slash = rest.find('/');
   if (slash == std::string::npos) {
     error = shape;

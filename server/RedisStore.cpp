@@ -316,6 +316,21 @@ class RedisConnection {
   redisContext* context = nullptr;
 };
 
+bool TakeRedisCredentials(std::string& rest, RedisAddress& a, std::string& error) {
+  const size_t at = rest.rfind('@');
+  if (at == std::string::npos) return true;
+  const std::string credentials = rest.substr(0, at);
+  rest = rest.substr(at + 1);
+  const size_t colon = credentials.find(':');
+  if (colon == std::string::npos) {
+    error = "Redis credentials are given as [USER]:PASSWORD@";
+    return false;
+  }
+  a.user = credentials.substr(0, colon);
+  a.password = credentials.substr(colon + 1);
+  return true;
+}
+
 bool ParseRedisUrl(const std::string& url, RedisAddress& a, std::string& error) {
   constexpr std::string_view scheme = "redis://";
   if (!url.starts_with(scheme)) {
@@ -323,17 +338,7 @@ bool ParseRedisUrl(const std::string& url, RedisAddress& a, std::string& error) 
     return false;
   }
   std::string rest = url.substr(scheme.size());
-  if (const size_t at = rest.rfind('@'); at != std::string::npos) {
-    const std::string credentials = rest.substr(0, at);
-    rest = rest.substr(at + 1);
-    const size_t colon = credentials.find(':');
-    if (colon == std::string::npos) {
-      error = "Redis credentials are given as [USER]:PASSWORD@";
-      return false;
-    }
-    a.user = credentials.substr(0, colon);
-    a.password = credentials.substr(colon + 1);
-  }
+  if (!TakeRedisCredentials(rest, a, error)) return false;
   std::string hostPort = rest;
   if (const size_t slash = rest.find('/'); slash != std::string::npos) {
     hostPort = rest.substr(0, slash);

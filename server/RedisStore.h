@@ -23,6 +23,8 @@ struct RedisAddress {
 
 // redis://[[USER]:PASSWORD@]HOST:PORT[/DB]; false with a reason when malformed.
 bool ParseRedisUrl(const std::string& url, RedisAddress& address, std::string& error);
+// Takes a leading "[USER]:PASSWORD@" off `rest` into `address`; false with a reason when malformed.
+bool TakeRedisCredentials(std::string& rest, RedisAddress& address, std::string& error);
 
 class RedisConnection;
 
